@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds KOVROM and runs its main job on the simulated default board:
+# kovsim flashes the demo ROM image that the build makes. Extra arguments
+# are passed to the utility as options (for example: scripts/demo.sh /C).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)"
+
+demo=build/demo
+exec build/src/tools/kovsim --board default --drive "$demo" --flash "$demo/default-board.flash" \
+  --screen "$demo/last-screen.txt" --report "$demo/last-report.json" -- DEMO.ROM "$@"
