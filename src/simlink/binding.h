@@ -1,2 +1,18 @@
 // Binds the utility's machine interface (src/kovrom/machine.h) to a simulated PC.
 #pragma once
+
+#include "sim/pc.h"
+#include "sim/run_end.h"
+
+namespace simlink {
+
+// Runs the utility once on `pc`, from a freshly initialised run state to its
+// end: the program's return to DOS, a machine reset, or a simulator stop.
+// Nothing in the Pc is reset first, so a test can prepare the machine.
+sim::RunOutcome run_utility(sim::Pc& pc);
+
+// The offset of the utility's run state in its data segment, where the
+// binding maps it into simulated memory.
+inline constexpr uint16_t run_state_offset = 0x1000;
+
+}  // namespace simlink

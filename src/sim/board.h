@@ -1,0 +1,85 @@
+// A board profile: what one simulated PC is made of. Profiles are TOML files,
+// one per board in the boards folder; the built-in `default` board needs none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/core/watchdog.h"
+
+namespace sim {
+
+// A profile that cannot be read or holds something the simulator refuses.
+class BoardError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Virtual time per bus cycle, by kind of cycle.
+struct BusTimings {
+    uint32_t io_ns = 1000;         // legacy I/O port
+    uint32_t pci_config_ns = 300;  // configuration mechanism #1
+    uint32_t memory_ns = 60;       // conventional memory and shadow RAM
+    uint32_t video_ns = 250;       // text screen
+    uint32_t rom_isa_ns = 750;     // ROM behind an ISA / X-bus bridge
+    uint32_t rom_lpc_ns = 550;     // ROM on LPC / firmware hub
+
+    bool operator==(const BusTimings&) const = default;
+};
+
+struct Board {
+    std::string name = "default";
+    std::string description;
+
+    // Flash: size of the part and its contents at power-on. `flash_source`
+    // says where they came from: "erased", "demo", or the image file.
+    uint32_t flash_size = 256 * 1024;
+    std::string flash_source = "demo";
+    std::vector<uint8_t> flash_image;
+
+    // Bytes of segment F000 that differ from the shadow of the flash
+    // (offset in the segment -> byte), applied after the shadow is made.
+    std::map<uint16_t, uint8_t> firmware_overrides;
+
+    // DOS and processor.
+    uint8_t dos_oem_number = 0xFF;
+    uint16_t psp_segment = 0x0800;
+    bool memory_manager = false;  // V86 under a memory manager: MSW bit 0 set
+    bool a20_open = false;        // keyboard controller output port bit 1 at start
+
+    std::array<uint8_t, 128> cmos{};
+    BusTimings timings;
+    WatchdogBudget watchdog;
+    uint32_t kbc_busy_ns = 20'000;  // input buffer full after each write
+
+    bool operator==(const Board&) const = default;
+};
+
+// The built-in classic board: no flash service, 256 KiB of demo firmware.
+Board default_board();
+
+// A board by name (a profile in the boards folder, or the built-in default)
+// or by the path of a TOML file. Throws BoardError.
+Board load_board(std::string_view name_or_path);
+
+// Parses a profile; relative image files are found under `base_dir`.
+Board parse_board(std::string_view toml_text, const std::filesystem::path& base_dir,
+                  std::string_view source_name);
+
+struct BoardSummary {
+    std::string name;
+    std::string description;
+};
+// The built-in default and every profile in the boards folder, by name.
+std::vector<BoardSummary> list_boards();
+
+// The folder of board profiles (set by the build).
+std::filesystem::path boards_dir();
+
+}  // namespace sim

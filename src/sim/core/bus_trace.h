@@ -1,0 +1,31 @@
+// The bus trace: one line per bus cycle (virtual time, port or memory, read
+// or write, address, value). Off by default; when off a cycle costs one test.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+namespace sim {
+
+enum class CycleSpace : uint8_t { io, memory };
+
+class BusTrace {
+  public:
+    void set_sink(std::ostream* sink) { sink_ = sink; }
+    bool enabled() const { return sink_ != nullptr; }
+
+    // `width` in bytes (1, 2 or 4).
+    void record(uint64_t now_ns, CycleSpace space, bool write, uint32_t address, uint32_t value,
+                unsigned width) {
+        if (sink_) write_line(now_ns, space, write, address, value, width);
+    }
+    // A free-form note in the trace (a reset pulse, a service call, ...).
+    void note(uint64_t now_ns, const char* text);
+
+  private:
+    void write_line(uint64_t now_ns, CycleSpace space, bool write, uint32_t address, uint32_t value,
+                    unsigned width);
+    std::ostream* sink_ = nullptr;
+};
+
+}  // namespace sim

@@ -1,0 +1,33 @@
+// The seam for the flash part behind the ROM window at the top of 4 GiB. A
+// part sees only the cycles the south bridge lets through, at offsets inside
+// itself, and decides for itself what a write means (command, program, or
+// nothing at all).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace sim {
+
+class FlashPart {
+  public:
+    virtual ~FlashPart() = default;
+    // Offsets run from 0 (the part's lowest byte, at 4 GiB - size) up.
+    virtual uint8_t read(uint32_t offset) = 0;
+    virtual void write(uint32_t offset, uint8_t value) = 0;
+};
+
+// A mask ROM: reads the array, ignores every write.
+class PlainRom final : public FlashPart {
+  public:
+    explicit PlainRom(std::span<const uint8_t> contents) : contents_(contents) {}
+    uint8_t read(uint32_t offset) override {
+        return offset < contents_.size() ? contents_[offset] : 0xFF;
+    }
+    void write(uint32_t, uint8_t) override {}
+
+  private:
+    std::span<const uint8_t> contents_;
+};
+
+}  // namespace sim

@@ -1,0 +1,166 @@
+// The assembled simulated PC: processor state, port space, physical memory,
+// the devices of a board, the firmware shadow, the flash ROM and DOS.
+//
+// Program-visible accesses (the io_*, flat_*, far_* calls) are bus cycles:
+// each costs virtual time by its bus kind, is recorded in the bus trace and
+// counts against the watchdog. A cycle the hardware would not survive stops
+// the run with RunStop{fault}.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "sim/board.h"
+#include "sim/core/bus_device.h"
+#include "sim/core/bus_trace.h"
+#include "sim/core/cpu_state.h"
+#include "sim/core/memory_map.h"
+#include "sim/core/port_space.h"
+#include "sim/core/virtual_clock.h"
+#include "sim/core/watchdog.h"
+#include "sim/firmware/flash_service.h"
+
+namespace sim {
+
+class Dos;
+struct DosConfig;
+class TextScreen;
+class Cmos;
+class KeyboardController;
+class FlashPart;
+class FlashWindow;
+
+// The machine's state at the end of a run, for reports.
+struct MachineState {
+    uint64_t simulated_us = 0;
+    std::array<uint8_t, 128> cmos{};
+    bool interrupts_enabled = false;
+    bool nmi_masked = false;
+    bool a20 = false;
+    bool flat_limits = false;
+    unsigned files_open = 0;
+};
+
+class Pc {
+  public:
+    // Powers the board on. The DOS configuration's OEM number and program
+    // segment are taken from the board. Throws BoardError when the board's
+    // flash image does not match its flash size.
+    Pc(const Board& board, const DosConfig& dos_config);
+    ~Pc();
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
+
+    const Board& board() const { return board_; }
+
+    // ---- Parts of the machine ---------------------------------------------
+    VirtualClock& clock() { return clock_; }
+    CpuState& cpu() { return cpu_; }
+    const CpuState& cpu() const { return cpu_; }
+    PortSpace& ports() { return ports_; }
+    MemoryMap& memory() { return memory_; }
+    BusTrace& trace() { return trace_; }
+    Watchdog& watchdog() { return watchdog_; }
+    Dos& dos() { return *dos_; }
+    TextScreen& screen() { return *screen_; }
+    Cmos& cmos() { return *cmos_; }
+    KeyboardController& keyboard_controller() { return *kbc_; }
+
+    // Keeps a device alive as long as the machine (chipset models, ...).
+    template <class Device>
+    Device& own(std::unique_ptr<Device> device) {
+        Device& ref = *device;
+        owned_.push_back(std::shared_ptr<void>(std::move(device)));
+        return ref;
+    }
+
+    // ---- Flash ROM at the top of 4 GiB ------------------------------------
+    // The contents the part works on (written back by the runner at the end).
+    std::vector<uint8_t>& flash_contents() { return flash_contents_; }
+    // Replaces the part behind the window (a plain ROM at power-on).
+    void set_flash_part(std::unique_ptr<FlashPart> part);
+    // The south bridge's decode and write enable; nullptr = decode it all and
+    // let no write reach the part.
+    void set_rom_gate(RomGate* gate);
+    // The firmware's flash service; nullptr = none (port writes go to ports).
+    void set_flash_service(FlashService* service) { service_ = service; }
+
+    // ---- Program-visible cycles -------------------------------------------
+    uint32_t io_read(uint16_t port, unsigned width);
+    void io_write(uint16_t port, uint32_t value, unsigned width);
+    // DS = 0 with a 32-bit offset: checked against the DS limit, then A20.
+    uint8_t flat_read8(uint32_t offset);
+    void flat_write8(uint32_t offset, uint8_t value);
+    // Real-mode segment:offset (the linear address may pass 1 MiB; A20
+    // decides whether it wraps).
+    uint8_t far_read8(uint16_t segment, uint16_t offset);
+    void far_write8(uint16_t segment, uint16_t offset, uint8_t value);
+    // Processor time with no bus cycle (a pause, a call into DOS or BIOS).
+    void spend(uint64_t ns);
+
+    // ---- Processor --------------------------------------------------------
+    uint16_t read_msw() const { return cpu_.protected_mode ? 0x0001 : 0x0000; }
+    void set_interrupts_enabled(bool enabled) { cpu_.interrupts_enabled = enabled; }
+    bool nmi_masked() const;
+    bool a20_open() const;
+    // HLT: with interrupts enabled the next timer tick resumes; with them
+    // disabled nothing ever would, so the run stops as a fault.
+    void halt();
+    // The brief protected-mode switch: LGDT from the 6-byte pseudo-descriptor,
+    // then DS and ES loaded with `selector`. The table must lie in the
+    // program's data; faults as the hardware would (or worse: an interrupt or
+    // NMI while the switch is half done).
+    void load_data_segment_limits(std::span<const uint8_t, 6> pseudo_descriptor, uint16_t selector);
+
+    // ---- The program's data segment -----------------------------------------
+    uint16_t program_segment() const { return board_.psp_segment; }
+    // Backs DS*16 + offset .. + bytes.size() with the program's own host bytes,
+    // so firmware models see the program's data where real firmware would.
+    void map_program_data(uint16_t offset, std::span<uint8_t> bytes);
+    bool program_data_mapped() const { return program_data_.size() != 0; }
+    // Physical range of the mapped program data.
+    uint32_t program_data_base() const { return program_data_base_; }
+    std::span<uint8_t> program_data() const { return program_data_; }
+
+    // ---- Firmware calls ---------------------------------------------------
+    void bios_set_video_mode(uint8_t mode);
+    void bios_get_cursor(uint8_t& row, uint8_t& column);
+    void bios_set_cursor(uint8_t row, uint8_t column);
+    // A 16-bit write of AX to DX with every register in place.
+    void service_port_write(ServiceRegisters& registers);
+
+    // ---- Without bus cycles (DOS copying file data, tests, reports) ---------
+    uint8_t peek(uint32_t physical);
+    void poke(uint32_t physical, uint8_t value);
+
+    MachineState end_state() const;
+
+  private:
+    uint32_t a20_masked(uint32_t address) const;
+    void check_data_limit(uint32_t offset, const char* what);
+    uint8_t memory_cycle_read(uint32_t physical);
+    void memory_cycle_write(uint32_t physical, uint8_t value);
+
+    Board board_;
+    VirtualClock clock_;
+    CpuState cpu_;
+    Watchdog watchdog_;
+    BusTrace trace_;
+    PortSpace ports_;
+    MemoryMap memory_;
+    std::vector<uint8_t> flash_contents_;
+    std::vector<std::shared_ptr<void>> owned_;
+    std::unique_ptr<Dos> dos_;
+    std::unique_ptr<TextScreen> screen_;
+    std::unique_ptr<Cmos> cmos_;
+    std::unique_ptr<KeyboardController> kbc_;
+    std::unique_ptr<FlashWindow> flash_window_;
+    FlashService* service_ = nullptr;
+    uint32_t program_data_base_ = 0;
+    std::span<uint8_t> program_data_;
+};
+
+}  // namespace sim

@@ -1,0 +1,45 @@
+// How a simulated run ends, and the host-only exception that stops it from
+// inside the machine (a reset, a watchdog expiry, a key request with no key
+// left, or a fault the real hardware would not survive). The utility's core
+// never sees or catches it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+enum class RunEnd { exit, reset, watchdog, no_key, fault };
+
+// The report's name of an end: "exit", "reset", "watchdog", "no-key", "fault".
+constexpr const char* run_end_name(RunEnd end) {
+    switch (end) {
+        case RunEnd::exit:
+            return "exit";
+        case RunEnd::reset:
+            return "reset";
+        case RunEnd::watchdog:
+            return "watchdog";
+        case RunEnd::no_key:
+            return "no-key";
+        case RunEnd::fault:
+            return "fault";
+    }
+    return "fault";
+}
+
+// Thrown by the simulated machine to end the run; caught only by the runner.
+struct RunStop {
+    RunEnd end;
+    std::string message;
+};
+
+// What a run came to: how it ended, the simulator's message for a stop, and
+// the DOS return code when the program terminated itself.
+struct RunOutcome {
+    RunEnd end = RunEnd::exit;
+    std::string message;
+    uint8_t return_code = 0;
+};
+
+}  // namespace sim
