@@ -1,0 +1,53 @@
+// Console output, the version call and the key queue of the simulated DOS.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/dos/dos_console.h"
+#include "sim/dos/key_queue.h"
+#include "sim/run_end.h"
+
+namespace {
+
+TEST(DosConsole, StringStopsAtDollarAndReachesTeletype) {
+    sim::DosConsole console;
+    std::string screen;
+    console.set_teletype([&](uint8_t c) { screen += static_cast<char>(c); });
+    console.print_string("\n\rROM$never");
+    console.print_char('$');  // a single character is printed as it is
+    console.print_string("$");
+    EXPECT_EQ(console.bytes(), "\n\rROM$");
+    EXPECT_EQ(screen, console.bytes());
+}
+
+TEST(DosConsole, StringWithoutDollarStopsTheRun) {
+    sim::DosConsole console;
+    const char text[] = {'A', 'B', 'C', 'D'};
+    try {
+        console.print_string(text, sizeof text);
+        FAIL() << "no stop";
+    } catch (const sim::RunStop& stop) {
+        EXPECT_EQ(stop.end, sim::RunEnd::fault);
+        EXPECT_NE(stop.message.find("$"), std::string::npos);
+    }
+    EXPECT_EQ(console.bytes(), "ABCD");
+}
+
+TEST(DosKeyQueue, KeysInOrderThenStop) {
+    sim::KeyQueue keys(
+        std::string("\x1b"
+                    "y\r",
+                    3));
+    EXPECT_EQ(keys.read_key(), 0x1B);
+    EXPECT_EQ(keys.read_key(), 'y');
+    EXPECT_EQ(keys.read_key(), '\r');
+    EXPECT_EQ(keys.keys_left(), 0u);
+    try {
+        keys.read_key();
+        FAIL() << "no stop";
+    } catch (const sim::RunStop& stop) {
+        EXPECT_EQ(stop.end, sim::RunEnd::no_key);
+    }
+}
+
+}  // namespace
