@@ -1,0 +1,78 @@
+// Start-up and the dispatch: the option tests in their fixed order, the
+// banner and the ROM file, then the path choice.
+#include "kovrom/driver/program.h"
+
+#include "kovrom/checks/firmware_identity.h"
+#include "kovrom/driver/console.h"
+#include "kovrom/driver/exit.h"
+#include "kovrom/driver/rom_file.h"
+#include "kovrom/driver/run_state.h"
+#include "kovrom/driver/support_lists.h"
+#include "kovrom/flash/direct_update.h"
+#include "kovrom/machine.h"
+#include "kovrom/service/gpnv_erase.h"
+#include "kovrom/service/service_update.h"
+
+namespace kovrom {
+namespace {
+
+constexpr uint8_t video_mode_colour_text = 0x03;  // 80x25; setting it clears the screen
+constexpr uint16_t firmware_segment = 0xF000;
+constexpr uint16_t rom_size_code_offset = 0xF479;
+constexpr uint16_t firmware_class_offset = 0xF409;
+
+bool option_set(OptionFlags option) {
+    return (run.option_flags & option) != 0;
+}
+
+void start_up() {
+    reset_run_state();
+    machine::bios_set_video_mode(video_mode_colour_text);
+    run.transfer.window_offset = 0;
+    parse_command_line();
+    run.pending_message = Message::usage;
+}
+
+[[noreturn]] void dispatch() {
+    if (option_set(option_parameter_error)) {
+        if (option_set(option_mac_code)) {
+            print_message(Message::banner);
+            run.pending_message = Message::incorrect_mac_code;
+        }
+        end_with_message();
+    }
+    if (option_set(option_help)) end_with_message();
+    if (option_set(option_erase_gpnv)) {
+        erase_gpnv();
+        end_with_message();
+    }
+    if (option_set(option_identify)) direct_update();
+    if (option_set(option_support_lists)) {
+        print_support_lists();
+        end_immediately();
+    }
+
+    print_message(Message::banner);
+    if (!option_set(option_mac_code)) {
+        print_message(Message::rom_file_name_label);
+        print_file_name();
+        if (!option_set(option_save)) {
+            if (!open_rom_file()) end_with_message();
+            if (option_set(option_check_bios_id) && !check_firmware_identity()) end_with_message();
+        }
+    }
+
+    run.rom_size_code = machine::far_read8(firmware_segment, rom_size_code_offset);
+    run.firmware_class = machine::far_read8(firmware_segment, firmware_class_offset);
+    if (option_set(option_direct_path)) direct_update();
+    run_service_update();
+}
+
+}  // namespace
+
+void program_main() {
+    start_up();
+    dispatch();
+}
+
+}  // namespace kovrom
