@@ -1,0 +1,69 @@
+# Checks a linked DOS .COM image and prints its size and segment use.
+# cmake -DELF=<linked elf> -DCOM=<flat image> -DNM=<nm> -DREADELF=<readelf> -P dos_image_check.cmake
+# Fails when a symbol stayed undefined (a weak one would silently become
+# address 0), when the image holds a section the linker script does not
+# place, or when the file or the segment exceeds its budget.
+
+set(file_budget 40960)
+set(segment_size 65536)
+set(placed_sections .text .rodata .init_array .data .bss .stack)
+get_filename_component(com_name ${COM} NAME)
+
+execute_process(COMMAND ${NM} -u ${ELF} OUTPUT_VARIABLE undefined RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${com_name}: nm failed on ${ELF}")
+endif()
+string(STRIP "${undefined}" undefined)
+if(undefined)
+  message(FATAL_ERROR "${com_name}: undefined symbols in the linked program:\n${undefined}")
+endif()
+
+# Every allocated section must be one the linker script places.
+execute_process(COMMAND ${READELF} -S -W ${ELF} OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${com_name}: readelf failed on ${ELF}")
+endif()
+string(REPLACE "\n" ";" section_lines "${sections}")
+foreach(line IN LISTS section_lines)
+  if(line MATCHES "^ *\\[ *[0-9]+\\] +([^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +([A-Z]*)")
+    set(name ${CMAKE_MATCH_1})
+    set(flags ${CMAKE_MATCH_2})
+    if(flags MATCHES "A" AND NOT name IN_LIST placed_sections)
+      message(FATAL_ERROR "${com_name}: unexpected section ${name} in the linked program")
+    endif()
+  endif()
+endforeach()
+
+# Layout symbols from the linker script.
+execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols)
+foreach(symbol __text_end __image_end __bss_start __bss_end __stack_top)
+  if(NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] ${symbol}\n")
+    message(FATAL_ERROR "${com_name}: layout symbol ${symbol} missing")
+  endif()
+  math(EXPR ${symbol} "0x${CMAKE_MATCH_1}")
+endforeach()
+# The run state holds the transfer buffer; show its share of the BSS.
+set(run_state_note "")
+execute_process(COMMAND ${NM} -S ${ELF} OUTPUT_VARIABLE sized)
+if(sized MATCHES "[0-9a-f]+ ([0-9a-f]+) [Bb] _ZN6kovrom3runE\n")
+  math(EXPR run_state_size "0x${CMAKE_MATCH_1}")
+  set(run_state_note " (run state ${run_state_size})")
+endif()
+
+file(SIZE ${COM} com_size)
+math(EXPR code "${__text_end} - 0x100")
+math(EXPR data "${__image_end} - ${__text_end}")
+math(EXPR bss "${__bss_end} - ${__bss_start}")
+math(EXPR stack "${__stack_top} - ${__bss_end}")
+math(EXPR free "${segment_size} - ${__stack_top}")
+math(EXPR top_hex "${__stack_top}" OUTPUT_FORMAT HEXADECIMAL)
+message(STATUS "${com_name}: ${com_size} bytes of ${file_budget}; segment 0x0100-${top_hex} of 0x10000: "
+               "code ${code}, constants and data ${data}, BSS ${bss}${run_state_note}, "
+               "stack ${stack}, free ${free}")
+
+if(com_size GREATER file_budget)
+  message(FATAL_ERROR "${com_name}: ${com_size} bytes exceed the ${file_budget}-byte budget")
+endif()
+if(__stack_top GREATER segment_size)
+  message(FATAL_ERROR "${com_name}: program, data and stack exceed the 64 KiB segment")
+endif()
