@@ -69,6 +69,9 @@ function(kovrom_dos_program target)
   get_filename_component(stem ${ARG_OUTPUT} NAME_WE)
   set(elf ${KOVROM_DOS_OBJECT_DIR}/${stem}.elf)
   set(map ${KOVROM_DOS_OBJECT_DIR}/${stem}.map)
+  set(object_list ${KOVROM_DOS_OBJECT_DIR}/${stem}.objects)
+  string(REPLACE ";" "\n" object_lines "${KOVROM_DOS_PLATFORM_OBJECTS};${own_objects}")
+  file(WRITE ${object_list} "${object_lines}\n")
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${com_dir}
@@ -76,7 +79,7 @@ function(kovrom_dos_program target)
             --orphan-handling=error --no-warn-rwx-segments -Map=${map} -o ${elf}
             ${KOVROM_DOS_PLATFORM_OBJECTS} ${own_objects}
     COMMAND ${KOVROM_DOS_OBJCOPY} -O binary ${elf} ${ARG_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DCOM=${ARG_OUTPUT} -DNM=${KOVROM_DOS_NM}
+    COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DOBJECTS=${object_list} -DCOM=${ARG_OUTPUT} -DNM=${KOVROM_DOS_NM}
             -DREADELF=${KOVROM_DOS_READELF} -P ${KOVROM_DOS_IMAGE_CHECK}
     DEPENDS ${KOVROM_DOS_PLATFORM_OBJECTS} ${own_objects} ${KOVROM_DOS_LINKER_SCRIPT}
             ${KOVROM_DOS_IMAGE_CHECK}
@@ -87,6 +90,18 @@ function(kovrom_dos_program target)
 endfunction()
 
 # The utility itself, from the same core sources as the host build.
+# Until the core defines its entry point there is no program to link.
 file(GLOB_RECURSE KOVROM_DOS_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/kovrom/*.cpp)
 set(KOVROM_COM ${CMAKE_BINARY_DIR}/KOVROM.COM)
-kovrom_dos_program(kovrom_com OUTPUT ${KOVROM_COM} SOURCES ${KOVROM_DOS_CORE_SOURCES})
+set(KOVROM_DOS_HAS_ENTRY FALSE)
+foreach(source IN LISTS KOVROM_DOS_CORE_SOURCES)
+  file(STRINGS ${source} entry REGEX "program_main\\(\\)")
+  if(entry)
+    set(KOVROM_DOS_HAS_ENTRY TRUE)
+  endif()
+endforeach()
+if(KOVROM_DOS_HAS_ENTRY)
+  kovrom_dos_program(kovrom_com OUTPUT ${KOVROM_COM} SOURCES ${KOVROM_DOS_CORE_SOURCES})
+else()
+  message(STATUS "KOVROM.COM: the core has no program_main yet; not built")
+endif()

@@ -3,19 +3,42 @@
 # Fails when a symbol stayed undefined (a weak one would silently become
 # address 0), when the image holds a section the linker script does not
 # place, or when the file or the segment exceeds its budget.
+cmake_policy(SET CMP0057 NEW)
 
 set(file_budget 40960)
 set(segment_size 65536)
 set(placed_sections .text .rodata .init_array .data .bss .stack)
 get_filename_component(com_name ${COM} NAME)
 
-execute_process(COMMAND ${NM} -u ${ELF} OUTPUT_VARIABLE undefined RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${com_name}: nm failed on ${ELF}")
+# ld gives an unresolved weak reference the address 0 without a word, and may
+# drop it from the linked symbol table, so the input objects are checked: a
+# symbol referenced by one of them (strongly or weakly) must be defined by
+# one of them.
+file(STRINGS ${OBJECTS} objects)
+execute_process(COMMAND ${NM} ${objects} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE linked RESULT_VARIABLE linked_rc)
+if(NOT rc EQUAL 0 OR NOT linked_rc EQUAL 0)
+  message(FATAL_ERROR "${com_name}: nm failed")
 endif()
-string(STRIP "${undefined}" undefined)
-if(undefined)
-  message(FATAL_ERROR "${com_name}: undefined symbols in the linked program:\n${undefined}")
+# Defined: by an object, or by the linker script (layout symbols).
+string(REGEX MATCHALL "\n[0-9a-f]+ [A-Za-z] [^\n]+" defined "\n${symbols}\n${linked}")
+set(defined_names)
+foreach(line IN LISTS defined)
+  string(REGEX REPLACE "^\n[0-9a-f]+ [A-Za-z] " "" name "${line}")
+  list(APPEND defined_names "${name}")
+endforeach()
+string(REGEX MATCHALL "\n +[Uw] [^\n]+" referenced "\n${symbols}")
+set(missing)
+foreach(line IN LISTS referenced)
+  string(REGEX REPLACE "^\n +[Uw] " "" name "${line}")
+  if(NOT name IN_LIST defined_names AND NOT name IN_LIST missing)
+    list(APPEND missing "${name}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "\n +[UuVvWw] [^\n]+" linked_undefined "\n${linked}")
+if(missing OR linked_undefined)
+  string(REPLACE ";" "\n  " missing "${missing}")
+  message(FATAL_ERROR "${com_name}: undefined symbols:\n  ${missing}${linked_undefined}")
 endif()
 
 # Every allocated section must be one the linker script places.
@@ -35,7 +58,7 @@ foreach(line IN LISTS section_lines)
 endforeach()
 
 # Layout symbols from the linker script.
-execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols)
+set(symbols "${linked}")
 foreach(symbol __text_end __image_end __bss_start __bss_end __stack_top)
   if(NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] ${symbol}\n")
     message(FATAL_ERROR "${com_name}: layout symbol ${symbol} missing")

@@ -6,7 +6,9 @@
 
 #include "kovrom/machine.h"
 
-extern "C" void __cxa_pure_virtual() { kovrom::machine::dos_terminate(0xFF); }
+extern "C" void __cxa_pure_virtual() {
+    kovrom::machine::dos_terminate(0xFF);
+}
 
 void operator delete(void*) noexcept {}
 void operator delete(void*, size_t) noexcept {}

@@ -12,7 +12,10 @@ void dos_print_string(const char* text) {
 // AH=02h returns the character in AL.
 void dos_print_char(char c) {
     uint16_t ax = 0x0200;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(static_cast<uint16_t>(static_cast<uint8_t>(c))) : "memory");
+    asm volatile("int $0x21"
+                 : "+a"(ax)
+                 : "d"(static_cast<uint16_t>(static_cast<uint8_t>(c)))
+                 : "memory");
 }
 
 uint8_t dos_read_key() {

@@ -7,7 +7,9 @@ namespace kovrom::machine {
 
 namespace {
 
-uint16_t near_offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p)); }
+uint16_t near_offset(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
+}
 
 }  // namespace
 

@@ -48,8 +48,12 @@ void dos_terminate(uint8_t return_code) {
 }
 
 // A .COM program's segment is its program segment prefix.
-uint16_t psp_segment() { return data_segment(); }
+uint16_t psp_segment() {
+    return data_segment();
+}
 
-uint8_t psp_read8(uint8_t offset) { return far_read8(psp_segment(), offset); }
+uint8_t psp_read8(uint8_t offset) {
+    return far_read8(psp_segment(), offset);
+}
 
 }  // namespace kovrom::machine

@@ -22,16 +22,22 @@ uint32_t in32(uint16_t port) {
     return value;
 }
 
-void out8(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
+void out8(uint16_t port, uint8_t value) {
+    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
+}
 
 void out16(uint16_t port, uint16_t value) {
     asm volatile("outw %w0, %w1" : : "a"(value), "Nd"(port));
 }
 
-void out32(uint16_t port, uint32_t value) { asm volatile("outl %0, %w1" : : "a"(value), "Nd"(port)); }
+void out32(uint16_t port, uint32_t value) {
+    asm volatile("outl %0, %w1" : : "a"(value), "Nd"(port));
+}
 
 // A jump to the next instruction flushes the prefetch queue, which gives
 // slow ISA devices their recovery time between two accesses.
-void io_pause() { asm volatile("jmp 1f\n1:" ::: "memory"); }
+void io_pause() {
+    asm volatile("jmp 1f\n1:" ::: "memory");
+}
 
 }  // namespace kovrom::machine

@@ -13,11 +13,17 @@ uint16_t read_msw() {
     return msw;
 }
 
-void disable_interrupts() { asm volatile("cli" ::: "memory"); }
+void disable_interrupts() {
+    asm volatile("cli" ::: "memory");
+}
 
-void enable_interrupts() { asm volatile("sti" ::: "memory"); }
+void enable_interrupts() {
+    asm volatile("sti" ::: "memory");
+}
 
-void halt() { asm volatile("hlt" ::: "memory"); }
+void halt() {
+    asm volatile("hlt" ::: "memory");
+}
 
 uint16_t data_segment() {
     uint16_t segment;

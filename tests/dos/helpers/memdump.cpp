@@ -21,7 +21,9 @@ char file_name[64];
     dos_terminate(1);
 }
 
-uint8_t tail_end() { return static_cast<uint8_t>(kTailStart + psp_read8(kTailLength)); }
+uint8_t tail_end() {
+    return static_cast<uint8_t>(kTailStart + psp_read8(kTailLength));
+}
 
 uint8_t skip_blanks(uint8_t at) {
     while (at < tail_end() && psp_read8(at) == ' ') ++at;
