@@ -7,8 +7,10 @@
 
 #include <stdint.h>
 
+#include "kovrom/chipset/chipset_state.h"
 #include "kovrom/driver/messages.h"
 #include "kovrom/driver/options.h"
+#include "kovrom/flash/family_state.h"
 
 namespace kovrom {
 
@@ -62,6 +64,8 @@ struct RunState {
     ReservedArea reserved;
     ProgressBar progress;
     TransferBuffer transfer;
+    ChipsetState chipset;
+    FamilyState family;
 };
 
 // Valid once reset_run_state has run (the first step of start-up).

@@ -1,0 +1,63 @@
+#include "kovrom/flash/flash_catalogue.h"
+
+namespace kovrom {
+
+namespace {
+
+// The empty probe rows accept no ID.
+void accept_nothing() {}
+
+// A page-write part erases each page as part of writing it.
+bool erase_not_needed(uint32_t, uint16_t) {
+    return true;
+}
+
+}  // namespace
+
+// Identify, erase and program of the JEDEC, firmware-hub and SST 28SF040
+// families come with the identification and command-set code; until then
+// their slots are empty.
+constexpr FlashPartDescriptor am29f002_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor mx29f002_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor sst39sf020_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor sst49lf002a_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor gtk35lv020_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor aaa555_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor am29f040_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor hy29f040_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor fwh_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor sst49lf004_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor v29c51004_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor gtk35lv040_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor sst28sf040_family = {nullptr, nullptr, nullptr};
+constexpr FlashPartDescriptor w29c040_family = {nullptr, erase_not_needed, nullptr};
+// Never erases or programs: no part is ever found through it.
+constexpr FlashPartDescriptor no_family = {accept_nothing, nullptr, nullptr};
+
+constexpr ProbeRow256 probe_list_256k[probe_list_256k_rows] = {
+    {&no_family, 0x8000, 0xC000},          {&am29f002_family, 0x8000, 0xC000},
+    {&no_family, 0x8000, 0xC000},          {&mx29f002_family, 0x8000, 0xC000},
+    {&no_family, 0x8000, 0xC000},          {&sst39sf020_family, 0x8000, 0xC000},
+    {&sst49lf002a_family, 0x8000, 0xC000}, {&no_family, 0x8000, 0xC000},
+    {&no_family, 0x8000, 0xC000},          {&gtk35lv020_family, 0x8000, 0xC000},
+};
+
+constexpr ProbeRow512 probe_list_512k[probe_list_512k_rows] = {
+    {&aaa555_family, 0x00030000, 0x00010000},     {&am29f040_family, 0x00030000, 0x00010000},
+    {&hy29f040_family, 0x00030000, 0x00010000},   {&fwh_family, 0x00030000, 0x00010000},
+    {&sst49lf004_family, 0x00030000, 0x00010000}, {&v29c51004_family, 0x00008000, 0x00004000},
+    {&gtk35lv040_family, 0x00008000, 0x00004000}, {&sst28sf040_family, 0x00008000, 0x00004000},
+    {&w29c040_family, 0x00008000, 0x00004000},
+};
+
+constexpr uint32_t flash_base_table[flash_base_table_entries] = {
+    0xFFFF0000u, 0xFFFE0000u, 0xFFFC0000u, 0xFFF80000u, 0xFFF00000u, 0xFFF00000u, 0xFFF00000u,
+};
+
+bool flash_base_for_code(uint8_t code, uint32_t* base) {
+    if (code < '0' || code > '6') return false;
+    *base = flash_base_table[code - '0'];
+    return true;
+}
+
+}  // namespace kovrom
