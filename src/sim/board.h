@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/board_pci.h"
 #include "sim/core/watchdog.h"
 
 namespace sim {
@@ -57,6 +58,9 @@ struct Board {
     BusTimings timings;
     WatchdogBudget watchdog;
     uint32_t kbc_busy_ns = 20'000;  // input buffer full after each write
+
+    // PCI bus 0, the south bridge model and the chipset's other registers.
+    ChipsetProfile chipset;
 
     bool operator==(const Board&) const = default;
 };

@@ -26,7 +26,8 @@ class Reader {
         for (const auto& [key, node] : table) {
             bool known = false;
             for (std::string_view name : allowed) known = known || key.str() == name;
-            if (!known) fail("unknown key '" + std::string(key.str()) + "' in " + std::string(where));
+            if (!known)
+                fail("unknown key '" + std::string(key.str()) + "' in " + std::string(where));
         }
     }
 
@@ -64,7 +65,8 @@ class Reader {
         for (const auto& [key, value] : table_of(node, std::string(where) + ".registers")) {
             const std::string_view text = key.str();
             unsigned reg = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), reg, 16);
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), reg, 16);
             if (error != std::errc{} || end != text.data() + text.size() || text.empty() ||
                 reg > 0xFF) {
                 fail("register '" + std::string(text) + "' in " + std::string(where) +
@@ -80,10 +82,10 @@ class Reader {
 };
 
 PciFunctionProfile read_function(const Reader& in, const toml::table& t) {
-    in.only_keys(t, "[[pci]]",
-                 {"device", "function", "vendor_id", "device_id", "class_code", "revision",
-                  "header_type", "model", "registers", "smi_clears_bioswe", "write_enable",
-                  "decode"});
+    in.only_keys(
+        t, "[[pci]]",
+        {"device", "function", "vendor_id", "device_id", "class_code", "revision", "header_type",
+         "model", "registers", "smi_clears_bioswe", "write_enable", "decode"});
     PciFunctionProfile f;
     f.device = in.required_number<uint8_t>(t, "device", "[[pci]]", 31);
     in.optional_number(t, "function", f.function, 7);
@@ -139,7 +141,8 @@ void read_chipset_table(const Reader& in, const toml::table& t, ChipsetProfile& 
         if (const toml::node* wp = p22.get("write_protect")) {
             const toml::table& w = in.table_of(*wp, "write_protect");
             in.only_keys(w, "write_protect", {"index", "mask"});
-            out.port22_protect_index = in.required_number<uint8_t>(w, "index", "write_protect", 0xFF);
+            out.port22_protect_index =
+                in.required_number<uint8_t>(w, "index", "write_protect", 0xFF);
             out.port22_protect_mask = in.required_number<uint8_t>(w, "mask", "write_protect", 0xFF);
         }
     }
@@ -156,8 +159,8 @@ void check_consistency(const Reader& in, const ChipsetProfile& profile) {
         for (size_t j = 0; j < i; ++j) {
             if (profile.functions[j].device == f.device &&
                 profile.functions[j].function == f.function) {
-                in.fail("two [[pci]] entries at device " + std::to_string(f.device) +
-                        " function " + std::to_string(f.function));
+                in.fail("two [[pci]] entries at device " + std::to_string(f.device) + " function " +
+                        std::to_string(f.function));
             }
         }
     }
@@ -167,7 +170,9 @@ void check_consistency(const Reader& in, const ChipsetProfile& profile) {
 
 }  // namespace
 
-bool chipset_profile_key(std::string_view key) { return key == "pci" || key == "chipset"; }
+bool chipset_profile_key(std::string_view key) {
+    return key == "pci" || key == "chipset";
+}
 
 ChipsetProfile parse_chipset_profile(const toml::table& root, std::string_view source_name) {
     const Reader in(source_name);

@@ -1,8 +1,8 @@
 // Reading the [[pci]] and [chipset] sections of a board profile.
 #pragma once
 
-#include <string_view>
 #include <toml++/toml.h>
+#include <string_view>
 
 #include "sim/board_pci.h"
 

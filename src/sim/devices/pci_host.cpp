@@ -7,11 +7,15 @@ namespace {
 constexpr uint16_t data_port = 0x0CFC;
 constexpr uint32_t enable_bit = 0x80000000u;
 
-uint32_t all_ones(unsigned width) { return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+uint32_t all_ones(unsigned width) {
+    return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+}
 
 }  // namespace
 
-void PciHost::attach(PciFunction& function) { functions_.push_back(&function); }
+void PciHost::attach(PciFunction& function) {
+    functions_.push_back(&function);
+}
 
 PciFunction* PciHost::find(uint8_t bus, uint8_t device, uint8_t function) const {
     if (bus != 0) return nullptr;

@@ -1,0 +1,34 @@
+// Puts a board profile's PCI bus and chipset into a simulated PC: the host
+// at 0CF8h-0CFFh with its functions, the south bridge model as the ROM gate,
+// the Super I/O at 2Eh/2Fh and the registers at 22h/23h.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/board_pci.h"
+#include "sim/core/bus_device.h"
+
+namespace sim {
+
+class Pc;
+class PciHost;
+class SuperIo;
+class Port22Config;
+
+struct ChipsetDevices {
+    PciHost* host = nullptr;
+    RomGate* rom_gate = nullptr;  // nullptr: no modelled bridge on this board
+    SuperIo* super_io = nullptr;
+    Port22Config* port22 = nullptr;
+};
+
+// The devices live as long as `pc`. Every change of the ROM write state is
+// noted in the bus trace ("ROM writes enabled" / "ROM writes disabled").
+ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile);
+
+// True when every 4 KiB unit of the flash (the top `flash_size` bytes of
+// 4 GiB) is decoded and a write to it would reach the part. Without a gate no
+// write reaches the part.
+bool rom_writes_enabled(const RomGate* gate, uint32_t flash_size);
+
+}  // namespace sim
