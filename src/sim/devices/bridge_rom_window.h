@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "sim/core/bus_device.h"
+
 namespace sim {
 
 struct RomWindow {
@@ -14,5 +16,10 @@ struct RomWindow {
 // The reset vector's 64 KiB, decoded by every bridge whatever its registers
 // say, or the processor could not fetch its first instruction.
 inline constexpr RomWindow boot_window{0xFFFF0000u, 0xFFFFFFFFu};
+
+// True when every 4 KiB unit of the flash (the top `flash_size` bytes of
+// 4 GiB) is decoded and a write to it would reach the part. Without a gate no
+// write reaches the part.
+bool rom_writes_enabled(const RomGate* gate, uint32_t flash_size);
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include "sim/devices/bridge_ich.h"
 #include "sim/devices/bridge_nvidia_mcp.h"
 #include "sim/devices/bridge_piix4.h"
+#include "sim/devices/bridge_rom_window.h"
 #include "sim/devices/bridge_sis.h"
 #include "sim/devices/bridge_st_client.h"
 #include "sim/devices/bridge_via686.h"
@@ -58,16 +59,6 @@ std::pair<PciFunction*, RomGate*> make_function(Pc& pc, const PciFunctionProfile
 }
 
 }  // namespace
-
-bool rom_writes_enabled(const RomGate* gate, uint32_t flash_size) {
-    if (!gate || flash_size == 0) return false;
-    const uint32_t base = static_cast<uint32_t>(0x100000000ull - flash_size);
-    for (uint64_t address = base; address <= 0xFFFFFFFFull; address += 0x1000) {
-        const auto a = static_cast<uint32_t>(address);
-        if (!gate->rom_decoded(a) || !gate->rom_write_enabled(a)) return false;
-    }
-    return true;
-}
 
 ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile) {
     ChipsetDevices devices;

@@ -26,9 +26,4 @@ struct ChipsetDevices {
 // noted in the bus trace ("ROM writes enabled" / "ROM writes disabled").
 ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile);
 
-// True when every 4 KiB unit of the flash (the top `flash_size` bytes of
-// 4 GiB) is decoded and a write to it would reach the part. Without a gate no
-// write reaches the part.
-bool rom_writes_enabled(const RomGate* gate, uint32_t flash_size);
-
 }  // namespace sim

@@ -1,0 +1,133 @@
+// Configuration mechanism #1 as the host bridge answers it, and the reading
+// of a profile's PCI sections.
+#include <gtest/gtest.h>
+
+#include <toml++/toml.h>
+
+#include "sim/board.h"
+#include "sim/board_pci_parse.h"
+#include "sim/devices/pci_function.h"
+#include "sim/devices/pci_host.h"
+
+namespace sim {
+namespace {
+
+constexpr PciFunctionIdentity isa_bridge{7, 0, 0x1106, 0x0686, 0x060100, 0x40, 0x80};
+
+uint32_t address_of(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg) {
+    return 0x80000000u | bus << 16 | device << 11 | function << 8 | (reg & 0xFC);
+}
+
+struct Bus {
+    PciFunction bridge{isa_bridge};
+    PciHost host;
+    Bus() {
+        bridge.preset({{0x40, 0x11}, {0x41, 0x22}, {0x42, 0x33}, {0x43, 0x44}});
+        host.attach(bridge);
+    }
+};
+
+TEST(PciHostBus, DataLanesReachTheBytesOfTheLatchedRegister) {
+    Bus bus;
+    bus.host.io_write(0x0CF8, address_of(0, 7, 0, 0x40), 4);
+    struct Case {
+        uint16_t port;
+        unsigned width;
+        uint32_t value;
+    };
+    for (const Case c : {Case{0x0CFC, 4, 0x44332211}, Case{0x0CFD, 1, 0x22}, Case{0x0CFF, 1, 0x44},
+                         Case{0x0CFE, 2, 0x4433}, Case{0x0CFC, 2, 0x2211},
+                         // A word at the last lane reaches one byte; the rest floats high.
+                         Case{0x0CFF, 2, 0xFF44}}) {
+        EXPECT_EQ(bus.host.io_read(c.port, c.width), c.value) << std::hex << c.port;
+    }
+    bus.host.io_write(0x0CFE, 0xBEEF, 2);
+    EXPECT_EQ(bus.bridge.config_read(0x42), 0xEF);
+    EXPECT_EQ(bus.bridge.config_read(0x43), 0xBE);
+    // Identity bytes are hard-wired.
+    bus.host.io_write(0x0CF8, address_of(0, 7, 0, 0x00), 4);
+    bus.host.io_write(0x0CFC, 0, 4);
+    EXPECT_EQ(bus.host.io_read(0x0CFC, 4), 0x06861106u);
+}
+
+TEST(PciHostBus, OnlyADoubleWordWriteLatchesTheAddress) {
+    Bus bus;
+    bus.host.io_write(0x0CF8, address_of(0, 7, 0, 0x40), 4);
+    bus.host.io_write(0x0CF8, 0x00, 1);
+    bus.host.io_write(0x0CF8, 0x0000, 2);
+    EXPECT_EQ(bus.host.io_read(0x0CF8, 4), address_of(0, 7, 0, 0x40));
+    EXPECT_EQ(bus.host.io_read(0x0CFC, 1), 0x11);
+}
+
+TEST(PciHostBus, AbsentFunctionsAndDisabledCyclesReadAllOnes) {
+    Bus bus;
+    for (const uint32_t address :
+         {address_of(0, 7, 1, 0x00), address_of(0, 8, 0, 0x08), address_of(1, 7, 0, 0x00),
+          address_of(0, 7, 0, 0x00) & 0x7FFFFFFFu}) {
+        bus.host.io_write(0x0CF8, address, 4);
+        EXPECT_EQ(bus.host.io_read(0x0CFC, 4), 0xFFFFFFFFu) << std::hex << address;
+        EXPECT_EQ(bus.host.io_read(0x0CFE, 2), 0xFFFFu);
+        bus.host.io_write(0x0CFC, 0x12345678, 4);  // goes nowhere
+    }
+    bus.host.io_write(0x0CF8, address_of(0, 7, 0, 0x40), 4);
+    EXPECT_EQ(bus.host.io_read(0x0CFC, 4), 0x44332211u);
+}
+
+ChipsetProfile parse(std::string_view text) {
+    return parse_chipset_profile(toml::parse(text), "test.toml");
+}
+
+TEST(ChipsetProfileParse, ReadsFunctionsAndRegisterFiles) {
+    const ChipsetProfile p = parse(R"(
+        [[pci]]
+        device = 31
+        vendor_id = 0x8086
+        device_id = 0x24D0
+        class_code = 0x060100
+        header_type = 0x80
+        model = "ich"
+        smi_clears_bioswe = false
+        registers = { "4E" = 0x02, "e3" = 0xFF }
+        [chipset.port22]
+        registers = { "51" = 0x08 }
+        write_protect = { index = 0x52, mask = 0x01 }
+    )");
+    ASSERT_EQ(p.functions.size(), 1u);
+    const PciFunctionProfile& f = p.functions[0];
+    EXPECT_EQ(f.device, 31);
+    EXPECT_EQ(f.function, 0);
+    EXPECT_EQ(f.device_id, 0x24D0);
+    EXPECT_EQ(f.model, "ich");
+    EXPECT_FALSE(f.smi_clears_bioswe);
+    EXPECT_EQ(f.registers, (std::map<uint8_t, uint8_t>{{0x4E, 0x02}, {0xE3, 0xFF}}));
+    ASSERT_TRUE(p.port22);
+    EXPECT_EQ(p.port22->registers.at(0x51), 0x08);
+    EXPECT_EQ(p.port22_protect_index, 0x52);
+    EXPECT_FALSE(p.super_io);
+}
+
+TEST(ChipsetProfileParse, RefusesWhatItCannotModel) {
+    const char* bad[] = {
+        "[[pci]]\ndevice = 32\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\nclass_code = 0\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nmodel = \"i430\"\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nregisters = { "
+        "\"100\" = 1 }\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nregisters = { \"4G\" "
+        "= 1 }\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nregisters = { \"40\" "
+        "= 256 }\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nvendorid = 2\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\n"
+        "[[pci]]\ndevice = 7\nvendor_id = 2\ndevice_id = 2\nclass_code = 0\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nmodel = \"piix4\"\n"
+        "[[pci]]\ndevice = 8\nvendor_id = 2\ndevice_id = 2\nclass_code = 0\nmodel = \"ich\"\n",
+        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nmodel = "
+        "\"st_client\"\n",
+        "[chipset]\nsuper_io = { regs = {} }\n",
+    };
+    for (const char* text : bad) EXPECT_THROW(parse(text), BoardError) << text;
+}
+
+}  // namespace
+}  // namespace sim
