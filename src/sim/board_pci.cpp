@@ -148,17 +148,13 @@ void read_chipset_table(const Reader& in, const toml::table& t, ChipsetProfile& 
     }
 }
 
-void check_consistency(const Reader& in, const ChipsetProfile& profile) {
+void check_functions(const Reader& in, const std::vector<PciFunctionProfile>& functions) {
     unsigned models = 0;
-    for (size_t i = 0; i < profile.functions.size(); ++i) {
-        const PciFunctionProfile& f = profile.functions[i];
+    for (size_t i = 0; i < functions.size(); ++i) {
+        const PciFunctionProfile& f = functions[i];
         if (!f.model.empty()) ++models;
-        if (f.model == "st_client" && !profile.port22) {
-            in.fail("model st_client needs [chipset.port22]");
-        }
         for (size_t j = 0; j < i; ++j) {
-            if (profile.functions[j].device == f.device &&
-                profile.functions[j].function == f.function) {
+            if (functions[j].device == f.device && functions[j].function == f.function) {
                 in.fail("two [[pci]] entries at device " + std::to_string(f.device) + " function " +
                         std::to_string(f.function));
             }
@@ -170,25 +166,21 @@ void check_consistency(const Reader& in, const ChipsetProfile& profile) {
 
 }  // namespace
 
-bool chipset_profile_key(std::string_view key) {
-    return key == "pci" || key == "chipset";
+void parse_pci_section(const toml::node& section, ChipsetProfile& out,
+                       std::string_view source_name) {
+    const Reader in(source_name);
+    const toml::array* entries = section.as_array();
+    if (!entries) in.fail("pci must be an array of tables ([[pci]])");
+    for (const toml::node& entry : *entries) {
+        out.functions.push_back(read_function(in, in.table_of(entry, "[[pci]]")));
+    }
+    check_functions(in, out.functions);
 }
 
-ChipsetProfile parse_chipset_profile(const toml::table& root, std::string_view source_name) {
+void parse_chipset_section(const toml::node& section, ChipsetProfile& out,
+                           std::string_view source_name) {
     const Reader in(source_name);
-    ChipsetProfile profile;
-    if (const toml::node* node = root.get("pci")) {
-        const toml::array* entries = node->as_array();
-        if (!entries) in.fail("pci must be an array of tables ([[pci]])");
-        for (const toml::node& entry : *entries) {
-            profile.functions.push_back(read_function(in, in.table_of(entry, "[[pci]]")));
-        }
-    }
-    if (const toml::node* node = root.get("chipset")) {
-        read_chipset_table(in, in.table_of(*node, "[chipset]"), profile);
-    }
-    check_consistency(in, profile);
-    return profile;
+    read_chipset_table(in, in.table_of(section, "[chipset]"), out);
 }
 
 }  // namespace sim

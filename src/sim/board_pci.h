@@ -20,7 +20,8 @@
 //
 //   [chipset.super_io]          # a Super I/O at 2Eh/2Fh
 //   registers = { "24" = 0x00 }
-//   [chipset.port22]            # configuration registers at 22h/23h
+//   [chipset.port22]            # configuration registers at 22h/23h (an
+//                               #   st_client bridge has them anyway)
 //   registers = { "51" = 0x08 }
 //   write_protect = { index = 0x51, mask = 0x08 }   # st_client
 //

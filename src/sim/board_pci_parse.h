@@ -8,11 +8,11 @@
 
 namespace sim {
 
-// The keys of a profile's top-level table that belong to this parser.
-bool chipset_profile_key(std::string_view key);
-
-// Reads the `pci` array and the `chipset` table of a profile, if present.
-// Throws BoardError (naming `source_name`) on anything it cannot accept.
-ChipsetProfile parse_chipset_profile(const toml::table& root, std::string_view source_name);
+// The `pci` array of tables ([[pci]]) and the `[chipset]` table of a profile.
+// Throw BoardError (naming `source_name`) on anything they cannot accept.
+void parse_pci_section(const toml::node& section, ChipsetProfile& out,
+                       std::string_view source_name);
+void parse_chipset_section(const toml::node& section, ChipsetProfile& out,
+                           std::string_view source_name);
 
 }  // namespace sim

@@ -74,7 +74,13 @@ TEST(PciHostBus, AbsentFunctionsAndDisabledCyclesReadAllOnes) {
 }
 
 ChipsetProfile parse(std::string_view text) {
-    return parse_chipset_profile(toml::parse(text), "test.toml");
+    const toml::table root = toml::parse(text);
+    ChipsetProfile profile;
+    if (const toml::node* pci = root.get("pci")) parse_pci_section(*pci, profile, "test.toml");
+    if (const toml::node* chipset = root.get("chipset")) {
+        parse_chipset_section(*chipset, profile, "test.toml");
+    }
+    return profile;
 }
 
 TEST(ChipsetProfileParse, ReadsFunctionsAndRegisterFiles) {
@@ -122,8 +128,6 @@ TEST(ChipsetProfileParse, RefusesWhatItCannotModel) {
         "[[pci]]\ndevice = 7\nvendor_id = 2\ndevice_id = 2\nclass_code = 0\n",
         "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nmodel = \"piix4\"\n"
         "[[pci]]\ndevice = 8\nvendor_id = 2\ndevice_id = 2\nclass_code = 0\nmodel = \"ich\"\n",
-        "[[pci]]\ndevice = 7\nvendor_id = 1\ndevice_id = 1\nclass_code = 0\nmodel = "
-        "\"st_client\"\n",
         "[chipset]\nsuper_io = { regs = {} }\n",
     };
     for (const char* text : bad) EXPECT_THROW(parse(text), BoardError) << text;

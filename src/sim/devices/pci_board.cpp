@@ -70,9 +70,11 @@ ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile) {
         devices.super_io->preset(profile.super_io->registers);
         pc.ports().map(SuperIo::index_port, SuperIo::port_count, *devices.super_io, BusKind::io);
     }
-    if (profile.port22) {
+    bool st_client = false;
+    for (const PciFunctionProfile& f : profile.functions) st_client |= f.model == "st_client";
+    if (profile.port22 || st_client) {
         devices.port22 = &pc.own(std::make_unique<Port22Config>());
-        devices.port22->preset(profile.port22->registers);
+        if (profile.port22) devices.port22->preset(profile.port22->registers);
         pc.ports().map(Port22Config::index_port, Port22Config::port_count, *devices.port22,
                        BusKind::io);
     }
