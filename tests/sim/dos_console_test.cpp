@@ -1,8 +1,10 @@
 // Console output, the version call and the key queue of the simulated DOS.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "sim/dos/dos.h"
 #include "sim/dos/dos_console.h"
 #include "sim/dos/key_queue.h"
 #include "sim/run_end.h"
@@ -48,6 +50,40 @@ TEST(DosKeyQueue, KeysInOrderThenStop) {
     } catch (const sim::RunStop& stop) {
         EXPECT_EQ(stop.end, sim::RunEnd::no_key);
     }
+}
+
+}  // namespace
+
+namespace {
+
+sim::DosConfig config_with_keys(std::string keys, uint8_t oem) {
+    sim::DosConfig config;
+    config.drive_folder = std::filesystem::temp_directory_path();
+    config.keys = std::move(keys);
+    config.oem_number = oem;
+    return config;
+}
+
+TEST(Dos, VersionCarriesTheOemNumber) {
+    for (uint8_t oem : {0xFF, 0x00, 0x42}) {
+        sim::Dos dos(config_with_keys("", oem));
+        EXPECT_EQ(dos.version().oem, oem);
+        EXPECT_EQ(dos.version().major, 5);
+    }
+}
+
+TEST(Dos, CtrlCAtKeyInputEndsTheProgram) {
+    sim::Dos dos(config_with_keys("a\x03z", 0xFF));
+    EXPECT_EQ(dos.read_key(), 'a');
+    try {
+        dos.read_key();
+        FAIL() << "no stop";
+    } catch (const sim::RunStop& stop) {
+        EXPECT_EQ(stop.end, sim::RunEnd::exit);
+    }
+    EXPECT_EQ(dos.return_code(), 0);
+    EXPECT_EQ(dos.console_bytes(), "^C\r\n");
+    EXPECT_EQ(dos.keys_left(), 1u);
 }
 
 }  // namespace

@@ -59,8 +59,10 @@ class Dos {
     void print_char(uint8_t c) { console_.print_char(c); }
     void print_string(const char* text) { console_.print_string(text); }
     const std::string& console_bytes() const { return console_.bytes(); }
-    // Throws RunStop{RunEnd::no_key} when the queue is empty.
-    uint8_t read_key() { return keys_.read_key(); }
+    // Throws RunStop{RunEnd::no_key} when the queue is empty. AH=08h checks
+    // for Ctrl-C: that key ends the program through DOS's break handler
+    // (RunStop{RunEnd::exit}, return code 0) after echoing "^C".
+    uint8_t read_key();
     size_t keys_left() const { return keys_.keys_left(); }
 
     // ---- files: AH=3Ch..42h ---------------------------------------------------
