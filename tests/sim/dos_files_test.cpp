@@ -72,6 +72,8 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
     fs::create_symlink(outside_ / "SECRET", drive_ / "LINK.ROM");
     fs::create_symlink(outside_ / "NEW", drive_ / "DANGLE.ROM");
     fs::create_symlink(outside_, drive_ / "OUT");
+    put(drive_ / "LOCKED.ROM", "locked");
+    fs::permissions(drive_ / "LOCKED.ROM", fs::perms::owner_read);
     const auto before = outside_listing();
 
     const Refusal cases[] = {
@@ -100,7 +102,8 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
         {"", err::file_not_found, err::path_not_found},
         {"SUB\\", err::file_not_found, err::path_not_found},
         {"SUB\\\\IN.BIN", err::path_not_found, err::path_not_found},
-        {"SUB", err::access_denied, err::access_denied},  // a directory
+        {"SUB", err::access_denied, err::access_denied},         // a directory
+        {"LOCKED.ROM", err::access_denied, err::access_denied},  // read-only, opened to write
     };
     FileTable files = table();
     for (const Refusal& c : cases) {
@@ -119,6 +122,8 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
     EXPECT_TRUE(fs::exists(drive_ / "ABS"));
     EXPECT_EQ(outside_listing(), before);
     EXPECT_EQ(get(outside_ / "SECRET"), "outside");
+    EXPECT_EQ(get(drive_ / "LOCKED.ROM"), "locked");
+    EXPECT_TRUE(files.open("LOCKED.ROM", 0).ok);  // reading it is fine
 }
 
 TEST_F(DosFiles, OrdinaryNamesFoldAndMapToUpperCaseHostNames) {

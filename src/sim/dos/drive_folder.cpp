@@ -37,6 +37,13 @@ uint16_t dos_error_from_errno(int error) {
     }
 }
 
+// The DOS read-only attribute is the host file's missing owner write bit
+// (checked here, since a simulator running as root could write it anyway).
+bool read_only(const fs::path& file) {
+    std::error_code error;
+    return (fs::status(file, error).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 }  // namespace
 
 DriveFolder::DriveFolder(const fs::path& folder) {
@@ -92,6 +99,7 @@ std::variant<int, uint16_t> DriveFolder::open(const DosPath& path, FileAccess ac
     if (error || !inside(resolved)) return dos_error::access_denied;  // link leads out
     // Directories, and FIFOs or devices that could block or reach the host.
     if (!fs::is_regular_file(resolved)) return dos_error::access_denied;
+    if (access != FileAccess::read && read_only(resolved)) return dos_error::access_denied;
 
     int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     switch (access) {
@@ -125,7 +133,7 @@ std::variant<int, uint16_t> DriveFolder::create(const DosPath& path) const {
         return code == dos_error::file_not_found ? dos_error::path_not_found : code;
     }
     fs::path resolved = fs::canonical(file, error);  // fails for a dangling link
-    if (error || !inside(resolved) || !fs::is_regular_file(resolved))
+    if (error || !inside(resolved) || !fs::is_regular_file(resolved) || read_only(resolved))
         return dos_error::access_denied;
     int fd = ::open(resolved.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return dos_error_from_errno(errno);
