@@ -14,13 +14,14 @@ find_program(KOVROM_DOS_READELF NAMES readelf REQUIRED)
 # (Debian defaults to PIE), no stack protector (its canary is read through
 # GS), no unwind tables (.eh_frame); no CET, MMX or SSE on a 386; address 0
 # is a valid real-mode address; no thread-safe statics or atexit, since
-# nothing of the hosted runtime exists.
+# nothing of the hosted runtime exists. -fstack-usage writes each function's
+# frame size next to its object, for the image check.
 set(KOVROM_DOS_CXXFLAGS
   -std=gnu++20 -m16 -march=i386 -Os -mregparm=3 -mpreferred-stack-boundary=2
   -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-use-cxa-atexit -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fcf-protection=none -mno-mmx -mno-sse -mno-sse2 -fno-strict-aliasing
-  -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections -fno-common
+  -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections -fno-common -fstack-usage
   -Wall -Wextra -Werror
   -I${CMAKE_SOURCE_DIR}/src)
 

@@ -7,6 +7,9 @@ cmake_policy(SET CMP0057 NEW)
 
 set(file_budget 40960)
 set(segment_size 65536)
+# The stack is 1 KiB for the whole call chain: a single frame above this
+# share (a big local array, or a temporary of the run state) is refused.
+set(frame_limit 256)
 set(placed_sections .text .rodata .init_array .data .bss .stack)
 get_filename_component(com_name ${COM} NAME)
 
@@ -57,6 +60,31 @@ foreach(line IN LISTS section_lines)
   endif()
 endforeach()
 
+# Frame sizes from the .su files g++ writes next to each object.
+set(largest_frame 0)
+set(largest_frame_function "")
+foreach(object IN LISTS objects)
+  string(REGEX REPLACE "\\.o$" ".su" usage_file "${object}")
+  if(NOT EXISTS ${usage_file})
+    continue()
+  endif()
+  file(STRINGS ${usage_file} usage_lines)
+  foreach(line IN LISTS usage_lines)
+    if(line MATCHES "^[^\t]*:([^:\t]+)\t([0-9]+)\t")
+      set(function "${CMAKE_MATCH_1}")
+      set(frame ${CMAKE_MATCH_2})
+      if(frame GREATER largest_frame)
+        set(largest_frame ${frame})
+        set(largest_frame_function "${function}")
+      endif()
+      if(frame GREATER frame_limit)
+        message(FATAL_ERROR "${com_name}: ${function} uses a ${frame}-byte stack frame "
+                            "(the 1 KiB stack allows at most ${frame_limit} per frame)")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
 # Layout symbols from the linker script.
 set(symbols "${linked}")
 foreach(symbol __text_end __image_end __bss_start __bss_end __stack_top)
@@ -82,7 +110,7 @@ math(EXPR free "${segment_size} - ${__stack_top}")
 math(EXPR top_hex "${__stack_top}" OUTPUT_FORMAT HEXADECIMAL)
 message(STATUS "${com_name}: ${com_size} bytes of ${file_budget}; segment 0x0100-${top_hex} of 0x10000: "
                "code ${code}, constants and data ${data}, BSS ${bss}${run_state_note}, "
-               "stack ${stack}, free ${free}")
+               "stack ${stack}, free ${free}; largest frame ${largest_frame} (${largest_frame_function})")
 
 if(com_size GREATER file_budget)
   message(FATAL_ERROR "${com_name}: ${com_size} bytes exceed the ${file_budget}-byte budget")
