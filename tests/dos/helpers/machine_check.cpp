@@ -1,0 +1,207 @@
+// MACHCHK.COM, a test-only DOS program: exercises the real-PC machine layer
+// on the machine it runs on and prints one line per check, "PASS name" or
+// "FAIL name". The DOSBox tests run it and require every check to pass.
+#include "kovrom/driver/program.h"
+#include "kovrom/machine.h"
+
+extern "C" {
+void* memcpy(void*, const void*, unsigned);
+void* memmove(void*, const void*, unsigned);
+void* memset(void*, int, unsigned);
+int memcmp(const void*, const void*, unsigned);
+}
+
+namespace {
+
+using namespace kovrom::machine;
+
+// Called through volatile pointers, so the compiler cannot expand them in
+// place and the routines of the program are the ones tested.
+void* (*volatile copy_routine)(void*, const void*, unsigned) = memcpy;
+void* (*volatile move_routine)(void*, const void*, unsigned) = memmove;
+void* (*volatile fill_routine)(void*, int, unsigned) = memset;
+int (*volatile compare_routine)(const void*, const void*, unsigned) = memcmp;
+
+void report(const char* name, bool passed) {
+    dos_print_string(passed ? "PASS $" : "FAIL $");
+    for (; *name; ++name) dos_print_char(*name);
+    dos_print_string("\r\n$");
+}
+
+bool same(const uint8_t* a, const uint8_t* b, unsigned n) {
+    for (unsigned i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+uint16_t es_value() {
+    uint16_t es;
+    asm volatile("movw %%es, %w0" : "=r"(es));
+    return es;
+}
+uint16_t ss_value() {
+    uint16_t ss;
+    asm volatile("movw %%ss, %w0" : "=r"(ss));
+    return ss;
+}
+
+bool segments_intact() {
+    return es_value() == data_segment() && ss_value() == data_segment() &&
+           data_segment() == psp_segment();
+}
+
+// A descriptor table of the flat-memory layout: null, the pseudo-descriptor
+// entry, 64 KiB and 4 GiB data segments.
+alignas(8) uint8_t flat_table[32] = {0, 0, 0,    0,    0, 0,    0,    0,    0x20, 0, 0,
+                                     0, 0, 0x93, 0,    0, 0xFF, 0xFF, 0,    0,    0, 0x93,
+                                     0, 0, 0xFF, 0xFF, 0, 0,    0,    0x93, 0x8F, 0};
+
+void load_flat_limits() {
+    uint32_t linear = data_segment() * 16u + data_offset(flat_table);
+    flat_table[10] = static_cast<uint8_t>(linear);
+    flat_table[11] = static_cast<uint8_t>(linear >> 8);
+    flat_table[12] = static_cast<uint8_t>(linear >> 16);
+    disable_interrupts();
+    out8(0x70, 0x8D);
+    load_data_segment_limits(flat_table + 8, 0x18);
+    enable_interrupts();
+}
+
+uint8_t pattern[64];
+uint8_t back[64];
+char names[] = "MCHK.TMP";
+
+void check_flat_memory() {
+    load_flat_limits();
+    report("flat limits leave the segments", segments_intact());
+    // The table register holds what the pseudo-descriptor gave, and the
+    // processor is back in real mode.
+    uint8_t table_register[6] = {};
+    asm volatile("sgdtw %0" : "=m"(table_register));
+    report("descriptor table loaded, PE clear again",
+           same(table_register, flat_table + 8, 5) && (read_msw() & 1) == 0);
+    for (unsigned i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + 1);
+    phys_write_block(0x00200000, pattern, sizeof pattern);
+    phys_read_block(0x00200000, back, sizeof back);
+    report("physical block round trip above 1 MiB", same(pattern, back, sizeof back));
+    phys_write8(0x00300001, 0xC3);
+    report("physical byte above 1 MiB",
+           phys_read8(0x00300001) == 0xC3 && phys_read8(0x00200005) == pattern[5]);
+    // The same byte through a segment and through its physical address.
+    far_write8(0x9000, 0x0123, 0x6B);
+    report("physical and far addressing agree", phys_read8(0x90123) == 0x6B);
+    report("segments intact after flat access", segments_intact());
+}
+
+// A .COM program owns all free memory at start: it gives back what lies
+// beyond its segment before it can allocate.
+void check_own_block() {
+    report("resize own block to 64 KiB", dos_resize_block(psp_segment(), 0x1000).ok);
+}
+
+void check_far_memory() {
+    DosResult block = dos_allocate(0x1000);
+    report("allocate 64 KiB", block.ok);
+    if (!block.ok) return;
+    far_write_block(block.value, 0xFFC0, pattern, 64);
+    far_read_block(block.value, 0xFFC0, back, 64);
+    report("far block round trip", same(pattern, back, 64));
+    far_write8(block.value, 0x0002, 0x99);
+    report("far byte",
+           far_read8(block.value, 0x0002) == 0x99 && far_read8(block.value, 0xFFC3) == pattern[3]);
+    DosResult huge = dos_allocate(0xFFFF);
+    report("allocation beyond memory fails", !huge.ok && huge.value == 8);
+    report("free the block", dos_free(block.value).ok);
+    report("segments intact after far access", segments_intact());
+}
+
+void check_files() {
+    DosResult created = dos_create(names);
+    DosResult written = dos_write(created.value, pattern, 10);
+    report("create and write", created.ok && written.ok && written.value == 10);
+    uint32_t position = 0xFFFFFFFF;
+    bool at_end = dos_seek(created.value, 2, 0, &position);
+    report("seek to the end", at_end && position == 10);
+    bool back4 = dos_seek(created.value, 2, -4, &position);
+    DosResult read = dos_read(created.value, back, 8);
+    report("seek back from the end and read",
+           back4 && position == 6 && read.ok && read.value == 4 && same(back, pattern + 6, 4));
+    report("close", dos_close(created.value).ok);
+    report("close an unknown handle fails", !dos_close(created.value).ok);
+
+    DosResult opened = dos_open(names, 0);
+    DosResult block = dos_allocate(0x100);
+    DosResult far_read = dos_read_far(opened.value, block.value, 0x20, 10);
+    report("read into a far block", opened.ok && block.ok && far_read.ok && far_read.value == 10 &&
+                                        far_read8(block.value, 0x29) == pattern[9]);
+    dos_free(block.value);
+    dos_close(opened.value);
+    DosResult missing = dos_open("NO_SUCH.FIL", 0);
+    report("open a missing file fails", !missing.ok && missing.value == 2);
+    report("segments intact after file calls", segments_intact());
+}
+
+void check_service_image() {
+    // Port 0E1h has no device: the write changes nothing, so the image must
+    // come back exactly as it went out.
+    ServiceRegisters r{0x11220088, 0x24525550, 0x00002000, 0x000000E1, 0x00000123, 0x000FF000};
+    uint32_t kept = pattern[1] + 0x10000u * pattern[2];
+    service_port_write(&r);
+    report("service image comes back", r.eax == 0x11220088 && r.ebx == 0x24525550 &&
+                                           r.ecx == 0x00002000 && r.edx == 0x000000E1 &&
+                                           r.esi == 0x00000123 && r.edi == 0x000FF000);
+    report("service call keeps the caller's state",
+           kept == pattern[1] + 0x10000u * pattern[2] && segments_intact());
+}
+
+void check_memory_routines() {
+    uint8_t a[16];
+    uint8_t b[16];
+    for (unsigned i = 0; i < 16; ++i) a[i] = static_cast<uint8_t>(i);
+    copy_routine(b, a, 16);
+    bool copy_ok = same(a, b, 16);
+    move_routine(a + 2, a, 10);  // overlapping, destination above
+    bool up_ok = a[2] == 0 && a[11] == 9 && a[12] == 12;
+    for (unsigned i = 0; i < 16; ++i) a[i] = static_cast<uint8_t>(i);
+    move_routine(a, a + 3, 10);  // overlapping, destination below
+    bool down_ok = a[0] == 3 && a[9] == 12 && a[10] == 10;
+    fill_routine(b + 4, 0xEE, 5);
+    bool fill_ok = b[3] == 3 && b[4] == 0xEE && b[8] == 0xEE && b[9] == 9;
+    report("memcpy, memmove both ways, memset", copy_ok && up_ok && down_ok && fill_ok);
+    uint8_t x[3] = {1, 2, 3};
+    uint8_t y[3] = {1, 2, 4};
+    report("memcmp", compare_routine(x, y, 3) < 0 && compare_routine(y, x, 3) > 0 &&
+                         compare_routine(x, y, 2) == 0 && compare_routine(x, y, 0) == 0);
+}
+
+void check_processor_and_bios() {
+    report("real mode (machine status word PE clear)", (read_msw() & 1) == 0);
+    report("OEM number FFh", dos_oem_number() == 0xFF);
+    bios_set_cursor(5, 7);
+    uint8_t row = 0;
+    uint8_t column = 0;
+    bios_get_cursor(&row, &column);
+    report("cursor set and read back", row == 5 && column == 7);
+    out8(0x70, 0x0E);  // diagnostic status byte, kept across the read
+    uint8_t cmos_once = in8(0x71);
+    out8(0x70, 0x0E);
+    report("port I/O (CMOS index and data)", in8(0x71) == cmos_once);
+    report("command tail in the PSP", psp_read8(0x80) == 4 && psp_read8(0x81) == ' ' &&
+                                          psp_read8(0x82) == 'A' && psp_read8(0x85) == 0x0D);
+}
+
+}  // namespace
+
+// Run as "MACHCHK ABC"; ends with DONE when every check ran.
+void kovrom::program_main() {
+    report("start-up: segments", segments_intact());
+    check_memory_routines();
+    check_processor_and_bios();
+    check_own_block();
+    check_files();
+    check_service_image();
+    check_far_memory();
+    check_flat_memory();
+    dos_print_string("DONE\r\n$");
+    dos_terminate(0);
+}
