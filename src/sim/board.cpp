@@ -1,0 +1,74 @@
+#include "sim/board.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "sim/board_parse.h"
+
+namespace sim {
+
+// The default board's profile text, compiled in from boards/default.toml.
+extern const char* const default_board_profile;
+
+namespace {
+
+bool is_board_name(std::string_view name) {
+    if (name.empty()) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    }) && name.find("..") == std::string_view::npos;
+}
+
+Board load_board_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw BoardError("cannot read board profile " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_board(text.str(), path.parent_path(), path.string());
+}
+
+}  // namespace
+
+std::filesystem::path boards_dir() { return KOVROM_BOARDS_DIR; }
+
+Board default_board() {
+    return parse_board(default_board_profile, boards_dir(), "default");
+}
+
+Board load_board(std::string_view name_or_path) {
+    const std::string text(name_or_path);
+    const bool is_path = text.find('/') != std::string::npos ||
+                         (text.size() > 5 && text.ends_with(".toml"));
+    if (is_path) return load_board_file(text);
+    if (!is_board_name(text)) throw BoardError("'" + text + "' is not a board name");
+    const std::filesystem::path file = boards_dir() / (text + ".toml");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return load_board_file(file);
+    if (text == "default") return default_board();
+    throw BoardError("unknown board '" + text + "' (the boards are listed by --list-boards)");
+}
+
+std::vector<BoardSummary> list_boards() {
+    std::vector<BoardSummary> boards;
+    bool have_default = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(boards_dir(), ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".toml") continue;
+        const std::string name = entry.path().stem().string();
+        try {
+            const Board board = load_board_file(entry.path());
+            boards.push_back({name, board.description});
+        } catch (const BoardError& e) {
+            boards.push_back({name, std::string("(unusable: ") + e.what() + ")"});
+        }
+        have_default = have_default || name == "default";
+    }
+    if (!have_default) boards.push_back({"default", default_board().description});
+    std::sort(boards.begin(), boards.end(),
+              [](const BoardSummary& a, const BoardSummary& b) { return a.name < b.name; });
+    return boards;
+}
+
+}  // namespace sim

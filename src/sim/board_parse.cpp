@@ -1,0 +1,295 @@
+#include "sim/board_parse.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include "sim/firmware/demo_firmware.h"
+
+namespace sim {
+
+void profile_error(const ProfileContext& ctx, const std::string& where, const std::string& what) {
+    throw BoardError("board profile " + ctx.source + ": " + (where.empty() ? "" : where + ": ") +
+                     what);
+}
+
+void refuse_unknown_keys(const toml::table& table, const char* const* known,
+                         const ProfileContext& ctx, const std::string& where) {
+    for (auto&& [key, node] : table) {
+        bool found = false;
+        for (const char* const* k = known; *k; ++k) found = found || key.str() == *k;
+        if (!found) {
+            std::string list;
+            for (const char* const* k = known; *k; ++k) list += std::string(list.empty() ? "" : ", ") + *k;
+            profile_error(ctx, where,
+                          "unknown key '" + std::string(key.str()) + "' (known: " + list + ")");
+        }
+    }
+}
+
+void read_uint(const toml::table& table, const char* key, uint64_t max, uint64_t& out,
+               const ProfileContext& ctx, const std::string& where) {
+    const toml::node* node = table.get(key);
+    if (!node) return;
+    auto value = node->value_exact<int64_t>();
+    if (!value) profile_error(ctx, where, std::string(key) + " must be an integer");
+    if (*value < 0 || static_cast<uint64_t>(*value) > max)
+        profile_error(ctx, where,
+                      std::string(key) + " = " + std::to_string(*value) + " is out of range 0.." +
+                          std::to_string(max));
+    out = static_cast<uint64_t>(*value);
+}
+
+void read_bool(const toml::table& table, const char* key, bool& out, const ProfileContext& ctx,
+               const std::string& where) {
+    const toml::node* node = table.get(key);
+    if (!node) return;
+    auto value = node->value_exact<bool>();
+    if (!value) profile_error(ctx, where, std::string(key) + " must be true or false");
+    out = *value;
+}
+
+void read_string(const toml::table& table, const char* key, std::string& out,
+                 const ProfileContext& ctx, const std::string& where) {
+    const toml::node* node = table.get(key);
+    if (!node) return;
+    auto value = node->value_exact<std::string>();
+    if (!value) profile_error(ctx, where, std::string(key) + " must be a string");
+    out = *value;
+}
+
+uint32_t parse_hex_key(const std::string& key, uint32_t max, const ProfileContext& ctx,
+                       const std::string& where) {
+    std::string digits = key;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits = digits.substr(2);
+    if (digits.empty() || digits.size() > 8)
+        profile_error(ctx, where, "'" + key + "' is not a hexadecimal address");
+    for (char c : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            profile_error(ctx, where, "'" + key + "' is not a hexadecimal address");
+    const unsigned long value = std::stoul(digits, nullptr, 16);
+    if (value > max) profile_error(ctx, where, "address " + key + " is out of range");
+    return static_cast<uint32_t>(value);
+}
+
+std::array<uint8_t, 128> default_cmos() {
+    std::array<uint8_t, 128> c{};
+    // Real-time clock (BCD): 12:30:00, Wednesday 1 December 1999.
+    const uint8_t clock[10] = {0x00, 0x00, 0x30, 0x00, 0x12, 0x00, 0x04, 0x01, 0x12, 0x99};
+    for (int i = 0; i < 10; ++i) c[i] = clock[i];
+    c[0x0A] = 0x26;  // 32.768 kHz time base, 1024 Hz periodic rate
+    c[0x0B] = 0x02;  // 24-hour mode, BCD
+    c[0x0D] = 0x80;  // RAM and time valid (battery good)
+    c[0x0E] = 0x00;  // diagnostic status: all good
+    c[0x10] = 0x40;  // drive A: 1.44 MB
+    c[0x14] = 0x01;  // equipment: floppy present, VGA
+    c[0x15] = 0x80;  // base memory 640 KiB
+    c[0x16] = 0x02;
+    c[0x17] = 0x00;  // extended memory 15 MiB
+    c[0x18] = 0x3C;
+    c[0x30] = 0x00;
+    c[0x31] = 0x3C;
+    c[0x32] = 0x19;  // century
+    unsigned sum = 0;
+    for (int i = 0x10; i <= 0x2D; ++i) sum += c[i];
+    c[0x2E] = static_cast<uint8_t>(sum >> 8);
+    c[0x2F] = static_cast<uint8_t>(sum);
+    return c;
+}
+
+namespace {
+
+const toml::table& as_table(const toml::node& node, const ProfileContext& ctx,
+                            const std::string& where) {
+    const toml::table* table = node.as_table();
+    if (!table) profile_error(ctx, where, "must be a table");
+    return *table;
+}
+
+std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const ProfileContext& ctx) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) profile_error(ctx, "[flash]", "cannot read image file " + path.string());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[flash]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"size_kib", "contents", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    uint64_t kib = board.flash_size / 1024;
+    read_uint(t, "size_kib", 16 * 1024, kib, ctx, where);
+    // A part size the window can hold and the F000 shadow can be taken from.
+    if (kib < 64 || kib % 64 != 0)
+        profile_error(ctx, where, "size_kib must be a multiple of 64 (64 .. 16384)");
+    board.flash_size = static_cast<uint32_t>(kib * 1024);
+    read_string(t, "contents", board.flash_source, ctx, where);
+}
+
+void parse_firmware(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[firmware]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"overrides", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    const toml::node* overrides = t.get("overrides");
+    if (!overrides) return;
+    const toml::table& o = as_table(*overrides, ctx, where + " overrides");
+    for (auto&& [key, value] : o) {
+        const uint32_t offset = parse_hex_key(std::string(key.str()), 0xFFFF, ctx, where);
+        auto byte = value.value_exact<int64_t>();
+        if (!byte || *byte < 0 || *byte > 0xFF)
+            profile_error(ctx, where, "override " + std::string(key.str()) + " must be a byte");
+        board.firmware_overrides[static_cast<uint16_t>(offset)] = static_cast<uint8_t>(*byte);
+    }
+}
+
+void parse_dos(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[dos]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"oem_number", "psp_segment", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    uint64_t oem = board.dos_oem_number, psp = board.psp_segment;
+    read_uint(t, "oem_number", 0xFF, oem, ctx, where);
+    read_uint(t, "psp_segment", 0x9000, psp, ctx, where);
+    // The program's 64 KiB segment must lie in conventional memory, above
+    // the interrupt vectors and DOS itself.
+    if (psp < 0x0060) profile_error(ctx, where, "psp_segment must be at least 0x0060");
+    board.dos_oem_number = static_cast<uint8_t>(oem);
+    board.psp_segment = static_cast<uint16_t>(psp);
+}
+
+void parse_cpu(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[cpu]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"memory_manager", "a20_open", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    read_bool(t, "memory_manager", board.memory_manager, ctx, where);
+    read_bool(t, "a20_open", board.a20_open, ctx, where);
+}
+
+void parse_cmos(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[cmos]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"values", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    const toml::node* values = t.get("values");
+    if (!values) return;
+    for (auto&& [key, value] : as_table(*values, ctx, where + " values")) {
+        const uint32_t index = parse_hex_key(std::string(key.str()), 0x7F, ctx, where);
+        auto byte = value.value_exact<int64_t>();
+        if (!byte || *byte < 0 || *byte > 0xFF)
+            profile_error(ctx, where, "value " + std::string(key.str()) + " must be a byte");
+        board.cmos[index] = static_cast<uint8_t>(*byte);
+    }
+}
+
+void parse_timing(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[timing]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"io_ns",     "pci_config_ns", "memory_ns",   "video_ns",
+                                            "rom_isa_ns", "rom_lpc_ns",   "kbc_busy_ns", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    constexpr uint64_t max_ns = 1'000'000'000;
+    struct Field {
+        const char* key;
+        uint32_t* out;
+    };
+    BusTimings& b = board.timings;
+    const Field fields[] = {{"io_ns", &b.io_ns},           {"pci_config_ns", &b.pci_config_ns},
+                            {"memory_ns", &b.memory_ns},   {"video_ns", &b.video_ns},
+                            {"rom_isa_ns", &b.rom_isa_ns}, {"rom_lpc_ns", &b.rom_lpc_ns},
+                            {"kbc_busy_ns", &board.kbc_busy_ns}};
+    for (const Field& f : fields) {
+        uint64_t v = *f.out;
+        read_uint(t, f.key, max_ns, v, ctx, where);
+        *f.out = static_cast<uint32_t>(v);
+    }
+}
+
+void parse_watchdog(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[watchdog]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"simulated_ms", "steps", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    uint64_t ms = board.watchdog.virtual_ns / 1'000'000;
+    read_uint(t, "simulated_ms", 1'000'000'000, ms, ctx, where);
+    read_uint(t, "steps", 1'000'000'000'000, board.watchdog.steps, ctx, where);
+    if (ms == 0 || board.watchdog.steps == 0)
+        profile_error(ctx, where, "a watchdog budget of 0 would stop every run at once");
+    board.watchdog.virtual_ns = ms * 1'000'000;
+}
+
+struct Section {
+    const char* name;
+    SectionParser parse;
+};
+
+constexpr Section sections[] = {
+    {"flash", parse_flash}, {"firmware", parse_firmware}, {"dos", parse_dos},
+    {"cpu", parse_cpu},     {"cmos", parse_cmos},         {"timing", parse_timing},
+    {"watchdog", parse_watchdog},
+    {nullptr, nullptr},
+};
+
+void load_flash_contents(Board& board, const ProfileContext& ctx) {
+    const std::string& source = board.flash_source;
+    if (source == "erased") {
+        board.flash_image.assign(board.flash_size, 0xFF);
+    } else if (source == "demo") {
+        board.flash_image = make_demo_firmware(board.flash_size, demo_board_revision);
+    } else {
+        // An image file beside the profiles; never a path that leaves them.
+        const std::filesystem::path relative(source);
+        if (relative.is_absolute() || source.find("..") != std::string::npos || source.empty())
+            profile_error(ctx, "[flash]",
+                          "contents must be \"erased\", \"demo\" or a file name inside the "
+                          "boards folder, not '" + source + "'");
+        board.flash_image = read_image_file(ctx.base_dir / relative, ctx);
+        if (board.flash_image.size() != board.flash_size)
+            profile_error(ctx, "[flash]",
+                          "image " + source + " holds " + std::to_string(board.flash_image.size()) +
+                              " bytes, the part " + std::to_string(board.flash_size));
+    }
+}
+
+}  // namespace
+
+Board parse_board(std::string_view toml_text, const std::filesystem::path& base_dir,
+                  std::string_view source_name) {
+    const ProfileContext ctx{std::string(source_name), base_dir};
+    toml::table root;
+    try {
+        root = toml::parse(toml_text, source_name);
+    } catch (const toml::parse_error& e) {
+        const auto& where = e.source().begin;
+        profile_error(ctx, "line " + std::to_string(where.line),
+                      std::string(e.description()));
+    }
+
+    Board board;
+    board.cmos = default_cmos();
+    board.name.clear();
+    board.description.clear();
+    for (auto&& [key, node] : root) {
+        const std::string name(key.str());
+        if (name == "name") {
+            read_string(root, "name", board.name, ctx, "");
+            continue;
+        }
+        if (name == "description") {
+            read_string(root, "description", board.description, ctx, "");
+            continue;
+        }
+        const Section* section = sections;
+        while (section->name && name != section->name) ++section;
+        if (!section->name) profile_error(ctx, "", "unknown section or key '" + name + "'");
+        section->parse(node, board, ctx);
+    }
+    if (board.name.empty()) board.name = std::filesystem::path(source_name).stem().string();
+    if (board.name.empty()) profile_error(ctx, "", "name must not be empty");
+    load_flash_contents(board, ctx);
+    return board;
+}
+
+}  // namespace sim
