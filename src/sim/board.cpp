@@ -15,10 +15,12 @@ namespace {
 
 bool is_board_name(std::string_view name) {
     if (name.empty()) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '_' || c == '.';
-    }) && name.find("..") == std::string_view::npos;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+                       }) &&
+           name.find("..") == std::string_view::npos;
 }
 
 Board load_board_file(const std::filesystem::path& path) {
@@ -31,7 +33,9 @@ Board load_board_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path boards_dir() { return KOVROM_BOARDS_DIR; }
+std::filesystem::path boards_dir() {
+    return KOVROM_BOARDS_DIR;
+}
 
 Board default_board() {
     return parse_board(default_board_profile, boards_dir(), "default");
@@ -39,8 +43,8 @@ Board default_board() {
 
 Board load_board(std::string_view name_or_path) {
     const std::string text(name_or_path);
-    const bool is_path = text.find('/') != std::string::npos ||
-                         (text.size() > 5 && text.ends_with(".toml"));
+    const bool is_path =
+        text.find('/') != std::string::npos || (text.size() > 5 && text.ends_with(".toml"));
     if (is_path) return load_board_file(text);
     if (!is_board_name(text)) throw BoardError("'" + text + "' is not a board name");
     const std::filesystem::path file = boards_dir() / (text + ".toml");

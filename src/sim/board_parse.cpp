@@ -20,7 +20,8 @@ void refuse_unknown_keys(const toml::table& table, const char* const* known,
         for (const char* const* k = known; *k; ++k) found = found || key.str() == *k;
         if (!found) {
             std::string list;
-            for (const char* const* k = known; *k; ++k) list += std::string(list.empty() ? "" : ", ") + *k;
+            for (const char* const* k = known; *k; ++k)
+                list += std::string(list.empty() ? "" : ", ") + *k;
             profile_error(ctx, where,
                           "unknown key '" + std::string(key.str()) + "' (known: " + list + ")");
         }
@@ -110,7 +111,8 @@ const toml::table& as_table(const toml::node& node, const ProfileContext& ctx,
 std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const ProfileContext& ctx) {
     std::ifstream in(path, std::ios::binary);
     if (!in) profile_error(ctx, "[flash]", "cannot read image file " + path.string());
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx) {
@@ -187,8 +189,9 @@ void parse_cmos(const toml::node& node, Board& board, const ProfileContext& ctx)
 void parse_timing(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[timing]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"io_ns",     "pci_config_ns", "memory_ns",   "video_ns",
-                                            "rom_isa_ns", "rom_lpc_ns",   "kbc_busy_ns", nullptr};
+    static constexpr const char* known[] = {"io_ns",       "pci_config_ns", "memory_ns",
+                                            "video_ns",    "rom_isa_ns",    "rom_lpc_ns",
+                                            "kbc_busy_ns", nullptr};
     refuse_unknown_keys(t, known, ctx, where);
     constexpr uint64_t max_ns = 1'000'000'000;
     struct Field {
@@ -196,9 +199,12 @@ void parse_timing(const toml::node& node, Board& board, const ProfileContext& ct
         uint32_t* out;
     };
     BusTimings& b = board.timings;
-    const Field fields[] = {{"io_ns", &b.io_ns},           {"pci_config_ns", &b.pci_config_ns},
-                            {"memory_ns", &b.memory_ns},   {"video_ns", &b.video_ns},
-                            {"rom_isa_ns", &b.rom_isa_ns}, {"rom_lpc_ns", &b.rom_lpc_ns},
+    const Field fields[] = {{"io_ns", &b.io_ns},
+                            {"pci_config_ns", &b.pci_config_ns},
+                            {"memory_ns", &b.memory_ns},
+                            {"video_ns", &b.video_ns},
+                            {"rom_isa_ns", &b.rom_isa_ns},
+                            {"rom_lpc_ns", &b.rom_lpc_ns},
                             {"kbc_busy_ns", &board.kbc_busy_ns}};
     for (const Field& f : fields) {
         uint64_t v = *f.out;
@@ -226,10 +232,9 @@ struct Section {
 };
 
 constexpr Section sections[] = {
-    {"flash", parse_flash}, {"firmware", parse_firmware}, {"dos", parse_dos},
-    {"cpu", parse_cpu},     {"cmos", parse_cmos},         {"timing", parse_timing},
-    {"watchdog", parse_watchdog},
-    {nullptr, nullptr},
+    {"flash", parse_flash},       {"firmware", parse_firmware}, {"dos", parse_dos},
+    {"cpu", parse_cpu},           {"cmos", parse_cmos},         {"timing", parse_timing},
+    {"watchdog", parse_watchdog}, {nullptr, nullptr},
 };
 
 void load_flash_contents(Board& board, const ProfileContext& ctx) {
@@ -244,7 +249,8 @@ void load_flash_contents(Board& board, const ProfileContext& ctx) {
         if (relative.is_absolute() || source.find("..") != std::string::npos || source.empty())
             profile_error(ctx, "[flash]",
                           "contents must be \"erased\", \"demo\" or a file name inside the "
-                          "boards folder, not '" + source + "'");
+                          "boards folder, not '" +
+                              source + "'");
         board.flash_image = read_image_file(ctx.base_dir / relative, ctx);
         if (board.flash_image.size() != board.flash_size)
             profile_error(ctx, "[flash]",
@@ -263,8 +269,7 @@ Board parse_board(std::string_view toml_text, const std::filesystem::path& base_
         root = toml::parse(toml_text, source_name);
     } catch (const toml::parse_error& e) {
         const auto& where = e.source().begin;
-        profile_error(ctx, "line " + std::to_string(where.line),
-                      std::string(e.description()));
+        profile_error(ctx, "line " + std::to_string(where.line), std::string(e.description()));
     }
 
     Board board;

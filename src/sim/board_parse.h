@@ -14,8 +14,8 @@ namespace sim {
 
 // What a section parser needs besides its table.
 struct ProfileContext {
-    std::string source;                // the profile's name for messages
-    std::filesystem::path base_dir;    // where relative image files are found
+    std::string source;              // the profile's name for messages
+    std::filesystem::path base_dir;  // where relative image files are found
 };
 
 // One top-level section of a profile: `[name]`, or `[[name]]` when the

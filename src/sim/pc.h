@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "sim/board.h"
@@ -139,8 +140,12 @@ class Pc {
     MachineState end_state() const;
 
   private:
+    void charge(BusKind kind);
+    void advance(uint64_t ns);
+    uint32_t cost(BusKind kind) const;
     uint32_t a20_masked(uint32_t address) const;
-    void check_data_limit(uint32_t offset, const char* what);
+    void check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write);
+    [[noreturn]] void fault(const std::string& message);
     uint8_t memory_cycle_read(uint32_t physical);
     void memory_cycle_write(uint32_t physical, uint8_t value);
 

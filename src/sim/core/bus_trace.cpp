@@ -8,7 +8,8 @@ namespace {
 
 // "      12.345 us" : virtual time in microseconds with nanosecond digits.
 int format_time(char* out, size_t size, uint64_t now_ns) {
-    return std::snprintf(out, size, "%12llu.%03u us", static_cast<unsigned long long>(now_ns / 1000),
+    return std::snprintf(out, size, "%12llu.%03u us",
+                         static_cast<unsigned long long>(now_ns / 1000),
                          static_cast<unsigned>(now_ns % 1000));
 }
 

@@ -5,7 +5,9 @@ namespace sim {
 namespace {
 
 // Status registers C and D of the real-time clock are read-only.
-bool read_only(uint8_t index) { return index == 0x0C || index == 0x0D; }
+bool read_only(uint8_t index) {
+    return index == 0x0C || index == 0x0D;
+}
 
 }  // namespace
 

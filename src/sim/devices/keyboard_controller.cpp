@@ -9,8 +9,8 @@ namespace {
 // Status bits.
 constexpr uint8_t output_buffer_full = 0x01;
 constexpr uint8_t input_buffer_full = 0x02;
-constexpr uint8_t system_flag = 0x04;     // set once the power-on self test passed
-constexpr uint8_t command_written = 0x08; // last write went to port 64h
+constexpr uint8_t system_flag = 0x04;      // set once the power-on self test passed
+constexpr uint8_t command_written = 0x08;  // last write went to port 64h
 constexpr uint8_t not_inhibited = 0x10;
 
 constexpr uint8_t read_output_port = 0xD0;
@@ -22,8 +22,7 @@ constexpr uint8_t write_output_port = 0xD1;
 
 }  // namespace
 
-KeyboardController::KeyboardController(const VirtualClock& clock, uint64_t busy_ns,
-                                       bool a20_open)
+KeyboardController::KeyboardController(const VirtualClock& clock, uint64_t busy_ns, bool a20_open)
     : clock_(clock), busy_ns_(busy_ns), output_port_(a20_open ? 0xDF : 0xDD) {}
 
 void KeyboardController::settle() {

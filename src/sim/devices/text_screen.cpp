@@ -6,7 +6,9 @@
 
 namespace sim {
 
-TextScreen::TextScreen() : memory_(memory_size) { set_mode3(); }
+TextScreen::TextScreen() : memory_(memory_size) {
+    set_mode3();
+}
 
 void TextScreen::set_mode3() {
     for (uint32_t i = 0; i < memory_size; i += 2) {
@@ -24,7 +26,7 @@ void TextScreen::set_cursor(uint8_t row, uint8_t column) {
 }
 
 void TextScreen::new_line() {
-    if (cursor_row_ + 1 < rows) {
+    if (cursor_row_ + 1u < rows) {
         ++cursor_row_;
         return;
     }

@@ -1,0 +1,347 @@
+#include "sim/pc.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "sim/devices/cmos.h"
+#include "sim/devices/flash_part.h"
+#include "sim/devices/flash_window.h"
+#include "sim/devices/keyboard_controller.h"
+#include "sim/devices/ram.h"
+#include "sim/devices/system_control_port.h"
+#include "sim/devices/text_screen.h"
+#include "sim/dos/dos.h"
+#include "sim/firmware/firmware_shadow.h"
+#include "sim/run_end.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t conventional_top = 0xA0000;
+// The timer interrupt's period: 65536 counts of the 1.193182 MHz PIT clock.
+constexpr uint64_t timer_tick_ns = 54'925'493;
+// What a call into DOS or the video BIOS costs, roughly.
+constexpr uint64_t firmware_call_ns = 20'000;
+
+DosConfig with_board(const DosConfig& config, const Board& board) {
+    DosConfig c = config;
+    c.oem_number = board.dos_oem_number;
+    c.psp_segment = board.psp_segment;
+    return c;
+}
+
+std::string hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*Xh", digits, static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+Pc::Pc(const Board& board, const DosConfig& dos_config)
+    : board_(board), watchdog_(board.watchdog), flash_contents_(board.flash_image) {
+    if (flash_contents_.size() != board_.flash_size)
+        throw BoardError("board " + board_.name + ": the flash contents hold " +
+                         std::to_string(flash_contents_.size()) + " bytes, the part " +
+                         std::to_string(board_.flash_size));
+    cpu_.protected_mode = board_.memory_manager;
+
+    // Memory: conventional RAM, the text screen, the F000 shadow, the flash.
+    memory_.map(0, conventional_top - 1, own(std::make_unique<Ram>(0, conventional_top)),
+                BusKind::memory);
+    screen_ = std::make_unique<TextScreen>();
+    memory_.map(TextScreen::base, TextScreen::base + TextScreen::memory_size - 1, *screen_,
+                BusKind::video);
+    memory_.map(FirmwareShadow::base, FirmwareShadow::base + FirmwareShadow::size - 1,
+                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides)),
+                BusKind::memory);
+    flash_window_ = std::make_unique<FlashWindow>(board_.flash_size,
+                                                  std::make_unique<PlainRom>(flash_contents_));
+    memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
+
+    // Legacy I/O: keyboard controller, port 61h, CMOS, the delay ports.
+    kbc_ = std::make_unique<KeyboardController>(clock_, board_.kbc_busy_ns, board_.a20_open);
+    ports_.map(KeyboardController::data_port, 1, *kbc_, BusKind::io);
+    ports_.map(KeyboardController::status_port, 1, *kbc_, BusKind::io);
+    ports_.map(SystemControlPort::port, 1, own(std::make_unique<SystemControlPort>(clock_)),
+               BusKind::io);
+    cmos_ = std::make_unique<Cmos>(board_.cmos);
+    ports_.map(Cmos::index_port, 2, *cmos_, BusKind::io);
+    ports_.map(0x80, 1, own(std::make_unique<PortSink>()), BusKind::io);
+    ports_.map(0xE0, 1, own(std::make_unique<PortSink>()), BusKind::io);
+
+    dos_ = std::make_unique<Dos>(with_board(dos_config, board_));
+    dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });
+    // The program segment prefix stands in memory in front of the program.
+    const uint32_t psp = uint32_t{board_.psp_segment} * 16;
+    for (unsigned i = 0; i < 0x100; ++i) poke(psp + i, dos_->psp_byte(static_cast<uint8_t>(i)));
+}
+
+Pc::~Pc() = default;
+
+// ---- Time ------------------------------------------------------------------
+
+uint32_t Pc::cost(BusKind kind) const {
+    const BusTimings& t = board_.timings;
+    switch (kind) {
+        case BusKind::io:
+            return t.io_ns;
+        case BusKind::pci_config:
+            return t.pci_config_ns;
+        case BusKind::memory:
+            return t.memory_ns;
+        case BusKind::video:
+            return t.video_ns;
+        case BusKind::rom_isa:
+            return t.rom_isa_ns;
+        case BusKind::rom_lpc:
+            return t.rom_lpc_ns;
+    }
+    return t.io_ns;
+}
+
+void Pc::advance(uint64_t ns) {
+    clock_.advance_ns(ns);
+    watchdog_.step(clock_.now_ns());
+    // The keyboard controller acts on its input buffer on its own time.
+    if (kbc_->busy() && clock_.now_ns() >= kbc_->ready_at_ns()) kbc_->settle();
+}
+
+void Pc::charge(BusKind kind) {
+    advance(cost(kind));
+}
+
+void Pc::spend(uint64_t ns) {
+    advance(ns);
+}
+
+void Pc::fault(const std::string& message) {
+    trace_.note(clock_.now_ns(), ("fault: " + message).c_str());
+    throw RunStop{RunEnd::fault, message};
+}
+
+// ---- I/O ---------------------------------------------------------------------
+
+uint32_t Pc::io_read(uint16_t port, unsigned width) {
+    const PortSpace::Target& target = ports_.at(port);
+    if (width > 1 && (target.device == nullptr || target.byte_wide)) {
+        // An 8-bit device (or none) sees one byte cycle per port.
+        uint32_t value = 0;
+        for (unsigned i = 0; i < width; ++i)
+            value |= io_read(static_cast<uint16_t>(port + i), 1) << (8 * i);
+        return value;
+    }
+    const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    const uint64_t at = clock_.now_ns();
+    charge(target.device ? target.kind : BusKind::io);
+    const uint32_t value = target.device ? target.device->io_read(port, width) & mask : mask;
+    trace_.record(at, CycleSpace::io, false, port, value, width);
+    return value;
+}
+
+void Pc::io_write(uint16_t port, uint32_t value, unsigned width) {
+    const PortSpace::Target& target = ports_.at(port);
+    if (width > 1 && (target.device == nullptr || target.byte_wide)) {
+        for (unsigned i = 0; i < width; ++i)
+            io_write(static_cast<uint16_t>(port + i), (value >> (8 * i)) & 0xFF, 1);
+        return;
+    }
+    const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    value &= mask;
+    const uint64_t at = clock_.now_ns();
+    charge(target.device ? target.kind : BusKind::io);
+    trace_.record(at, CycleSpace::io, true, port, value, width);
+    if (target.device) target.device->io_write(port, value, width);
+}
+
+// ---- Memory ------------------------------------------------------------------
+
+bool Pc::a20_open() const {
+    return kbc_->a20_open();
+}
+
+bool Pc::nmi_masked() const {
+    return cmos_->nmi_masked();
+}
+
+uint32_t Pc::a20_masked(uint32_t address) const {
+    // With the gate closed the A20 line is held low: the 8086 wrap-around.
+    return a20_open() ? address : address & ~uint32_t{0x100000};
+}
+
+void Pc::check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write) {
+    if (offset <= limit) return;
+    fault(std::string(write ? "write" : "read") + " at offset " + hex(offset, 8) +
+          " through a zero segment beyond the " + segment + " limit " + hex(limit, 4) +
+          ": the processor raises a general protection fault (were the data segment limits "
+          "loaded?)");
+}
+
+uint8_t Pc::memory_cycle_read(uint32_t physical) {
+    const MemoryMap::Region* region = memory_.find(physical);
+    const uint64_t at = clock_.now_ns();
+    charge(region ? region->kind : BusKind::memory);
+    const uint8_t value = region ? region->device->mem_read(physical) : 0xFF;
+    trace_.record(at, CycleSpace::memory, false, physical, value, 1);
+    return value;
+}
+
+void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
+    const MemoryMap::Region* region = memory_.find(physical);
+    const uint64_t at = clock_.now_ns();
+    charge(region ? region->kind : BusKind::memory);
+    trace_.record(at, CycleSpace::memory, true, physical, value, 1);
+    if (region) region->device->mem_write(physical, value);
+}
+
+uint8_t Pc::flat_read8(uint32_t offset) {
+    check_data_limit(offset, cpu_.ds_limit, "DS", false);
+    return memory_cycle_read(a20_masked(offset));
+}
+
+void Pc::flat_write8(uint32_t offset, uint8_t value) {
+    check_data_limit(offset, cpu_.es_limit, "ES", true);
+    memory_cycle_write(a20_masked(offset), value);
+}
+
+uint8_t Pc::far_read8(uint16_t segment, uint16_t offset) {
+    return memory_cycle_read(a20_masked(uint32_t{segment} * 16 + offset));
+}
+
+void Pc::far_write8(uint16_t segment, uint16_t offset, uint8_t value) {
+    memory_cycle_write(a20_masked(uint32_t{segment} * 16 + offset), value);
+}
+
+uint8_t Pc::peek(uint32_t physical) {
+    const MemoryMap::Region* region = memory_.find(physical);
+    return region ? region->device->mem_read(physical) : 0xFF;
+}
+
+void Pc::poke(uint32_t physical, uint8_t value) {
+    const MemoryMap::Region* region = memory_.find(physical);
+    if (region) region->device->mem_write(physical, value);
+}
+
+// ---- Flash ROM -------------------------------------------------------------
+
+void Pc::set_flash_part(std::unique_ptr<FlashPart> part) {
+    flash_window_->set_part(std::move(part));
+}
+
+void Pc::set_rom_gate(RomGate* gate) {
+    flash_window_->set_gate(gate);
+    memory_.unmap(*flash_window_);
+    memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_,
+                gate ? gate->rom_bus() : BusKind::rom_isa);
+}
+
+// ---- Processor ---------------------------------------------------------------
+
+void Pc::halt() {
+    // Whatever the keyboard controller is about to do (a reset) happens first.
+    if (kbc_->busy()) {
+        if (kbc_->ready_at_ns() > clock_.now_ns()) advance(kbc_->ready_at_ns() - clock_.now_ns());
+        kbc_->settle();
+    }
+    if (!cpu_.interrupts_enabled)
+        fault("halted with interrupts disabled: nothing can wake the processor");
+    const uint64_t now = clock_.now_ns();
+    advance((now / timer_tick_ns + 1) * timer_tick_ns - now);
+}
+
+void Pc::load_data_segment_limits(std::span<const uint8_t, 6> pseudo, uint16_t selector) {
+    if (cpu_.protected_mode)
+        fault(
+            "protected-mode switch in virtual-8086 mode: the memory manager's monitor "
+            "refuses it with a general protection fault");
+    if (cpu_.interrupts_enabled)
+        fault(
+            "protected-mode switch with interrupts enabled: an interrupt would arrive with "
+            "no interrupt table for protected mode");
+    if (!nmi_masked())
+        fault(
+            "protected-mode switch with NMI unmasked: a non-maskable interrupt would arrive "
+            "with no interrupt table for protected mode");
+
+    const uint32_t table_limit = pseudo[0] | (pseudo[1] << 8);
+    // The 16-bit operand form of LGDT takes 24 bits of base.
+    const uint32_t base = pseudo[2] | (pseudo[3] << 8) | (uint32_t{pseudo[4]} << 16);
+    const uint32_t data_end = program_data_base_ + static_cast<uint32_t>(program_data_.size());
+    if (program_data_.empty() || base < program_data_base_ || base + table_limit >= data_end)
+        fault("descriptor table at " + hex(base, 6) + " (limit " + hex(table_limit, 4) +
+              ") is not in the program's data");
+    if (selector & 0x04) fault("selector " + hex(selector, 4) + " names the local table");
+    const uint32_t index = selector & ~7u;
+    if (index == 0) fault("null selector loaded for flat data access");
+    if (index + 7 > table_limit)
+        fault("selector " + hex(selector, 4) + " lies beyond the table limit " +
+              hex(table_limit, 4));
+
+    uint8_t d[8];
+    for (unsigned i = 0; i < 8; ++i) d[i] = memory_cycle_read(base + index + i);
+    const uint8_t access = d[5];
+    const bool present = access & 0x80;
+    const bool code_or_data = access & 0x10;
+    const bool code = access & 0x08;
+    const bool readable_code = code && (access & 0x02);
+    const unsigned dpl = (access >> 5) & 3;
+    if (!present || !code_or_data || (code && !readable_code) || dpl < (selector & 3u))
+        fault("descriptor " + hex(selector, 4) + " (access byte " + hex(access, 2) +
+              ") cannot be loaded into DS and ES");
+
+    uint32_t limit = d[0] | (d[1] << 8) | (uint32_t{d[6] & 0x0Fu} << 16);
+    if (d[6] & 0x80) limit = (limit << 12) | 0xFFF;  // 4 KiB granularity
+    cpu_.ds_limit = limit;
+    cpu_.es_limit = limit;
+    trace_.note(clock_.now_ns(), ("DS and ES limits " + hex(limit, 8)).c_str());
+}
+
+void Pc::map_program_data(uint16_t offset, std::span<uint8_t> bytes) {
+    const uint32_t base = uint32_t{board_.psp_segment} * 16 + offset;
+    if (offset + bytes.size() > 0x10000 || base + bytes.size() > conventional_top)
+        throw std::logic_error("program data does not fit its segment in conventional memory");
+    if (program_data_.data() == bytes.data() && program_data_base_ == base) return;
+    HostMemory& memory = own(std::make_unique<HostMemory>(base, bytes));
+    memory_.map(base, base + static_cast<uint32_t>(bytes.size()) - 1, memory, BusKind::memory);
+    program_data_base_ = base;
+    program_data_ = bytes;
+}
+
+// ---- Firmware calls ------------------------------------------------------------
+
+void Pc::bios_set_video_mode(uint8_t mode) {
+    advance(firmware_call_ns);
+    if (mode != 0x03) fault("video mode " + hex(mode, 2) + " is not modelled (only mode 03h)");
+    screen_->set_mode3();
+}
+
+void Pc::bios_get_cursor(uint8_t& row, uint8_t& column) {
+    advance(firmware_call_ns);
+    row = screen_->cursor_row();
+    column = screen_->cursor_column();
+}
+
+void Pc::bios_set_cursor(uint8_t row, uint8_t column) {
+    advance(firmware_call_ns);
+    screen_->set_cursor(row, column);
+}
+
+void Pc::service_port_write(ServiceRegisters& registers) {
+    if (service_ && service_->port_write(*this, registers)) return;
+    io_write(static_cast<uint16_t>(registers.edx), registers.eax & 0xFFFF, 2);
+}
+
+MachineState Pc::end_state() const {
+    MachineState s;
+    s.simulated_us = clock_.now_ns() / 1000;
+    s.cmos = cmos_->bytes();
+    s.interrupts_enabled = cpu_.interrupts_enabled;
+    s.nmi_masked = cmos_->nmi_masked();
+    s.a20 = kbc_->a20_open();
+    s.flat_limits = cpu_.flat_limits();
+    s.files_open = dos_->files_open();
+    return s;
+}
+
+}  // namespace sim

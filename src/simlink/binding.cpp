@@ -1,0 +1,57 @@
+#include "simlink/binding.h"
+
+#include <stdexcept>
+
+#include "kovrom/driver/program.h"
+#include "kovrom/driver/run_state.h"
+#include "sim/dos/dos.h"
+#include "simlink/current_pc.h"
+
+namespace simlink {
+
+namespace {
+
+sim::Pc* bound_pc = nullptr;
+
+static_assert(run_state_offset + sizeof(kovrom::RunState) <= 0x10000,
+              "the run state must fit the program's 64 KiB segment");
+
+}  // namespace
+
+sim::Pc& current_pc() {
+    if (!bound_pc) throw std::logic_error("machine call outside a simulated run");
+    return *bound_pc;
+}
+
+CurrentPcGuard::CurrentPcGuard(sim::Pc& pc) {
+    if (bound_pc) throw std::logic_error("simulated runs do not nest");
+    bound_pc = &pc;
+}
+
+CurrentPcGuard::~CurrentPcGuard() {
+    bound_pc = nullptr;
+}
+
+void stop_with_fault(const std::string& message) {
+    throw sim::RunStop{sim::RunEnd::fault, message};
+}
+
+sim::RunOutcome run_utility(sim::Pc& pc) {
+    CurrentPcGuard guard(pc);
+    // Every run starts from the core's initial state, placed in the program's
+    // data segment where firmware models can see it.
+    kovrom::reset_run_state();
+    pc.map_program_data(run_state_offset,
+                        {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
+    sim::RunOutcome outcome;
+    try {
+        kovrom::program_main();
+    } catch (const sim::RunStop& stop) {
+        outcome.end = stop.end;
+        outcome.message = stop.message;
+    }
+    outcome.return_code = pc.dos().return_code().value_or(0);
+    return outcome;
+}
+
+}  // namespace simlink
