@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "sim/board_pci_parse.h"
 #include "sim/firmware/demo_firmware.h"
 
 namespace sim {
@@ -226,6 +227,15 @@ void parse_watchdog(const toml::node& node, Board& board, const ProfileContext& 
     board.watchdog.virtual_ns = ms * 1'000'000;
 }
 
+// PCI bus 0 ([[pci]]) and the chipset's other registers ([chipset]).
+void parse_pci(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    parse_pci_section(node, board.chipset, ctx.source);
+}
+
+void parse_chipset(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    parse_chipset_section(node, board.chipset, ctx.source);
+}
+
 struct Section {
     const char* name;
     SectionParser parse;
@@ -234,7 +244,8 @@ struct Section {
 constexpr Section sections[] = {
     {"flash", parse_flash},       {"firmware", parse_firmware}, {"dos", parse_dos},
     {"cpu", parse_cpu},           {"cmos", parse_cmos},         {"timing", parse_timing},
-    {"watchdog", parse_watchdog}, {nullptr, nullptr},
+    {"watchdog", parse_watchdog}, {"pci", parse_pci},           {"chipset", parse_chipset},
+    {nullptr, nullptr},
 };
 
 void load_flash_contents(Board& board, const ProfileContext& ctx) {

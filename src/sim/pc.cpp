@@ -70,6 +70,8 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     ports_.map(Cmos::index_port, 2, *cmos_, BusKind::io);
     ports_.map(0x80, 1, own(std::make_unique<PortSink>()), BusKind::io);
     ports_.map(0xE0, 1, own(std::make_unique<PortSink>()), BusKind::io);
+    // PCI bus 0 and the south bridge, which takes over the ROM window's gate.
+    chipset_ = install_chipset(*this, board_.chipset);
 
     dos_ = std::make_unique<Dos>(with_board(dos_config, board_));
     dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });

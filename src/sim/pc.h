@@ -22,6 +22,7 @@
 #include "sim/core/port_space.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/watchdog.h"
+#include "sim/devices/pci_board.h"
 #include "sim/firmware/flash_service.h"
 
 namespace sim {
@@ -69,6 +70,8 @@ class Pc {
     TextScreen& screen() { return *screen_; }
     Cmos& cmos() { return *cmos_; }
     KeyboardController& keyboard_controller() { return *kbc_; }
+    // The board's PCI host, south bridge model and chipset registers.
+    const ChipsetDevices& chipset() const { return chipset_; }
 
     // Keeps a device alive as long as the machine (chipset models, ...).
     template <class Device>
@@ -163,6 +166,7 @@ class Pc {
     std::unique_ptr<Cmos> cmos_;
     std::unique_ptr<KeyboardController> kbc_;
     std::unique_ptr<FlashWindow> flash_window_;
+    ChipsetDevices chipset_;
     FlashService* service_ = nullptr;
     uint32_t program_data_base_ = 0;
     std::span<uint8_t> program_data_;

@@ -54,6 +54,14 @@ TEST(BoardList, NamesTheDefaultBoardWithItsDescription) {
     EXPECT_EQ(it->description, sim::default_board().description);
 }
 
+TEST(BoardList, EveryProfileInTheBoardsFolderLoads) {
+    for (const sim::BoardSummary& b : sim::list_boards()) {
+        EXPECT_EQ(b.description.find("(unusable"), std::string::npos)
+            << b.name << ": " << b.description;
+        EXPECT_FALSE(b.description.empty()) << b.name;
+    }
+}
+
 TEST_F(ProfileDir, ReadsEveryField) {
     std::string image(512 * 1024, '\x11');
     image[image.size() - 0x10000 + 0xF479] = '3';

@@ -85,7 +85,7 @@ TEST(Ports, DelaySinksAndUnmappedPortsReadAllOnes) {
         uint32_t expected;
     };
     const Case cases[] = {{0x80, 1, 0xFF},    {0xE0, 1, 0xFF},        {0x300, 1, 0xFF},
-                          {0x300, 2, 0xFFFF}, {0x300, 4, 0xFFFFFFFF}, {0xCF8, 4, 0xFFFFFFFF}};
+                          {0x300, 2, 0xFFFF}, {0x300, 4, 0xFFFFFFFF}, {0x3E0, 4, 0xFFFFFFFF}};
     for (const Case& c : cases) {
         pc->io_write(c.port, 0x12345678, c.width);
         EXPECT_EQ(pc->io_read(c.port, c.width), c.expected) << std::hex << c.port;
