@@ -141,7 +141,9 @@ TEST_P(DosboxScenario, MatchesSimulator) {
     EXPECT_EQ(visible(dos_console), visible(sim_console)) << "console bytes: DOSBox vs kovsim";
     EXPECT_EQ(dos_console, sim_console);
     EXPECT_EQ(joined(dos_screen), joined(sim_screen)) << "screen: DOSBox vs kovsim";
-    if (s.expected) EXPECT_NE(dos_console.find(s.expected), std::string::npos) << s.expected;
+    if (s.expected) {
+        EXPECT_NE(dos_console.find(s.expected), std::string::npos) << s.expected;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, DosboxScenario, testing::ValuesIn(kScenarios),
