@@ -34,36 +34,48 @@ constexpr size_t k256K = 256 * 1024;
 const std::vector<FixtureFile> kRomFiles = {
     {"BIOS.ROM", k256K}, {"SMALL.ROM", 1000}, {"EMPTY.ROM", 0}, {"A$B.ROM", k256K}};
 
+constexpr const char* kUsage = "Usage: KOVROM ROM_FILE /<COMMAND1> ";
+constexpr const char* kNoIsaBridge = "   - ERROR -    Chipset Initialize failed.....";
+
 const Scenario kScenarios[] = {
-    // Usage text: empty and short tails, help, grammar errors.
-    {"empty_tail", "", {}, "Usage: KOVROM ROM_FILE /<COMMAND1> "},
-    {"one_character", " X", kRomFiles, "Usage: KOVROM ROM_FILE /<COMMAND1> "},
-    {"help", " /?", {}, "Usage: KOVROM ROM_FILE /<COMMAND1> "},
-    {"help_among_options", " BIOS.ROM /C /? /L", kRomFiles, "Usage: KOVROM"},
-    {"unknown_option", " BIOS.ROM /Z", kRomFiles, "Usage: KOVROM"},
-    {"two_blanks", " BIOS.ROM  /C", kRomFiles, "Usage: KOVROM"},
-    {"name_glued_to_option", " BIOS.ROM/C", kRomFiles, "Usage: KOVROM"},
-    {"minus_save", " BIOS.ROM /-s", kRomFiles, "Usage: KOVROM"},
-    {"options_without_name", " /C /R", kRomFiles, "Usage: KOVROM"},
-    {"trailing_word", " BIOS.ROM /C X", kRomFiles, "Usage: KOVROM"},
+    // Usage text: empty tail, help, grammar errors.
+    {"empty_tail", "", {}, kUsage},
+    {"help", " /?", {}, kUsage},
+    {"help_among_options", " BIOS.ROM /C /? /L", kRomFiles, kUsage},
+    {"unknown_option", " BIOS.ROM /Z", kRomFiles, kUsage},
+    {"two_blanks", " BIOS.ROM  /C", kRomFiles, kUsage},
+    {"name_glued_to_option", " BIOS.ROM/C", kRomFiles, kUsage},
+    {"minus_save", " BIOS.ROM /-s", kRomFiles, kUsage},
+    {"options_without_name", " /C /R", kRomFiles, kUsage},
+    {"trailing_word", " BIOS.ROM /C X", kRomFiles, kUsage},
     {"odd_mac_digits", " /M12345", kRomFiles, "Incorrect MAC code."},
+    // The support lists scroll past the 25 rows of the screen.
+    {"support_lists", " /L", {}, "-  Chipset Support List  - "},
+    {"support_lists_with_save", " BIOS.ROM /S /L", kRomFiles, "-  Flash Part Support List  - "},
     // The ROM file.
     {"missing_file", " NOFILE.ROM", kRomFiles, "File not found!"},
+    {"single_letter_name", " X", kRomFiles, "File not found!"},
     {"lower_case_name_and_option", " bios.rom /c", kRomFiles, "ROM Size : 00040000H"},
     {"wrong_size", " SMALL.ROM", kRomFiles, "ROM Size : 000003E8H"},
     {"empty_file", " EMPTY.ROM", kRomFiles, "ROM Size : 00000000H"},
     {"dollar_in_name", " A$B.ROM", kRomFiles, "ROM Size : 00040000H"},
-    {"save_to_uncreatable_name", " NODIR\\NEW.ROM /S", kRomFiles, "ROM File Name : NODIR\\NEW.ROM"},
     // Runs that reach the machine: DOSBox has no firmware flash service and
-    // no ISA bridge, so every path stops where that machine stops it.
-    {"update", " BIOS.ROM", kRomFiles, "ROM Size : 00040000H"},
-    {"update_direct", " BIOS.ROM /O /C", kRomFiles, "ROM Size : 00040000H"},
+    // no ISA bridge, so every path that needs the hardware stops at the
+    // chipset scan.
+    {"update", " BIOS.ROM", kRomFiles, kNoIsaBridge},
+    {"update_direct", " BIOS.ROM /O /C", kRomFiles, kNoIsaBridge},
+    {"save", " SAVED.ROM /S", kRomFiles, kNoIsaBridge},
+    {"save_to_uncreatable_name", " NODIR\\NEW.ROM /S", kRomFiles, kNoIsaBridge},
+    {"identify", " /I", {}, kNoIsaBridge},
+    {"mac_update", " /M00E0C5112233", {}, kNoIsaBridge},
     {"identity_check", " BIOS.ROM /K", kRomFiles, "ROM File Name : BIOS.ROM"},
-    {"save", " SAVED.ROM /S", kRomFiles, "ROM File Name : SAVED.ROM"},
-    {"identify", " /I", {}, nullptr},
-    {"gpnv_erase", " /G", {}, nullptr},
-    {"mac_update", " /M00E0C5112233", {}, nullptr},
+    {"gpnv_erase", " BIOS.ROM /G", kRomFiles, nullptr},
 };
+
+// Test names show the scenario's name, not its bytes.
+void PrintTo(const Scenario& s, std::ostream* out) {
+    *out << s.name;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
