@@ -303,9 +303,13 @@ void Pc::map_program_data(uint16_t offset, std::span<uint8_t> bytes) {
     const uint32_t base = uint32_t{board_.psp_segment} * 16 + offset;
     if (offset + bytes.size() > 0x10000 || base + bytes.size() > conventional_top)
         throw std::logic_error("program data does not fit its segment in conventional memory");
-    if (program_data_.data() == bytes.data() && program_data_base_ == base) return;
-    HostMemory& memory = own(std::make_unique<HostMemory>(base, bytes));
-    memory_.map(base, base + static_cast<uint32_t>(bytes.size()) - 1, memory, BusKind::memory);
+    if (program_data_.data() == bytes.data() && program_data_.size() == bytes.size() &&
+        program_data_base_ == base)
+        return;
+    if (program_data_memory_) memory_.unmap(*program_data_memory_);
+    program_data_memory_ = &own(std::make_unique<HostMemory>(base, bytes));
+    memory_.map(base, base + static_cast<uint32_t>(bytes.size()) - 1, *program_data_memory_,
+                BusKind::memory);
     program_data_base_ = base;
     program_data_ = bytes;
 }

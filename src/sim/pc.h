@@ -34,6 +34,7 @@ class Cmos;
 class KeyboardController;
 class FlashPart;
 class FlashWindow;
+class HostMemory;
 
 // The machine's state at the end of a run, for reports.
 struct MachineState {
@@ -168,6 +169,7 @@ class Pc {
     std::unique_ptr<FlashWindow> flash_window_;
     ChipsetDevices chipset_;
     FlashService* service_ = nullptr;
+    HostMemory* program_data_memory_ = nullptr;
     uint32_t program_data_base_ = 0;
     std::span<uint8_t> program_data_;
 };

@@ -1,5 +1,9 @@
 // The bus trace: one line per bus cycle (virtual time, port or memory, read
 // or write, address, value). Off by default; when off a cycle costs one test.
+//
+//         1234.567 us  io  W 0064  D1          port cycle, value as wide as the access
+//         1235.600 us  mem R FFFC5555  AA      memory cycle at a physical address
+//         1236.000 us  -- ROM writes enabled   a note from a model
 #pragma once
 
 #include <cstdint>
