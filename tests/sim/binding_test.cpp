@@ -7,6 +7,7 @@
 #include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
 #include "machine_fixture.h"
+#include "sim/devices/cmos.h"
 #include "simlink/binding.h"
 #include "simlink/current_pc.h"
 
@@ -49,6 +50,39 @@ TEST(Binding, DataOffsetsCoverTheRunStateOnly) {
     auto stop = stop_of([&] { kovrom::machine::data_offset(&local); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->end, sim::RunEnd::fault);
+}
+
+// A firmware that claims writes to port B2h and answers in EAX and ESI.
+class AnsweringService : public sim::FlashService {
+  public:
+    bool port_write(sim::Pc&, sim::ServiceRegisters& r) override {
+        if ((r.edx & 0xFFFF) != 0xB2) return false;
+        seen = r;
+        r.eax = 0x00000000;
+        r.esi += 0x10;
+        return true;
+    }
+    sim::ServiceRegisters seen;
+};
+
+TEST(Binding, ServicePortWriteReachesTheFirmwareOrThePort) {
+    auto pc = make_pc();
+    AnsweringService service;
+    pc->set_flash_service(&service);
+    simlink::CurrentPcGuard guard(*pc);
+    kovrom::machine::ServiceRegisters r{0x1234ABCD, 2, 3, 0x00B2, 0x4000, 6};
+    kovrom::machine::service_port_write(&r);
+    EXPECT_EQ(service.seen.eax, 0x1234ABCDu);
+    EXPECT_EQ(service.seen.edi, 6u);
+    EXPECT_EQ(r.eax, 0u);
+    EXPECT_EQ(r.esi, 0x4010u);
+    EXPECT_EQ(r.ebx, 2u);
+
+    // Not claimed: a plain 16-bit write of AX to DX (70h gets 8Eh, 71h gets 5Ah).
+    kovrom::machine::ServiceRegisters cmos{0xFFFF5A8E, 0, 0, 0x0070, 0, 0};
+    kovrom::machine::service_port_write(&cmos);
+    EXPECT_TRUE(pc->nmi_masked());
+    EXPECT_EQ(pc->cmos().bytes()[0x0E], 0x5A);
 }
 
 TEST(Binding, MachineCallsOutsideARunAreRefused) {
