@@ -83,7 +83,8 @@ class Pc {
     }
 
     // ---- Flash ROM at the top of 4 GiB ------------------------------------
-    // The contents the part works on (written back by the runner at the end).
+    // The contents the part works on in place (written back by the runner at
+    // the end); change bytes, never the size.
     std::vector<uint8_t>& flash_contents() { return flash_contents_; }
     // Replaces the part behind the window (a plain ROM at power-on).
     void set_flash_part(std::unique_ptr<FlashPart> part);
