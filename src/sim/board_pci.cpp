@@ -122,7 +122,11 @@ PciFunctionProfile read_function(const Reader& in, const toml::table& t) {
 }
 
 void read_chipset_table(const Reader& in, const toml::table& t, ChipsetProfile& out) {
-    in.only_keys(t, "[chipset]", {"super_io", "port22"});
+    in.only_keys(t, "[chipset]", {"pci_host", "super_io", "port22"});
+    if (const toml::node* host = t.get("pci_host")) {
+        if (!host->is_boolean()) in.fail("pci_host must be true or false");
+        out.pci_host = *host->value<bool>();
+    }
     if (const toml::node* node = t.get("super_io")) {
         const toml::table& sio = in.table_of(*node, "[chipset.super_io]");
         in.only_keys(sio, "[chipset.super_io]", {"registers"});

@@ -18,6 +18,9 @@
 //   write_enable = { register = 0x45, mask = 0x01 } # nvidia_mcp
 //   decode = { extended_bios = 0x01, lower_bios = 0x01 }  # sis, reg 40h bits
 //
+//   [chipset]
+//   pci_host = false            # no configuration mechanism at all: 0CF8h-0CFFh
+//                               #   are unclaimed ports (the [[pci]] list must be empty)
 //   [chipset.super_io]          # a Super I/O at 2Eh/2Fh
 //   registers = { "24" = 0x00 }
 //   [chipset.port22]            # configuration registers at 22h/23h (an
@@ -62,6 +65,7 @@ struct RegisterFileProfile {
 };
 
 struct ChipsetProfile {
+    bool pci_host = true;
     std::vector<PciFunctionProfile> functions;
     std::optional<RegisterFileProfile> super_io;
     std::optional<RegisterFileProfile> port22;

@@ -62,9 +62,9 @@ std::pair<PciFunction*, RomGate*> make_function(Pc& pc, const PciFunctionProfile
 
 ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile) {
     ChipsetDevices devices;
-    devices.host = &pc.own(std::make_unique<PciHost>());
-    pc.ports().map(PciHost::first_port, PciHost::port_count, *devices.host, BusKind::pci_config,
-                   false);
+    if (!profile.pci_host && !profile.functions.empty()) {
+        throw BoardError(pc.board().name + ": [[pci]] functions on a board without a PCI host");
+    }
     if (profile.super_io) {
         devices.super_io = &pc.own(std::make_unique<SuperIo>());
         devices.super_io->preset(profile.super_io->registers);
@@ -79,6 +79,11 @@ ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile) {
                        BusKind::io);
     }
 
+    if (profile.pci_host) {
+        devices.host = &pc.own(std::make_unique<PciHost>());
+        pc.ports().map(PciHost::first_port, PciHost::port_count, *devices.host, BusKind::pci_config,
+                       false);
+    }
     bool host_listed = false;
     for (const PciFunctionProfile& f : profile.functions) {
         host_listed = host_listed || f.device == 0;
@@ -87,7 +92,7 @@ ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile) {
         devices.host->attach(*function);
         if (gate) devices.rom_gate = gate;
     }
-    if (!host_listed) {
+    if (devices.host && !host_listed) {
         devices.host->attach(pc.own(std::make_unique<PciFunction>(default_host_bridge)));
     }
     if (!devices.rom_gate) return devices;
@@ -101,7 +106,7 @@ ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile) {
         *was = now;
         pc.trace().note(pc.clock().now_ns(), now ? "ROM writes enabled" : "ROM writes disabled");
     };
-    devices.host->on_config_write(watch);
+    if (devices.host) devices.host->on_config_write(watch);
     if (devices.super_io) devices.super_io->on_write(watch);
     if (devices.port22) devices.port22->on_write(watch);
     return devices;
