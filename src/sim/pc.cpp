@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "sim/devices/bridge_rom_window.h"
 #include "sim/devices/cmos.h"
 #include "sim/devices/flash_part.h"
 #include "sim/devices/flash_window.h"
@@ -347,6 +348,7 @@ MachineState Pc::end_state() const {
     s.a20 = kbc_->a20_open();
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
+    s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
     return s;
 }
 

@@ -45,6 +45,8 @@ struct MachineState {
     bool a20 = false;
     bool flat_limits = false;
     unsigned files_open = 0;
+    // Every byte of the flash decoded by the south bridge and writable through it.
+    bool rom_writes_enabled = false;
 };
 
 class Pc {

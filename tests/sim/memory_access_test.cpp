@@ -15,6 +15,7 @@ namespace {
 sim::Board board_with_a20(bool open) {
     sim::Board board = sim::default_board();
     board.a20_open = open;
+    board.chipset = {};  // no south bridge model: the flash window's own behaviour
     return board;
 }
 
