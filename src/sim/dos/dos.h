@@ -56,6 +56,7 @@ class Dos {
 
     // ---- console: AH=02h, AH=09h, AH=08h -------------------------------------
     void set_teletype(DosConsole::Teletype teletype) { console_.set_teletype(std::move(teletype)); }
+    void set_host_echo(DosConsole::Teletype echo) { console_.set_host_echo(std::move(echo)); }
     void print_char(uint8_t c) { console_.print_char(c); }
     void print_string(const char* text) { console_.print_string(text); }
     const std::string& console_bytes() const { return console_.bytes(); }

@@ -7,6 +7,7 @@ namespace sim {
 void DosConsole::print_char(uint8_t c) {
     bytes_.push_back(static_cast<char>(c));
     if (teletype_) teletype_(c);
+    if (echo_) echo_(c);
 }
 
 void DosConsole::print_string(const char* text, size_t limit) {

@@ -14,6 +14,8 @@ class DosConsole {
     using Teletype = std::function<void(uint8_t)>;
 
     void set_teletype(Teletype teletype) { teletype_ = std::move(teletype); }
+    // A watcher of the same bytes outside the machine (kovsim's live view).
+    void set_host_echo(Teletype echo) { echo_ = std::move(echo); }
 
     void print_char(uint8_t c);
     // Prints up to the "$", which is never printed. A text with no "$" within
@@ -27,6 +29,7 @@ class DosConsole {
   private:
     std::string bytes_;
     Teletype teletype_;
+    Teletype echo_;
 };
 
 }  // namespace sim

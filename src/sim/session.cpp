@@ -1,0 +1,76 @@
+#include "sim/session.h"
+
+#include "sim/devices/text_screen.h"
+
+namespace sim {
+
+namespace {
+
+std::string hex(const uint8_t* bytes, size_t count) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace
+
+nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
+                           const MachineState& machine) {
+    nlohmann::json report;
+    report["board"] = board.name;
+    report["end"] = run_end_name(outcome.end);
+    if (!outcome.message.empty()) report["message"] = outcome.message;
+    if (outcome.end == RunEnd::exit) report["return_code"] = outcome.return_code;
+    report["simulated_us"] = machine.simulated_us;
+    report["cmos"] = hex(machine.cmos.data(), machine.cmos.size());
+    report["interrupts_enabled"] = machine.interrupts_enabled;
+    report["nmi_masked"] = machine.nmi_masked;
+    report["a20"] = machine.a20;
+    report["flat_limits"] = machine.flat_limits;
+    report["files_open_at_end"] = machine.files_open;
+    return report;
+}
+
+SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner) {
+    Board board = setup.board;
+    if (setup.flash) {
+        if (setup.flash->size() != board.flash_size)
+            throw SessionError("flash contents of " + std::to_string(setup.flash->size()) +
+                               " bytes do not fit board '" + board.name + "' with a " +
+                               std::to_string(board.flash_size) + "-byte part");
+        board.flash_image = *setup.flash;
+        board.flash_source = "given";
+    }
+
+    DosConfig dos;
+    dos.drive_folder = setup.drive;
+    dos.tail = setup.tail;
+    dos.keys = setup.keys;
+    dos.file_faults = setup.file_faults;
+    dos.memory_faults = setup.memory_faults;
+    if (!std::filesystem::is_directory(setup.drive))
+        throw SessionError("drive folder '" + setup.drive.string() + "' is not a directory");
+
+    Pc pc(board, dos);
+    if (setup.trace) pc.trace().set_sink(setup.trace);
+    if (setup.console_echo) pc.dos().set_host_echo(setup.console_echo);
+    if (setup.prepare) setup.prepare(pc);
+
+    SessionResult result;
+    result.outcome = runner(pc);
+    if (setup.inspect) setup.inspect(pc);
+    pc.trace().set_sink(nullptr);
+
+    result.machine = pc.end_state();
+    result.console = pc.dos().console_bytes();
+    result.screen = pc.screen().lines_utf8();
+    result.flash = pc.flash_contents();
+    result.report = make_report(pc.board(), result.outcome, result.machine);
+    return result;
+}
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+// Whole runs of the utility on a simulated PC, in-process: a fresh machine
+// and a fresh drive folder for every run, the same set-up and report as
+// kovsim.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/board.h"
+#include "sim/dos/file_faults.h"
+#include "sim/dos/memory_arena.h"
+#include "sim/pc.h"
+#include "sim/run_end.h"
+
+namespace kovrom_test {
+
+struct Scenario {
+    // A board by name or profile path; `board_profile`, when set, is used as
+    // it stands instead (a test can change a field of a loaded board).
+    std::string board = "default";
+    std::optional<sim::Board> board_profile;
+    // The command line after the program name, as words; or the raw tail as it
+    // stands in the PSP (leading blank included), which wins when set.
+    std::vector<std::string> words;
+    std::optional<std::string> raw_tail;
+    std::string keys;
+    // Files placed on the DOS drive before the run: host name -> bytes. Give
+    // the names in upper case, as DOS shows them ("BIOS.ROM", "SUB/X.BIN").
+    std::map<std::string, std::string> files;
+    std::optional<std::vector<uint8_t>> flash;  // power-on contents; the board's when unset
+    bool trace = false;
+    sim::FileFaults file_faults;
+    sim::MemoryFaults memory_faults;
+    bool keep_drive = false;                // leave the drive folder on disk after the run
+    std::function<void(sim::Pc&)> prepare;  // after power-on, before the program starts
+    std::function<void(sim::Pc&)> inspect;  // after the run
+};
+
+struct ScenarioResult {
+    sim::RunEnd end = sim::RunEnd::exit;
+    std::string message;  // the simulator's message for a stop
+    uint8_t return_code = 0;
+    std::string console;                       // exact bytes written through DOS
+    std::vector<std::string> screen;           // 25 lines, UTF-8, trailing blanks trimmed
+    nlohmann::json report;                     // as kovsim --report writes it
+    std::vector<std::string> trace;            // one line per bus cycle, when traced
+    std::map<std::string, std::string> files;  // the drive after the run: name -> bytes
+    std::vector<uint8_t> flash;                // the flash contents after the run
+    std::filesystem::path drive;               // only when kept
+
+    // The screen as one text, a line feed after each line (for messages).
+    std::string screen_text() const;
+};
+
+// Throws (sim::SessionError, sim::BoardError, std::invalid_argument) for a
+// set-up the simulator refuses, so a broken test fails loudly.
+ScenarioResult run_scenario(const Scenario& scenario);
+
+}  // namespace kovrom_test
