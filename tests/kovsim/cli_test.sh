@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# kovsim through its command line: exit statuses, listings, output files and
+# the flash file. Usage: cli_test.sh KOVSIM CASE
+set -euo pipefail
+kovsim=$1
+case_name=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/drive"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs kovsim and checks its exit status; output goes to $work/out and $work/err.
+expect_status() {
+    local want=$1; shift
+    local got=0
+    "$kovsim" "$@" >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" -eq "$want" ] || fail "kovsim $* exited $got, expected $want; stderr: $(cat "$work/err")"
+}
+
+case "$case_name" in
+list_boards)
+    expect_status 0 --list-boards
+    grep -q '^default  .' "$work/out" || fail "no default board line: $(cat "$work/out")"
+    ;;
+help)
+    expect_status 0 --help
+    grep -q 'Exit status' "$work/out" || fail "help names no exit statuses"
+    ;;
+usage_errors)
+    expect_status 2 --no-such-option
+    expect_status 2 --keys '\q' --drive "$work/drive"
+    expect_status 2 --board no-such-board --drive "$work/drive"
+    expect_status 2 --drive "$work/missing"
+    expect_status 2 --tail ' X' --drive "$work/drive" -- X
+    expect_status 2 --tail "$(printf 'A%.0s' {1..127})" --drive "$work/drive"
+    grep -q '126' "$work/err" || fail "no reason given for a long tail: $(cat "$work/err")"
+    [ -z "$(ls "$work/drive")" ] || fail "a refused run left files on the drive"
+    ;;
+usage_run)
+    # No words: the program shows its usage text and returns to DOS.
+    expect_status 0 --drive "$work/drive" --console "$work/console" --screen "$work/screen" \
+        --report "$work/report"
+    printf '\n\r               KOV FLASH Programming Utility For DOS' >"$work/head"
+    cmp -n "$(stat -c %s "$work/head")" "$work/head" "$work/console" ||
+        fail "console bytes do not start with the banner"
+    grep -q 'Usage: KOVROM ROM_FILE' "$work/console" || fail "no usage text in the console"
+    grep -q '─' "$work/out" || fail "live console shows the separator without its CP437 glyph"
+    [ "$(wc -l <"$work/screen")" -eq 25 ] || fail "screen file has not 25 lines"
+    grep -q 'Usage: KOVROM ROM_FILE /<COMMAND1>$' "$work/screen" ||
+        fail "screen lacks the usage line with its trailing blank trimmed"
+    grep -q '"end": "exit"' "$work/report" || fail "report end: $(cat "$work/report")"
+    grep -q '"files_open_at_end": 0' "$work/report" || fail "report files: $(cat "$work/report")"
+    grep -Eq '"cmos": "[0-9A-F]{256}"' "$work/report" || fail "report cmos: $(cat "$work/report")"
+    ;;
+flash_file)
+    # A missing flash file is made from the board's contents at the end.
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin"
+    [ "$(stat -c %s "$work/flash.bin")" -eq 262144 ] || fail "flash file not made at 256 KiB"
+    cp "$work/flash.bin" "$work/first.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin"
+    cmp -s "$work/flash.bin" "$work/first.bin" || fail "a run that writes nothing changed the flash"
+    # A file of another size is refused and left alone.
+    head -c 1000 /dev/zero >"$work/small.bin"
+    expect_status 2 --drive "$work/drive" --flash "$work/small.bin"
+    [ "$(stat -c %s "$work/small.bin")" -eq 1000 ] || fail "refused flash file was changed"
+    ;;
+watchdog)
+    cat >"$work/tiny.toml" <<'TOML'
+name = "tiny"
+description = "watchdog of a few steps"
+[watchdog]
+steps = 20
+TOML
+    expect_status 3 --board "$work/tiny.toml" --drive "$work/drive" --report "$work/report"
+    grep -q 'watchdog' "$work/err" || fail "no watchdog message on stderr"
+    grep -q '"end": "watchdog"' "$work/report" || fail "report end: $(cat "$work/report")"
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac

@@ -1,0 +1,70 @@
+// The scenario harness itself: what a run sees and what it gives back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "images.h"
+#include "scenario.h"
+#include "sim/session.h"
+
+namespace {
+
+using kovrom_test::run_scenario;
+using kovrom_test::Scenario;
+
+TEST(ScenarioHarness, UsageRunGivesConsoleScreenReportAndDrive) {
+    Scenario s;  // no words: the usage text, then back to DOS
+    s.files["BIOS.ROM"] = "image";
+    s.files["SUB/NOTE.TXT"] = "note";
+    s.keep_drive = true;
+    auto r = run_scenario(s);
+
+    EXPECT_EQ(r.end, sim::RunEnd::exit) << r.message;
+    EXPECT_NE(r.console.find("Usage: KOVROM ROM_FILE /<COMMAND1> \r\n"), std::string::npos)
+        << kovrom_test::escaped(r.console);
+    ASSERT_EQ(r.screen.size(), 25u);
+    EXPECT_NE(r.screen_text().find("Usage: KOVROM ROM_FILE /<COMMAND1>\n"), std::string::npos)
+        << r.screen_text();
+    EXPECT_EQ(r.report["end"], "exit");
+    for (const char* key : {"simulated_us", "cmos", "interrupts_enabled", "nmi_masked", "a20",
+                            "flat_limits", "files_open_at_end"})
+        EXPECT_TRUE(r.report.contains(key)) << key;
+    EXPECT_EQ(r.report["files_open_at_end"], 0);
+    EXPECT_EQ(r.files.at("BIOS.ROM"), "image");
+    EXPECT_EQ(r.files.at("SUB/NOTE.TXT"), "note");
+    EXPECT_TRUE(r.trace.empty());
+    ASSERT_TRUE(std::filesystem::is_directory(r.drive));
+    std::filesystem::remove_all(r.drive);
+}
+
+TEST(ScenarioHarness, FreshDriveAndFlashPerRun) {
+    Scenario s;
+    s.words = {"BIOS.ROM"};
+    s.flash = kovrom_test::make_image(256 * kovrom_test::kib, 5);
+    s.trace = true;
+    auto first = run_scenario(s);
+    EXPECT_TRUE(kovrom_test::same_bytes(*s.flash, first.flash));
+    EXPECT_FALSE(first.trace.empty());
+    EXPECT_TRUE(first.drive.empty());
+
+    s.files["LEFT.BIN"] = "x";
+    s.flash.reset();
+    auto second = run_scenario(s);
+    EXPECT_EQ(second.files.size(), 1u);  // nothing carried over from the first run
+    EXPECT_FALSE(kovrom_test::same_bytes(first.flash, second.flash));  // the board's own
+    EXPECT_EQ(second.flash.size(), 256 * kovrom_test::kib);
+}
+
+TEST(ScenarioHarness, RefusedSetUpsThrow) {
+    Scenario wrong_flash;
+    wrong_flash.flash = kovrom_test::make_image(1000);
+    EXPECT_THROW(run_scenario(wrong_flash), sim::SessionError);
+    Scenario long_tail;
+    long_tail.raw_tail = std::string(127, 'A');
+    EXPECT_THROW(run_scenario(long_tail), std::invalid_argument);
+    Scenario escaping;
+    escaping.files["../OUT"] = "x";
+    EXPECT_THROW(run_scenario(escaping), std::invalid_argument);
+}
+
+}  // namespace
