@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "images.h"
-#include "scenario.h"
 #include "sim/session.h"
+#include "support/images.h"
+#include "support/scenario.h"
 
 namespace {
 
