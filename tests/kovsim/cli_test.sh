@@ -72,7 +72,10 @@ description = "watchdog of a few steps"
 [watchdog]
 steps = 20
 TOML
-    expect_status 3 --board "$work/tiny.toml" --drive "$work/drive" --report "$work/report"
+    # With a ROM file the program goes on to the hardware, past the budget.
+    head -c 262144 /dev/zero >"$work/drive/BIOS.ROM"
+    expect_status 3 --board "$work/tiny.toml" --drive "$work/drive" --report "$work/report" \
+        BIOS.ROM
     grep -q 'watchdog' "$work/err" || fail "no watchdog message on stderr"
     grep -q '"end": "watchdog"' "$work/report" || fail "report end: $(cat "$work/report")"
     ;;

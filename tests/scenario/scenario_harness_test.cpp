@@ -40,17 +40,22 @@ TEST(ScenarioHarness, UsageRunGivesConsoleScreenReportAndDrive) {
 TEST(ScenarioHarness, FreshDriveAndFlashPerRun) {
     Scenario s;
     s.words = {"BIOS.ROM"};
+    s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(256 * kovrom_test::kib));
     s.flash = kovrom_test::make_image(256 * kovrom_test::kib, 5);
     s.trace = true;
     auto first = run_scenario(s);
     EXPECT_TRUE(kovrom_test::same_bytes(*s.flash, first.flash));
-    EXPECT_FALSE(first.trace.empty());
+    // The program reads the firmware's bytes at F000:F479 once the file is open.
+    ASSERT_FALSE(first.trace.empty());
+    EXPECT_NE(first.trace.front().find("000FF479"), std::string::npos) << first.trace.front();
     EXPECT_TRUE(first.drive.empty());
 
-    s.files["LEFT.BIN"] = "x";
+    s.files = {{"LEFT.BIN", "x"}};
     s.flash.reset();
+    s.trace = false;
     auto second = run_scenario(s);
     EXPECT_EQ(second.files.size(), 1u);  // nothing carried over from the first run
+    EXPECT_TRUE(second.trace.empty());
     EXPECT_FALSE(kovrom_test::same_bytes(first.flash, second.flash));  // the board's own
     EXPECT_EQ(second.flash.size(), 256 * kovrom_test::kib);
 }
