@@ -113,22 +113,33 @@ int main(int argc, char** argv) {
     app.footer(kovsim::exit_status_help);
     Options options;
     app.add_option("--board", options.board,
-                   "board profile: a name from --list-boards, or a TOML file")
-        ->default_val("default");
+                   "board profile: a name from --list-boards, or a TOML file (default: default)")
+        ->default_val("default")
+        ->option_text("NAME|FILE");
     app.add_option("--flash", options.flash,
                    "flash contents: read at power-on, written back at the end "
-                   "(made from the board's contents when missing)");
-    app.add_option("--drive", options.drive, "host folder that is the DOS drive")->default_val(".");
-    app.add_option("--keys", options.keys, "keys for the DOS key queue, C escapes (\\r, \\x1b)");
+                   "(made from the board's contents when missing)")
+        ->option_text("FILE");
+    app.add_option("--drive", options.drive, "host folder that is the DOS drive (default: .)")
+        ->default_val(".")
+        ->option_text("DIR");
+    app.add_option("--keys", options.keys, "keys for the DOS key queue, C escapes (\\r, \\x1b)")
+        ->option_text("KEYS");
     app.add_option("--tail", options.tail,
                    "the command tail exactly as in the PSP (leading blank included), "
-                   "instead of the words");
-    app.add_option("--console", options.console, "write the exact console bytes to FILE");
-    app.add_option("--screen", options.screen, "write the final 80x25 screen (UTF-8) to FILE");
-    app.add_option("--trace", options.trace, "write one line per bus cycle to FILE");
-    app.add_option("--report", options.report, "write the end state as JSON to FILE");
+                   "instead of the words")
+        ->option_text("RAW");
+    app.add_option("--console", options.console, "write the exact console bytes to FILE")
+        ->option_text("FILE");
+    app.add_option("--screen", options.screen, "write the final 80x25 screen (UTF-8) to FILE")
+        ->option_text("FILE");
+    app.add_option("--trace", options.trace, "write one line per bus cycle to FILE")
+        ->option_text("FILE");
+    app.add_option("--report", options.report, "write the end state as JSON to FILE")
+        ->option_text("FILE");
     app.add_flag("--list-boards", options.list_boards, "list the boards and exit");
-    app.add_option("words", options.words, "the program's command line after its name");
+    app.add_option("words", options.words, "the program's command line after its name")
+        ->option_text("WORD...");
 
     try {
         app.parse(argc, argv);
