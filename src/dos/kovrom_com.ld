@@ -46,6 +46,8 @@ SECTIONS
         . += COM_STACK_SIZE;
         __stack_top = .;
     }
+    /* What the program needs of the memory DOS gives it, in paragraphs. */
+    __program_paragraphs = (__stack_top + 15) / 16;
 
     /DISCARD/ : {
         *(.note .note.*)

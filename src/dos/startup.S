@@ -7,6 +7,41 @@
         .globl  _start
 _start:
         cld
+        // Only 8086 instructions until the processor is known to be a 386:
+        // on an older one the compiled code would crash the machine. FLAGS
+        // bits 12-15 are always set on an 8086 and always clear on a 286 in
+        // real mode; a 386 lets them be changed.
+        pushf
+        popw    %cx
+        movw    %cx, %ax
+        andw    $0x0fff, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        andw    $0xf000, %ax
+        cmpw    $0xf000, %ax
+        je      no_386
+        movw    %cx, %ax
+        orw     $0xf000, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        pushw   %cx
+        popf
+        testw   $0xf000, %ax
+        jz      no_386
+
+        // The program segment prefix holds, at offset 2, the segment just
+        // past the memory DOS gave the program; the BSS and the stack must
+        // lie inside it, or they would overwrite memory that is not ours.
+        movw    2, %ax
+        movw    %cs, %bx
+        subw    %bx, %ax
+        cmpw    $__program_paragraphs, %ax
+        jb      no_memory
+
         // Our own 1 KiB stack inside the segment, above the uninitialised
         // data, so that the whole program fits the 64 KiB block it may shrink
         // itself to. The compiled code addresses the stack through ESP, so
@@ -37,5 +72,22 @@ _start:
         // program_main never returns; should it ever, go back to DOS.
         movw    $0x4cff, %ax
         int     $0x21
+
+no_386:
+        movw    $no_386_text, %dx
+        jmp     refuse
+no_memory:
+        movw    $no_memory_text, %dx
+refuse:
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4cff, %ax
+        int     $0x21
+
+        .section .rodata.startup, "a"
+no_386_text:
+        .ascii  "This program needs a 386 or later processor.\r\n$"
+no_memory_text:
+        .ascii  "Not enough memory to run this program.\r\n$"
 
         .section .note.GNU-stack, "", @progbits
