@@ -70,6 +70,7 @@ SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner
     result.screen = pc.screen().lines_utf8();
     result.flash = pc.flash_contents();
     result.report = make_report(pc.board(), result.outcome, result.machine);
+    result.report["keys_left"] = pc.dos().keys_left();
     return result;
 }
 

@@ -52,6 +52,9 @@ usage_run)
     grep -q '"end": "exit"' "$work/report" || fail "report end: $(cat "$work/report")"
     grep -q '"files_open_at_end": 0' "$work/report" || fail "report files: $(cat "$work/report")"
     grep -Eq '"cmos": "[0-9A-F]{256}"' "$work/report" || fail "report cmos: $(cat "$work/report")"
+    # The usage run reads no key: every escape stays one byte in the queue.
+    expect_status 0 --drive "$work/drive" --keys '\x1b\r\101\\' --report "$work/report"
+    grep -q '"keys_left": 4' "$work/report" || fail "keys: $(cat "$work/report")"
     ;;
 flash_file)
     # A missing flash file is made from the board's contents at the end.
