@@ -88,23 +88,21 @@ void TailParser::parse() {
 }
 
 // The name is copied until a blank, a carriage return or a slash. The error
-// bit is set while a name is being copied and cleared by a blank or a
-// carriage return, so a name glued to its option ("A.ROM/S") stays an error.
+// bit is set before each character is looked at and cleared only by a blank
+// or a carriage return, so a missing name ("/C") and a name glued to its
+// option ("A.ROM/C") stay errors unless L, I or M forgives them.
 bool TailParser::parse_file_name() {
     char* name = run.rom_file.file_name;
     uint8_t length = 0;
     for (;; ++position_) {
-        if (position_ > prefix_end) {
-            fail();
-            return false;
-        }
+        run.option_flags |= option_parameter_error;
+        if (position_ > prefix_end) return false;
         uint8_t c = tail_char(position_);
         if (c == '/') return true;
         if (c == ' ' || c == '\r') {
             run.option_flags &= static_cast<OptionFlags>(~option_parameter_error);
             return next_option();
         }
-        run.option_flags |= option_parameter_error;
         if (length == max_file_name_length) return false;  // does not fit the field
         name[length++] = static_cast<char>(c);
         name[length] = '\0';
