@@ -28,6 +28,10 @@ set(KOVROM_DOS_CXXFLAGS
 set(KOVROM_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/dos/kovrom_com.ld)
 set(KOVROM_DOS_IMAGE_CHECK ${CMAKE_SOURCE_DIR}/cmake/dos_image_check.cmake)
 set(KOVROM_DOS_OBJECT_DIR ${CMAKE_BINARY_DIR}/dos-objects)
+# An input section the script does not place is an error, not an orphan
+# that ld would put somewhere on its own.
+set(KOVROM_DOS_LDFLAGS -m elf_i386 -T ${KOVROM_DOS_LINKER_SCRIPT} --gc-sections
+  --orphan-handling=error --no-warn-rwx-segments)
 
 # kovrom_dos_compile(<out-var> <source>...): one object per source, kept
 # under dos-objects/ by its path in the tree; sets <out-var> to their paths.
@@ -58,6 +62,19 @@ file(GLOB KOVROM_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
 kovrom_dos_compile(KOVROM_DOS_PLATFORM_OBJECTS ${KOVROM_DOS_PLATFORM_SOURCES})
 add_custom_target(kovrom_dos_platform DEPENDS ${KOVROM_DOS_PLATFORM_OBJECTS})
 
+# The tool chain's settings, for tests that build small programs of their own.
+set(KOVROM_DOS_TOOLCHAIN_FILE ${KOVROM_DOS_OBJECT_DIR}/toolchain.cmake)
+file(WRITE ${KOVROM_DOS_TOOLCHAIN_FILE}
+  "set(DOS_CXX \"${KOVROM_DOS_CXX}\")\n"
+  "set(DOS_LD \"${KOVROM_DOS_LD}\")\n"
+  "set(DOS_OBJCOPY \"${KOVROM_DOS_OBJCOPY}\")\n"
+  "set(DOS_NM \"${KOVROM_DOS_NM}\")\n"
+  "set(DOS_READELF \"${KOVROM_DOS_READELF}\")\n"
+  "set(DOS_CXXFLAGS \"${KOVROM_DOS_CXXFLAGS}\")\n"
+  "set(DOS_LDFLAGS \"${KOVROM_DOS_LDFLAGS}\")\n"
+  "set(DOS_PLATFORM_OBJECTS \"${KOVROM_DOS_PLATFORM_OBJECTS}\")\n"
+  "set(DOS_IMAGE_CHECK \"${KOVROM_DOS_IMAGE_CHECK}\")\n")
+
 # kovrom_dos_program(<target> OUTPUT <file.COM> SOURCES <source>...):
 # links the platform objects and the given sources into a .COM file, then
 # checks the image: nothing left undefined, no section the linker script
@@ -76,8 +93,7 @@ function(kovrom_dos_program target)
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${com_dir}
-    COMMAND ${KOVROM_DOS_LD} -m elf_i386 -T ${KOVROM_DOS_LINKER_SCRIPT} --gc-sections
-            --orphan-handling=error --no-warn-rwx-segments -Map=${map} -o ${elf}
+    COMMAND ${KOVROM_DOS_LD} ${KOVROM_DOS_LDFLAGS} -Map=${map} -o ${elf}
             ${KOVROM_DOS_PLATFORM_OBJECTS} ${own_objects}
     COMMAND ${KOVROM_DOS_OBJCOPY} -O binary ${elf} ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -DELF=${elf} -DOBJECTS=${object_list} -DCOM=${ARG_OUTPUT} -DNM=${KOVROM_DOS_NM}

@@ -48,6 +48,11 @@ SECTIONS
     }
     /* What the program needs of the memory DOS gives it, in paragraphs. */
     __program_paragraphs = (__stack_top + 15) / 16;
+    /* 16-bit offsets for the start-up code. A program that fills the
+       segment to its very end has 0 there, which is what SP and the BSS
+       clear count need; a program that does not fit is left to the ASSERTs. */
+    __bss_end_offset = __bss_end & 0xFFFF;
+    __stack_top_offset = __stack_top & 0xFFFF;
 
     /DISCARD/ : {
         *(.note .note.*)

@@ -46,12 +46,12 @@ _start:
         // data, so that the whole program fits the 64 KiB block it may shrink
         // itself to. The compiled code addresses the stack through ESP, so
         // its upper half must be zero.
-        movw    $__stack_top, %sp
+        movw    $__stack_top_offset, %sp
         movzwl  %sp, %esp
 
         // DOS leaves the memory after the image as it was: clear the BSS.
         movw    $__bss_start, %di
-        movw    $__bss_end, %cx
+        movw    $__bss_end_offset, %cx
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
