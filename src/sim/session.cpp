@@ -32,6 +32,7 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["a20"] = machine.a20;
     report["flat_limits"] = machine.flat_limits;
     report["files_open_at_end"] = machine.files_open;
+    report["rom_writes_enabled"] = machine.rom_writes_enabled;
     return report;
 }
 

@@ -27,7 +27,7 @@ TEST(ScenarioHarness, UsageRunGivesConsoleScreenReportAndDrive) {
         << r.screen_text();
     EXPECT_EQ(r.report["end"], "exit");
     for (const char* key : {"simulated_us", "cmos", "interrupts_enabled", "nmi_masked", "a20",
-                            "flat_limits", "files_open_at_end"})
+                            "flat_limits", "files_open_at_end", "rom_writes_enabled", "keys_left"})
         EXPECT_TRUE(r.report.contains(key)) << key;
     EXPECT_EQ(r.report["files_open_at_end"], 0);
     EXPECT_EQ(r.files.at("BIOS.ROM"), "image");
