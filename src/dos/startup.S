@@ -31,7 +31,14 @@ _start:
         pushw   %cx
         popf
         testw   $0xf000, %ax
+        jnz     is_386
+        // Bits that stayed clear: a 286 in real mode, or a 386 in virtual-8086
+        // mode whose monitor does not let them change. Only the latter runs
+        // with the protection bit set (SMSW exists from the 286 on).
+        smsw    %ax
+        testb   $1, %al
         jz      no_386
+is_386:
 
         // The program segment prefix holds, at offset 2, the segment just
         // past the memory DOS gave the program; the BSS and the stack must
