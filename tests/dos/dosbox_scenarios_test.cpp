@@ -46,7 +46,7 @@ const Scenario kScenarios[] = {
     {"two_blanks", " BIOS.ROM  /C", kRomFiles, kUsage},
     {"name_glued_to_option", " BIOS.ROM/C", kRomFiles, kUsage},
     {"minus_save", " BIOS.ROM /-s", kRomFiles, kUsage},
-    {"options_without_name", " /C /R", kRomFiles, nullptr},
+    {"options_without_name", " /C /R", kRomFiles, kUsage},
     {"trailing_word", " BIOS.ROM /C X", kRomFiles, kUsage},
     {"odd_mac_digits", " /M12345", kRomFiles, "Incorrect MAC code."},
     // The support lists scroll past the 25 rows of the screen.
