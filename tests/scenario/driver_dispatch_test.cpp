@@ -1,0 +1,163 @@
+// The driver's dispatch on whole runs: usage and error texts byte for byte,
+// the fixed order of the option tests, the firmware bytes and the exit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver_texts.h"
+#include "kovrom/driver/run_state.h"
+#include "support/images.h"
+#include "support/scenario.h"
+
+namespace {
+
+using namespace driver_texts;
+using kovrom_test::escaped;
+using kovrom_test::run_scenario;
+using kovrom_test::Scenario;
+
+const std::string rom_256k = kovrom_test::as_string(kovrom_test::make_image(256 * 1024));
+
+kovrom_test::ScenarioResult run_tail(const std::string& tail) {
+    Scenario s;
+    s.raw_tail = tail;
+    s.files["BIOS.ROM"] = rom_256k;
+    auto r = run_scenario(s);
+    EXPECT_EQ(r.end, sim::RunEnd::exit) << r.message;
+    EXPECT_EQ(r.report["files_open_at_end"], 0) << "the exit closes the main file";
+    return r;
+}
+
+struct ConsoleCase {
+    const char* what;
+    std::string tail;
+    std::string console;
+};
+
+TEST(DriverDispatch, RunsThatEndInTheDriverShowExactlyTheirTexts) {
+    const std::string incorrect_mac = banner + long_error("Incorrect MAC code.");
+    const ConsoleCase cases[] = {
+        {"empty tail", "", usage},
+        {"one character", " ", usage},
+        {"help", " /?", usage},
+        {"help before G, I and L", " BIOS.ROM /G /I /L /?", usage},
+        {"unknown option", " BIOS.ROM /Z", usage},
+        {"options without a name", " /C /R", usage},
+        {"parameter error before L", " /L /Z", usage},
+        {"odd MAC digits", " /M12345", incorrect_mac},
+        {"empty MAC code", " /M /C", incorrect_mac},
+        {"MAC code too long for its store", " /M" + std::string(58, '0'), incorrect_mac},
+        {"error after an accepted M", " /M0011 /Z", incorrect_mac},
+        {"missing ROM file", " NONE.ROM /C",
+         banner + file_name_line("NONE.ROM") + long_error("File not found!")},
+    };
+    for (const ConsoleCase& c : cases) {
+        auto r = run_tail(c.tail);
+        EXPECT_EQ(r.console, c.console) << c.what << "\n" << escaped(r.console);
+    }
+}
+
+TEST(DriverDispatch, UsageTextOnTheScreen) {
+    auto r = run_tail(" /?");
+    ASSERT_EQ(r.screen.size(), 25u);
+    std::string line;  // 79 horizontal lines, U+2500 in UTF-8
+    for (int i = 0; i < 79; ++i) line += "\xE2\x94\x80";
+    EXPECT_EQ(r.screen[0], "");
+    EXPECT_EQ(r.screen[1], blanks(15) + "KOV FLASH Programming Utility For DOS     Ver.7.00.13");
+    EXPECT_EQ(r.screen[3], line);
+    EXPECT_EQ(r.screen[4], "Usage: KOVROM ROM_FILE /<COMMAND1>");
+    EXPECT_EQ(r.screen[6], "<Command>");
+    EXPECT_EQ(r.screen[8], blanks(6) + "-B : Disable Boot Block Programming.");
+    EXPECT_EQ(r.screen[15], line);
+    EXPECT_EQ(r.screen[16], "");
+}
+
+// The banner, the file name and the size come before the path choice; what
+// follows belongs to the paths.
+TEST(DriverDispatch, UpdateRunShowsBannerNameAndSizeThenReadsTheFirmwareBytes) {
+    Scenario s;
+    s.board_profile = sim::load_board("default");
+    s.board_profile->firmware_overrides[0xF479] = '5';
+    s.board_profile->firmware_overrides[0xF409] = 0x38;
+    s.raw_tail = " BIOS.ROM /C";
+    s.files["BIOS.ROM"] = rom_256k;
+    auto r = run_scenario(s);
+    const std::string start = banner + file_name_line("BIOS.ROM") + size_line("00040000");
+    EXPECT_EQ(r.console.substr(0, start.size()), start) << escaped(r.console);
+    EXPECT_EQ(kovrom::run.rom_size_code, '5');
+    EXPECT_EQ(kovrom::run.firmware_class, 0x38);
+    EXPECT_EQ(r.report["files_open_at_end"], 0);
+}
+
+TEST(DriverDispatch, SaveAndMacRunsOpenNoRomFile) {
+    const struct {
+        const char* what;
+        std::string tail;
+        std::string start;
+    } cases[] = {
+        {"S shows the name but no size", " SAVE.ROM /S", banner + file_name_line("SAVE.ROM")},
+        {"K has no effect with S", " SAVE.ROM /S /K", banner + file_name_line("SAVE.ROM")},
+        {"M shows no name", " /M001122334455", banner},
+        {"M before S", " X.ROM /S /M0011", banner},
+    };
+    for (const auto& c : cases) {
+        auto r = run_tail(c.tail);
+        EXPECT_EQ(r.console.substr(0, c.start.size()), c.start) << c.what;
+        EXPECT_EQ(r.console.find("ROM Size"), std::string::npos) << c.what;
+        EXPECT_EQ(r.console.find("ROM File Name", c.start.size()), std::string::npos) << c.what;
+        EXPECT_EQ(r.files.count("SAVE.ROM"), 0u) << c.what << ": the driver creates nothing";
+    }
+}
+
+TEST(DriverDispatch, SupportListsStandAloneWhateverElseIsGiven) {
+    auto lists = run_tail(" /L");
+    EXPECT_EQ(lists.console.rfind("\n\r-  Flash Part Support List  - \n\r", 0), 0u)
+        << "no banner before the lists\n"
+        << escaped(lists.console);
+    for (const char* tail : {" X.ROM /S /K /C /R /O /A /-B /-N /L", " /l", " /M0011 /L"}) {
+        auto r = run_tail(tail);
+        EXPECT_EQ(r.console, lists.console) << tail;
+        EXPECT_EQ(r.files.count("X.ROM"), 0u) << tail;
+    }
+}
+
+bool starts_with(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The service path, most of the direct path, the GPNV erase and the identity
+// check are not built yet: a run that reaches one ends with the message
+// pending at that point (the service path's first step leaves "no service"
+// pending and goes on to the direct path, whose chipset set-up is built).
+// These expectations change as those paths land.
+TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
+    const std::string opened = banner + file_name_line("BIOS.ROM") + size_line("00040000");
+    const std::string size_fail = "\n\r   - ERROR -    Get File size fail!\n\r";
+    const struct {
+        const char* what;
+        std::string tail;
+        std::string start;
+        std::string end;
+    } cases[] = {
+        {"update through the service path", " BIOS.ROM", opened, no_service},
+        {"O skips the service path", " BIOS.ROM /O", opened, size_fail},
+        {"save", " SAVE.ROM /S", banner + file_name_line("SAVE.ROM"), no_service},
+        {"MAC update", " /M001122334455", banner, no_service},
+        {"identity check refuses until it is built", " BIOS.ROM /K", opened + size_fail,
+         opened + size_fail},
+        {"GPNV erase before I and L: nothing but its message", " /L /I /G", usage, usage},
+        {"identification before L, without banner", " /L /I", "\n\rChipset Vendor : ", usage},
+    };
+    for (const auto& c : cases) {
+        auto r = run_tail(c.tail);
+        EXPECT_TRUE(starts_with(r.console, c.start)) << c.what << "\n" << escaped(r.console);
+        EXPECT_TRUE(ends_with(r.console, c.end)) << c.what << "\n" << escaped(r.console);
+        EXPECT_EQ(r.console.find("Support List"), std::string::npos) << c.what;
+    }
+}
+
+}  // namespace
