@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/devices/bridge_ich.h"
 #include "sim/devices/bridge_rom_window.h"
 #include "support/scenario.h"
 
@@ -107,6 +108,25 @@ TEST(ChipsetEnable, EverySupportedBridgeIsNamedAndOpenedByExactlyItsSteps) {
         for (const std::string& line : r.trace) noted |= line.ends_with("-- ROM writes enabled");
         EXPECT_TRUE(noted);
     }
+}
+
+// The set-up checks nothing it wrote: with BIOS lock enable set, the firmware
+// undoes BIOSWE at once, and the bridge is still named as if all were well.
+TEST(ChipsetEnable, BiosLockLeavesTheRomReadOnlyBehindANamedBridge) {
+    kovrom_test::Scenario s;
+    s.board = "ich5_bios_lock";
+    s.words = {"/I"};
+    s.trace = true;
+    unsigned smis = 0;
+    s.inspect = [&smis](sim::Pc& pc) {
+        smis = dynamic_cast<const sim::IchBridge&>(*pc.chipset().rom_gate).smi_count();
+    };
+    const kovrom_test::ScenarioResult r = kovrom_test::run_scenario(s);
+    EXPECT_EQ(r.console.rfind("\n\rChipset Vendor : Intel ICH5             ", 0), 0u);
+    EXPECT_EQ(register_writes(r.trace),
+              (std::vector<std::string>{"pci 1F.0 4E <- 03", "pci 1F.0 E3 <- FF"}));
+    EXPECT_EQ(smis, 1u);
+    EXPECT_EQ(r.report["rom_writes_enabled"], false);
 }
 
 }  // namespace
