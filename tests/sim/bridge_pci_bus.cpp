@@ -8,6 +8,8 @@
 #include "sim/board_pci_parse.h"
 #include "sim/devices/pci_function.h"
 #include "sim/devices/pci_host.h"
+#include "sim/dos/dos.h"
+#include "sim/pc.h"
 
 namespace sim {
 namespace {
@@ -94,11 +96,23 @@ TEST(ChipsetProfileParse, ReadsFunctionsAndRegisterFiles) {
         model = "ich"
         smi_clears_bioswe = false
         registers = { "4E" = 0x02, "e3" = 0xFF }
+        [[pci]]
+        device = 1
+        vendor_id = 0x10DE
+        device_id = 0x01B2
+        class_code = 0x060100
+        write_enable = { register = 0x6D, mask = 0x01 }
+        decode = { lower_bios = 0x02 }
+        [chipset]
+        pci_host = true
         [chipset.port22]
         registers = { "51" = 0x08 }
         write_protect = { index = 0x52, mask = 0x01 }
     )");
-    ASSERT_EQ(p.functions.size(), 1u);
+    ASSERT_EQ(p.functions.size(), 2u);
+    EXPECT_EQ(p.functions[1].write_enable_register, 0x6D);
+    EXPECT_EQ(p.functions[1].lower_bios_decode, 0x02);
+    EXPECT_EQ(p.functions[1].extended_bios_decode, 0x01) << "unset keys keep their default";
     const PciFunctionProfile& f = p.functions[0];
     EXPECT_EQ(f.device, 31);
     EXPECT_EQ(f.function, 0);
@@ -131,6 +145,20 @@ TEST(ChipsetProfileParse, RefusesWhatItCannotModel) {
         "[chipset]\nsuper_io = { regs = {} }\n",
     };
     for (const char* text : bad) EXPECT_THROW(parse(text), BoardError) << text;
+}
+
+TEST(ChipsetProfileInstall, ABoardWithoutPciHostLeavesTheConfigurationPortsUnclaimed) {
+    Board board = default_board();
+    board.chipset = {};
+    board.chipset.pci_host = false;
+    Pc pc(board, DosConfig{});
+    pc.io_write(0x0CF8, 0x80000000u, 4);
+    EXPECT_EQ(pc.io_read(0x0CF8, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(pc.io_read(0x0CFC, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(pc.chipset().rom_gate, nullptr);
+
+    board.chipset.functions.push_back(PciFunctionProfile{});
+    EXPECT_THROW(Pc(board, DosConfig{}), BoardError);
 }
 
 }  // namespace
