@@ -60,6 +60,31 @@ TEST(ScenarioHarness, FreshDriveAndFlashPerRun) {
     EXPECT_EQ(second.flash.size(), 256 * kovrom_test::kib);
 }
 
+TEST(ScenarioHarness, DosFaultsReachTheProgram) {
+    struct Case {
+        const char* what;
+        sim::FileFaults faults;
+        const char* message;
+    };
+    sim::FileFaults open_fails, seek_fails;
+    open_fails.open_error = {1, sim::dos_error::access_denied};
+    seek_fails.seek_error = {1, sim::dos_error::invalid_handle};
+    const Case cases[] = {
+        {"open", open_fails, "File not found!"},
+        {"seek", seek_fails, "Get File size fail!"},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.words = {"BIOS.ROM"};
+        s.files["BIOS.ROM"] = std::string(256 * kovrom_test::kib, '\xFF');
+        s.file_faults = c.faults;
+        auto r = run_scenario(s);
+        EXPECT_EQ(r.end, sim::RunEnd::exit) << c.what;
+        EXPECT_NE(r.console.find(c.message), std::string::npos)
+            << c.what << ": " << kovrom_test::escaped(r.console);
+    }
+}
+
 TEST(ScenarioHarness, RefusedSetUpsThrow) {
     Scenario wrong_flash;
     wrong_flash.flash = kovrom_test::make_image(1000);

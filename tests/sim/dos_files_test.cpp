@@ -305,17 +305,22 @@ TEST_F(DosFiles, FaultsHitTheCallAskedFor) {
     }
 }
 
-TEST_F(DosFiles, CreateAndOpenFaults) {
+TEST_F(DosFiles, CreateOpenAndSeekFaults) {
     sim::FileFaults faults;
     faults.open_error = {2, err::file_not_found};
     faults.create_error = {1, err::access_denied};
+    faults.seek_error = {2, err::invalid_handle};
     FileTable files = table(faults);
     EXPECT_EQ(files.create("NEW").value, err::access_denied);
     EXPECT_FALSE(fs::exists(drive_ / "NEW"));
     EXPECT_TRUE(files.create("NEW").ok);
     EXPECT_TRUE(files.open("BIOS.ROM", 0).ok);
     EXPECT_EQ(files.open("BIOS.ROM", 0).value, err::file_not_found);
-    EXPECT_TRUE(files.open("BIOS.ROM", 0).ok);
+    DosResult h = files.open("BIOS.ROM", 0);
+    ASSERT_TRUE(h.ok);
+    EXPECT_EQ(files.seek(h.value, 2, 0).position, 10u);
+    EXPECT_EQ(files.seek(h.value, 0, 0).error, err::invalid_handle);
+    EXPECT_EQ(files.seek(h.value, 1, 0).position, 10u);  // the failed seek moved nothing
 }
 
 TEST(DosDriveFolder, MissingFolderIsAHostError) {

@@ -30,6 +30,7 @@ struct FileFaults {
     ShortTransfer short_write;
     CallFault create_error{0, dos_error::access_denied};
     CallFault open_error{0, dos_error::file_not_found};
+    CallFault seek_error{0, dos_error::invalid_handle};
 };
 
 }  // namespace sim

@@ -157,6 +157,7 @@ DosResult FileTable::write(uint16_t handle, const void* buffer, uint16_t count) 
 SeekResult FileTable::seek(uint16_t handle, uint8_t origin, int32_t offset) {
     OpenFile* file = find(handle);
     if (!file) return {false, dos_error::invalid_handle, 0};
+    if (faults_.seek_error.hits(++seeks_)) return {false, faults_.seek_error.error, 0};
     uint32_t base = 0;
     switch (origin) {
         case 0:

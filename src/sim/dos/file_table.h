@@ -58,7 +58,7 @@ class FileTable {
     FileFaults faults_;
     uint32_t drive_capacity_;
     std::array<std::optional<OpenFile>, handle_count> handles_;
-    unsigned creates_ = 0, opens_ = 0, reads_ = 0, writes_ = 0;
+    unsigned creates_ = 0, opens_ = 0, reads_ = 0, writes_ = 0, seeks_ = 0;
 };
 
 }  // namespace sim
