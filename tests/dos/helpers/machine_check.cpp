@@ -186,6 +186,16 @@ void check_processor_and_bios() {
     uint8_t cmos_once = in8(0x71);
     out8(0x70, 0x0E);
     report("port I/O (CMOS index and data)", in8(0x71) == cmos_once);
+    // No PCI mechanism on this machine: an unanswered read returns all ones
+    // across the whole width of the access.
+    report("16- and 32-bit port reads", in16(0x0CFC) == 0xFFFF && in32(0x0CFC) == 0xFFFFFFFF);
+    out16(0x00E2, 0x1234);  // unused ports: the writes only have to come back
+    out32(0x00E4, 0x12345678);
+    io_pause();
+    // With interrupts enabled the next timer tick ends the halt; one that
+    // never returned would keep DONE from being printed.
+    enable_interrupts();
+    halt();
     report("command tail in the PSP", psp_read8(0x80) == 4 && psp_read8(0x81) == ' ' &&
                                           psp_read8(0x82) == 'A' && psp_read8(0x85) == 0x0D);
 }
