@@ -6,12 +6,7 @@ namespace sim {
 
 namespace {
 
-struct DecodeBit {
-    uint16_t mask;
-    RomWindow window;
-};
-
-constexpr DecodeBit xbcs_windows[] = {
+constexpr RomDecodeBit xbcs_windows[] = {
     {0x0040, {0xFFFE0000u, 0xFFFEFFFFu}},
     {0x0080, {0xFFF80000u, 0xFFFDFFFFu}},
     {0x0200, {0xFFF00000u, 0xFFF7FFFFu}},
@@ -29,7 +24,7 @@ Piix4Bridge::Piix4Bridge(const PciFunctionIdentity& identity) : PciFunction(iden
 
 bool Piix4Bridge::rom_decoded(uint32_t address) const {
     if (boot_window.contains(address)) return true;
-    for (const DecodeBit& bit : xbcs_windows) {
+    for (const RomDecodeBit& bit : xbcs_windows) {
         if ((xbcs() & bit.mask) && bit.window.contains(address)) return true;
     }
     return false;

@@ -13,6 +13,12 @@ struct RomWindow {
     constexpr bool contains(uint32_t address) const { return address >= first && address <= last; }
 };
 
+// A decode-enable bit of a bridge register and the window it opens.
+struct RomDecodeBit {
+    uint16_t mask;
+    RomWindow window;
+};
+
 // The reset vector's 64 KiB, decoded by every bridge whatever its registers
 // say, or the processor could not fetch its first instruction.
 inline constexpr RomWindow boot_window{0xFFFF0000u, 0xFFFFFFFFu};

@@ -6,12 +6,7 @@ namespace sim {
 
 namespace {
 
-struct DecodeBit {
-    uint8_t mask;
-    RomWindow window;
-};
-
-constexpr DecodeBit rx43_windows[] = {
+constexpr RomDecodeBit rx43_windows[] = {
     {0x80, {0xFFFE0000u, 0xFFFEFFFFu}},
     {0x40, {0xFFF80000u, 0xFFFDFFFFu}},
     {0x20, {0xFFF00000u, 0xFFF7FFFFu}},
@@ -21,7 +16,7 @@ constexpr DecodeBit rx43_windows[] = {
 
 bool Via686Bridge::rom_decoded(uint32_t address) const {
     if (boot_window.contains(address)) return true;
-    for (const DecodeBit& bit : rx43_windows) {
+    for (const RomDecodeBit& bit : rx43_windows) {
         if ((space_[0x43] & bit.mask) && bit.window.contains(address)) return true;
     }
     return false;
