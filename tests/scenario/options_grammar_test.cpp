@@ -134,6 +134,7 @@ TEST(OptionsGrammar, MacDigitsFillTheRecord) {
         {"no digits", " /M", 0x1007, "$MA\x04" + std::string(28, ' ')},
         {"no digits before a blank", " /M /C", 0x1007, "$MA\x04" + std::string(28, ' ')},
         {"odd digits ended by a blank", " /M123 /C", 0x1007, "$MA\x05\x12" + std::string(27, ' ')},
+        {"a NUL ends the digits", std::string(" /M1234\0/C", 10), 0x1206, mac_record({0x12, 0x34})},
         {"28 bytes fill the store", " /M" + std::string(56, '7'), 0x1006,
          "$MA\x20" + std::string(28, '\x77')},
         {"29 bytes do not fit", " /M" + std::string(58, '7'), 0x1007,

@@ -47,6 +47,27 @@ TEST(ConsoleOutput, UnknownFlashPartsAreNamedByTheClosingRow) {
     }
 }
 
+// The word holds the device code high and the manufacturer code low; the
+// first row that carries it names the part, blanks included.
+TEST(ConsoleOutput, FlashPartLineNamesTheRowWithTheWord) {
+    const struct {
+        uint16_t id;
+        const char* name;
+    } cases[] = {
+        {0xB001, "AMD 29F002T      "},  // first row
+        {0x01B0, "Unknow Flash     "},  // the same codes the other way round
+        {0x8240, "SYNCMOS 29C51002T"},  // a name that fills the field
+        {0xA401, "AMD 29F040B      "},
+        {0x5ABF, "SST 49LF008      "},  // last row before the closing one
+    };
+    BoundMachine machine;
+    for (const auto& c : cases) {
+        kovrom::print_flash_part_vendor(c.id);
+        EXPECT_EQ(machine.take_console(), std::string("\n\rFlash Part Vendor : ") + c.name)
+            << std::hex << c.id;
+    }
+}
+
 TEST(ConsoleOutput, ProbeTraceOnlyWithTheIdentifyOption) {
     BoundMachine machine;
     kovrom::print_probe_trace(0x2AAA, 0xB6BF);
