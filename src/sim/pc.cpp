@@ -335,8 +335,17 @@ void Pc::bios_set_cursor(uint8_t row, uint8_t column) {
 }
 
 void Pc::service_port_write(ServiceRegisters& registers) {
-    if (service_ && service_->port_write(*this, registers)) return;
-    io_write(static_cast<uint16_t>(registers.edx), registers.eax & 0xFFFF, 2);
+    const auto port = static_cast<uint16_t>(registers.edx);
+    const uint32_t value = registers.eax & 0xFFFF;
+    const uint64_t at = clock_.now_ns();
+    if (service_ && service_->port_write(*this, registers)) {
+        // A claimed write is still a bus cycle: it costs its time, shows in
+        // the trace and counts against the watchdog.
+        trace_.record(at, CycleSpace::io, true, port, value, 2);
+        charge(BusKind::io);
+        return;
+    }
+    io_write(port, value, 2);
 }
 
 MachineState Pc::end_state() const {

@@ -93,8 +93,11 @@ void dos_terminate(uint8_t return_code) {
     throw sim::RunStop{sim::RunEnd::exit, ""};
 }
 
+// The prefix stands in memory in front of the program: reading it is a
+// memory cycle like any other, so a loop over it meets the watchdog.
 uint8_t psp_read8(uint8_t offset) {
-    return current_pc().dos().psp_byte(offset);
+    sim::Pc& pc = current_pc();
+    return pc.far_read8(pc.dos().psp_segment(), offset);
 }
 uint16_t psp_segment() {
     return current_pc().dos().psp_segment();

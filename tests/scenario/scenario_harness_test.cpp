@@ -1,6 +1,7 @@
 // The scenario harness itself: what a run sees and what it gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "sim/session.h"
@@ -45,9 +46,13 @@ TEST(ScenarioHarness, FreshDriveAndFlashPerRun) {
     s.trace = true;
     auto first = run_scenario(s);
     EXPECT_TRUE(kovrom_test::same_bytes(*s.flash, first.flash));
-    // The program reads the firmware's bytes at F000:F479 once the file is open.
-    ASSERT_FALSE(first.trace.empty());
-    EXPECT_NE(first.trace.front().find("000FF479"), std::string::npos) << first.trace.front();
+    // After the command tail in the program segment prefix (08000h..080FFh),
+    // the program reads the firmware's bytes at F000:F479 once the file is open.
+    auto past_tail = std::find_if(first.trace.begin(), first.trace.end(), [](const auto& line) {
+        return line.find("mem R 000080") == std::string::npos;
+    });
+    ASSERT_NE(past_tail, first.trace.end());
+    EXPECT_NE(past_tail->find("000FF479"), std::string::npos) << *past_tail;
     EXPECT_TRUE(first.drive.empty());
 
     s.files = {{"LEFT.BIN", "x"}};

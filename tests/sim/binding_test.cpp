@@ -2,6 +2,8 @@
 // the data segment, and a whole run ending through DOS.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 
 #include "kovrom/driver/run_state.h"
@@ -69,9 +71,15 @@ TEST(Binding, ServicePortWriteReachesTheFirmwareOrThePort) {
     auto pc = make_pc();
     AnsweringService service;
     pc->set_flash_service(&service);
+    std::ostringstream trace;
+    pc->trace().set_sink(&trace);
     simlink::CurrentPcGuard guard(*pc);
     kovrom::machine::ServiceRegisters r{0x1234ABCD, 2, 3, 0x00B2, 0x4000, 6};
+    const uint64_t before = pc->clock().now_ns();
     kovrom::machine::service_port_write(&r);
+    // The claimed write is still the program's bus cycle.
+    EXPECT_NE(trace.str().find("io  W 00B2  ABCD"), std::string::npos) << trace.str();
+    EXPECT_GT(pc->clock().now_ns(), before);
     EXPECT_EQ(service.seen.eax, 0x1234ABCDu);
     EXPECT_EQ(service.seen.edi, 6u);
     EXPECT_EQ(r.eax, 0u);
@@ -83,6 +91,40 @@ TEST(Binding, ServicePortWriteReachesTheFirmwareOrThePort) {
     kovrom::machine::service_port_write(&cmos);
     EXPECT_TRUE(pc->nmi_masked());
     EXPECT_EQ(pc->cmos().bytes()[0x0E], 0x5A);
+}
+
+// However the program loops, every turn costs machine steps, so the watchdog
+// ends a loop that would never end on its own.
+TEST(Binding, LoopsOnAnyMachineCallMeetTheWatchdog) {
+    namespace m = kovrom::machine;
+    struct Case {
+        const char* call;
+        std::function<void()> once;
+    };
+    const Case cases[] = {
+        {"psp_read8", [] { m::psp_read8(0x80); }},
+        {"claimed service_port_write",
+         [] {
+             m::ServiceRegisters r{0, 0, 0, 0x00B2, 0, 0};
+             m::service_port_write(&r);
+         }},
+        {"in8", [] { m::in8(0x61); }},
+        {"dos_oem_number", [] { m::dos_oem_number(); }},
+        {"read_msw", [] { m::read_msw(); }},
+    };
+    for (const Case& c : cases) {
+        sim::Board board = sim::default_board();
+        board.watchdog.steps = 1000;
+        auto pc = make_pc(board);
+        AnsweringService service;
+        pc->set_flash_service(&service);
+        simlink::CurrentPcGuard guard(*pc);
+        auto stop = stop_of([&] {
+            for (int i = 0; i < 100'000; ++i) c.once();
+        });
+        ASSERT_TRUE(stop) << c.call << " never met the watchdog";
+        EXPECT_EQ(stop->end, sim::RunEnd::watchdog) << c.call;
+    }
 }
 
 TEST(Binding, MachineCallsOutsideARunAreRefused) {
