@@ -1,4 +1,6 @@
 // The utility's port and memory calls as bus cycles of the simulated PC.
+#include <cstdio>
+
 #include "kovrom/machine.h"
 #include "simlink/current_pc.h"
 
@@ -59,17 +61,35 @@ void far_write8(uint16_t segment, uint16_t offset, uint8_t value) {
     current_pc().far_write8(segment, offset, value);
 }
 
-// A string copy's 16-bit offset wraps inside the segment.
+namespace {
+
+// The real machine copies with 32-bit offsets (ESI/EDI) under real-mode
+// 64 KiB limits: a copy that runs past the end of the segment does not wrap,
+// it takes a general protection fault.
+void check_inside_segment(uint16_t segment, uint16_t offset, uint16_t count) {
+    if (uint32_t{offset} + count <= 0x10000) return;
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "block copy at %04X:%04X of %u bytes runs past the 64 KiB segment limit",
+                  static_cast<unsigned>(segment), static_cast<unsigned>(offset),
+                  static_cast<unsigned>(count));
+    simlink::stop_with_fault(text);
+}
+
+}  // namespace
+
 void far_read_block(uint16_t segment, uint16_t offset, void* destination, uint16_t count) {
+    check_inside_segment(segment, offset, count);
     sim::Pc& pc = current_pc();
     auto* out = static_cast<uint8_t*>(destination);
-    for (uint16_t i = 0; i < count; ++i) out[i] = pc.far_read8(segment, uint16_t(offset + i));
+    for (uint32_t i = 0; i < count; ++i) out[i] = pc.far_read8(segment, uint16_t(offset + i));
 }
 
 void far_write_block(uint16_t segment, uint16_t offset, const void* source, uint16_t count) {
+    check_inside_segment(segment, offset, count);
     sim::Pc& pc = current_pc();
     const auto* in = static_cast<const uint8_t*>(source);
-    for (uint16_t i = 0; i < count; ++i) pc.far_write8(segment, uint16_t(offset + i), in[i]);
+    for (uint32_t i = 0; i < count; ++i) pc.far_write8(segment, uint16_t(offset + i), in[i]);
 }
 
 }  // namespace kovrom::machine

@@ -2,6 +2,7 @@
 // the data segment, and a whole run ending through DOS.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -125,6 +126,30 @@ TEST(Binding, LoopsOnAnyMachineCallMeetTheWatchdog) {
         ASSERT_TRUE(stop) << c.call << " never met the watchdog";
         EXPECT_EQ(stop->end, sim::RunEnd::watchdog) << c.call;
     }
+}
+
+// Block copies use 32-bit offsets under 64 KiB real-mode limits: one that
+// ends at the segment's last byte is fine, one byte further faults.
+TEST(Binding, FarBlockCopiesPastTheSegmentEndFault) {
+    namespace m = kovrom::machine;
+    auto pc = make_pc();
+    simlink::CurrentPcGuard guard(*pc);
+    constexpr uint16_t segment = 0x2000;
+    uint8_t bytes[64];
+    for (unsigned i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<uint8_t>(0x40 + i);
+    m::far_write_block(segment, 0xFFC0, bytes, sizeof bytes);
+    uint8_t back[64] = {};
+    m::far_read_block(segment, 0xFFC0, back, sizeof back);
+    EXPECT_EQ(std::memcmp(bytes, back, sizeof bytes), 0);
+
+    const uint8_t low_byte = pc->peek(segment * 16);
+    auto write = stop_of([&] { m::far_write_block(segment, 0xFFC1, bytes, sizeof bytes); });
+    ASSERT_TRUE(write) << "a write past the segment wrapped";
+    EXPECT_EQ(write->end, sim::RunEnd::fault);
+    EXPECT_EQ(pc->peek(segment * 16), low_byte) << "the write reached the segment's start";
+    auto read = stop_of([&] { m::far_read_block(segment, 0xFFC1, back, sizeof back); });
+    ASSERT_TRUE(read) << "a read past the segment wrapped";
+    EXPECT_EQ(read->end, sim::RunEnd::fault);
 }
 
 TEST(Binding, MachineCallsOutsideARunAreRefused) {
