@@ -161,5 +161,40 @@ TEST(ChipsetProfileInstall, ABoardWithoutPciHostLeavesTheConfigurationPortsUncla
     EXPECT_THROW(Pc(board, DosConfig{}), BoardError);
 }
 
+// The VT8237 sends ROM cycles to LPC while Rx59 bit 7 is set and to the ISA
+// side otherwise; a configuration write that flips the bit moves the next
+// ROM cycle to the other bus.
+TEST(ChipsetProfileInstall, Vt8237RomCyclesFollowRx59) {
+    Board board = default_board();
+    board.timings.rom_isa_ns = 900;
+    board.timings.rom_lpc_ns = 550;
+    board.a20_open = true;
+    board.chipset = {};
+    PciFunctionProfile vt8237;
+    vt8237.device = 17;
+    vt8237.vendor_id = 0x1106;
+    vt8237.device_id = 0x3227;
+    vt8237.class_code = 0x060100;
+    vt8237.model = "via_8233";
+    vt8237.registers = {{0x59, 0x00}};
+    board.chipset.functions = {vt8237};
+    Pc pc(board, DosConfig{});
+    pc.cpu().ds_limit = 0xFFFFFFFF;
+    const auto rom_read_ns = [&pc] {
+        const uint64_t before = pc.clock().now_ns();
+        pc.flat_read8(0xFFFF0000u);
+        return pc.clock().now_ns() - before;
+    };
+    const auto write_rx59 = [&pc](uint8_t value) {
+        pc.io_write(0x0CF8, address_of(0, 17, 0, 0x59), 4);
+        pc.io_write(0x0CFD, value, 1);
+    };
+    EXPECT_EQ(rom_read_ns(), 900u) << "ISA side at first";
+    write_rx59(0x80);
+    EXPECT_EQ(rom_read_ns(), 550u) << "LPC after Rx59 bit 7 is set";
+    write_rx59(0x00);
+    EXPECT_EQ(rom_read_ns(), 900u) << "back on the ISA side";
+}
+
 }  // namespace
 }  // namespace sim
