@@ -5,8 +5,10 @@
 
 namespace kovrom::machine {
 
+// AH=09h returns AL = "$", the terminator it stopped at.
 void dos_print_string(const char* text) {
-    asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x0900)), "d"(text) : "memory");
+    uint16_t ax = 0x0900;
+    asm volatile("int $0x21" : "+a"(ax) : "d"(text) : "memory");
 }
 
 // AH=02h returns the character in AL.
