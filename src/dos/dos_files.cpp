@@ -11,6 +11,17 @@ uint16_t near_offset(const void* p) {
     return static_cast<uint16_t>(reinterpret_cast<uint32_t>(p));
 }
 
+// AH=3Fh (read) and AH=40h (write) take the same registers: BX = handle,
+// CX = count, DS:DX = buffer; AX = the bytes moved.
+DosResult transfer(uint16_t ax, uint16_t handle, const void* buffer, uint16_t count) {
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(handle), "c"(count), "d"(near_offset(buffer))
+                 : "memory");
+    return {!failed, ax};
+}
+
 }  // namespace
 
 DosResult dos_create(const char* name) {
@@ -38,13 +49,7 @@ DosResult dos_close(uint16_t handle) {
 }
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count) {
-    uint16_t ax = 0x3F00;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(handle), "c"(count), "d"(near_offset(buffer))
-                 : "memory");
-    return {!failed, ax};
+    return transfer(0x3F00, handle, buffer, count);
 }
 
 // The far form borrows DS for the call and puts it back at once.
@@ -63,13 +68,7 @@ DosResult dos_read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint1
 }
 
 DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count) {
-    uint16_t ax = 0x4000;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(handle), "c"(count), "d"(near_offset(buffer))
-                 : "memory");
-    return {!failed, ax};
+    return transfer(0x4000, handle, buffer, count);
 }
 
 // CX:DX = the signed offset; the new position comes back in DX:AX.

@@ -4,6 +4,7 @@
 // DS:ESI -> ES:EDI, so DS and ES must always hold the program's segment when
 // it runs: reads go through FS, and a write copy borrows ES only inside one
 // asm statement and puts it back before the compiler sees it again.
+#include "dos/copy_into_segment.h"
 #include "kovrom/machine.h"
 
 namespace kovrom::machine {
@@ -41,17 +42,7 @@ void far_read_block(uint16_t segment, uint16_t offset, void* destination, uint16
 }
 
 void far_write_block(uint16_t segment, uint16_t offset, const void* source, uint16_t count) {
-    uint32_t from = reinterpret_cast<uint32_t>(source);
-    uint32_t target = offset;
-    uint32_t remaining = count;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %w3, %%es\n\t"
-        "rep movsb (%%esi), %%es:(%%edi)\n\t"
-        "popw %%es"
-        : "+S"(from), "+D"(target), "+c"(remaining)
-        : "r"(segment)
-        : "memory");
+    copy_into_segment(segment, offset, source, count);
 }
 
 }  // namespace kovrom::machine

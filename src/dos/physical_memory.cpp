@@ -3,6 +3,7 @@
 // into the hidden parts of DS and ES, so the flat segment is DS or ES. Each
 // access loads 0 into one of them and restores it within the same asm
 // statement: the compiled code never runs with a changed DS or ES.
+#include "dos/copy_into_segment.h"
 #include "kovrom/machine.h"
 
 namespace kovrom::machine {
@@ -52,17 +53,7 @@ void phys_read_block(uint32_t address, void* destination, uint16_t count) {
 // Source DS = the program's segment, flat destination ES = 0 with a 32-bit
 // offset.
 void phys_write_block(uint32_t address, const void* source, uint16_t count) {
-    uint32_t from = reinterpret_cast<uint32_t>(source);
-    uint32_t target = address;
-    uint32_t remaining = count;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %w3, %%es\n\t"
-        "rep movsb (%%esi), %%es:(%%edi)\n\t"
-        "popw %%es"
-        : "+S"(from), "+D"(target), "+c"(remaining)
-        : "r"(static_cast<uint16_t>(0))
-        : "memory");
+    copy_into_segment(0, address, source, count);
 }
 
 }  // namespace kovrom::machine
