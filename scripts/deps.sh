@@ -3,7 +3,7 @@
 # missing ones when run as root, otherwise prints the apt-get line and stops.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config binutils libgtest-dev libtomlplusplus-dev libcli11-dev
+packages=(g++ cmake make pkg-config binutils libgtest-dev libbenchmark-dev libtomlplusplus-dev libcli11-dev
           nlohmann-json3-dev clang-format dosbox)
 
 missing=()
