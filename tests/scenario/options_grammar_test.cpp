@@ -71,6 +71,7 @@ TEST(OptionsGrammar, LettersFoldingAndMinusForms) {
         {"every option letter", " X /B /N /L /? /S /K /O /G /C /A /R /I /M00", 0x1FFE, "X"},
         {"lower case", " X /c /r /k /o", 0x06C6, "X"},
         {"A sets nothing", " X /A", 0x0006, "X"},
+        {"A sets no bit that was cleared", " X /-B /-N /A", 0x0000, "X"},
         {"help among others", " X /C /?", 0x0216, "X"},
         {"unknown letter stops the parse", " X /C /Z /R", 0x0207, "X"},
         {"minus B", " X /-B", 0x0004, "X"},

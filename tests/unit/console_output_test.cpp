@@ -92,7 +92,8 @@ TEST(ConsoleOutput, WriteTextAttrFillsCellsFromTheCursorAndStaysOnItsRow) {
         {"name after a label", 9, 17, "SST 49LF004A", 12, 29},
         {"empty text", 3, 40, "", 0, 40},
         {"ends at the last column", 0, 70, "0123456789", 10, 79},
-        {"runs past the last column", 24, 75, "ABCDEFGHIJ", 5, 79},
+        {"runs past the last column", 5, 75, "ABCDEFGHIJ", 5, 79},
+        {"runs past the last column of the last row", 24, 75, "ABCDEFGHIJ", 5, 79},
     };
     for (const ScreenCase& c : cases) {
         BoundMachine machine;

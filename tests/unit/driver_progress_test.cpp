@@ -68,6 +68,10 @@ TEST(DriverProgress, ReservedBlocksAreSkippedAndShownAsDots) {
         {"NVRAM of 512 KiB rows", 0x80000, 0x30000, 0x20000,
          std::string(20, mark) + std::string(8, '.') + std::string(4, mark),
          std::string(80, '-') + std::string(32, 'R') + std::string(16, '-')},
+        // Marks fall on even distances: a lone reserved block with a mark
+        // shows one dot, exactly where that block stands.
+        {"one reserved block that carries a mark", 0x40000, 0x4000, 0x1000,
+         std::string(30, mark) + "." + mark, none_56 + "----R---"},
         {"length not a multiple of 4 KiB stops after its last block", 0x40000, 0x8000, 0x1800,
          std::string(28, mark) + "." + std::string(3, mark), none_56 + "RR------"},
     };

@@ -27,6 +27,7 @@ TEST(OptionsHexPair, ConvertsDigitsOfEitherCaseAndFoldsOtherCharacters) {
         // the byte is taken modulo 256.
         {'G', '0', 0x00},
         {'0', 'g', 0x10},
+        {'0', '`', 0x29},  // 60h is not folded: 60h - 30h - 7
         {'0', ':', 0x03},
         {'0', '/', 0xF8},
         {'Z', 'Z', 0x53},
