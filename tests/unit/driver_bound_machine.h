@@ -56,6 +56,11 @@ class BoundMachine {
         std::ofstream(drive_ / name, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
+    // DOS's read-only attribute: the host file loses its owner write bit.
+    void make_read_only(const std::string& name) const {
+        std::filesystem::permissions(drive_ / name, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+    }
     bool has_file(const std::string& name) const { return std::filesystem::exists(drive_ / name); }
     std::string file(const std::string& name) const {
         std::ifstream in(drive_ / name, std::ios::binary);

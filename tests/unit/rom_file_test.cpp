@@ -69,6 +69,38 @@ TEST(RomFile, OpenTakesTheSizeShowsItAndLeavesTheFileAtItsStart) {
     EXPECT_EQ(transfer_bytes(0, 0x1000), pattern(0x1000));
 }
 
+// The image is only read, so a file with the read-only attribute is opened
+// like any other, by the main handle and by the second one.
+TEST(RomFile, ReadOnlyFileOpensForReading) {
+    BoundMachine machine;
+    machine.put_file("BIOS.ROM", pattern(0x40000));
+    machine.make_read_only("BIOS.ROM");
+    name_rom_file("BIOS.ROM");
+    ASSERT_TRUE(kovrom::open_rom_file());
+    uint16_t second = 0;
+    ASSERT_TRUE(kovrom::open_second_handle(&second));
+    ASSERT_TRUE(kovrom::read_second_piece(second, 0, 0x2000));
+    EXPECT_EQ(transfer_bytes(0, 0x2000), pattern(0x2000));
+    kovrom::close_second_handle(second);
+}
+
+// Offsets count from the transfer window, which the firmware-service path
+// moves, and the piece must still end inside the buffer.
+TEST(RomFile, PiecesLandInTheTransferWindow) {
+    BoundMachine machine;
+    machine.put_file("BIOS.ROM", pattern(0x40000));
+    name_rom_file("BIOS.ROM");
+    ASSERT_TRUE(kovrom::open_rom_file());
+    run.transfer.window_offset = 0x0800;
+    ASSERT_TRUE(kovrom::read_rom_piece(0x1000, 0x1000));
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(run.transfer.transfer_buffer + 0x1800), 0x1000),
+        pattern(0x1000));
+    EXPECT_EQ(run.transfer.transfer_buffer[0x17FF], 0) << "nothing before the piece";
+    EXPECT_FALSE(kovrom::read_rom_piece(0x3000, 0x1000)) << "would end past the buffer";
+    EXPECT_TRUE(kovrom::read_rom_piece(0x3000, 0x0800)) << "ends at the buffer's last byte";
+}
+
 TEST(RomFile, MissingFileLeavesFileNotFoundAndNoHandle) {
     BoundMachine machine;
     name_rom_file("NONE.ROM");
