@@ -57,6 +57,24 @@ TEST(DriverDispatch, RunsThatEndInTheDriverShowExactlyTheirTexts) {
     }
 }
 
+// Either seek of the size step may fail; the run ends there, and the file
+// the open gave stays the main handle, which the exit closes.
+TEST(DriverDispatch, FailedSizeStepEndsTheRunAndTheExitClosesTheFile) {
+    for (unsigned seek : {1u, 2u}) {
+        Scenario s;
+        s.raw_tail = " BIOS.ROM /C";
+        s.files["BIOS.ROM"] = rom_256k;
+        s.file_faults.seek_error.at_call = seek;
+        auto r = run_scenario(s);
+        EXPECT_EQ(r.end, sim::RunEnd::exit) << r.message;
+        EXPECT_EQ(r.console, banner + file_name_line("BIOS.ROM") +
+                                 "\n\r   - ERROR -    Get File size fail!\n\r")
+            << "seek " << seek << "\n"
+            << escaped(r.console);
+        EXPECT_EQ(r.report["files_open_at_end"], 0) << "seek " << seek;
+    }
+}
+
 TEST(DriverDispatch, UsageTextOnTheScreen) {
     auto r = run_tail(" /?");
     ASSERT_EQ(r.screen.size(), 25u);
