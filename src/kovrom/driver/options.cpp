@@ -47,8 +47,15 @@ const OptionEntry* find_option(uint8_t letter) {
     return nullptr;
 }
 
+// Lower-case letters match their capitals: a code above 60h loses 20h.
 uint8_t fold_case(uint8_t c) {
     return c > 0x60 ? static_cast<uint8_t>(c - 0x20) : c;
+}
+
+uint8_t hex_digit_value(char c) {
+    auto value = static_cast<uint8_t>(fold_case(static_cast<uint8_t>(c)) - 0x30);
+    if (value > 9) value = static_cast<uint8_t>(value - 7);  // 'A'..'F' follow '9' after 7 more
+    return value;
 }
 
 uint8_t tail_char(uint16_t position) {
@@ -193,6 +200,10 @@ bool TailParser::read_mac_code() {
 void parse_command_line() {
     TailParser parser;
     parser.parse();
+}
+
+uint8_t hex_pair_to_byte(char high, char low) {
+    return static_cast<uint8_t>(hex_digit_value(high) * 16 + hex_digit_value(low));
 }
 
 }  // namespace kovrom
