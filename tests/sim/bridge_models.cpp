@@ -128,6 +128,51 @@ TEST(BridgeRomGate, SisNeedsTheSuperIoFlashInterfaceToo) {
     EXPECT_FALSE(bridge.rom_write_enabled(0xFFFF0000u));
     sio_write(rig.sio, 0x24, 0x04);
     EXPECT_TRUE(rom_writes_enabled(&bridge, flash_512k));
+    // A flash wired to the bridge alone answers to the bridge's enable alone.
+    SisBridge alone(id(0x1039, 0x0008), SisDecodeBits{}, nullptr);
+    alone.config_write(0x40, 0x01);
+    alone.config_write(0x45, 0x40);
+    EXPECT_TRUE(rom_writes_enabled(&alone, flash_512k));
+}
+
+TEST(BridgeRomGate, PowerOnRegisterValues) {
+    struct Case {
+        std::string name;
+        std::unique_ptr<PciFunction> bridge;
+        uint8_t reg;
+        uint8_t value;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"piix4 XBCS low", std::make_unique<Piix4Bridge>(id(0x8086, 0x7110)), 0x4E, 0x03});
+    cases.push_back(
+        {"piix4 XBCS high", std::make_unique<Piix4Bridge>(id(0x8086, 0x7110)), 0x4F, 0x00});
+    cases.push_back({"piix4 IORT", std::make_unique<Piix4Bridge>(id(0x8086, 0x7110)), 0x4C, 0x4D});
+    cases.push_back(
+        {"ich FWH_DEC_EN1", std::make_unique<IchBridge>(id(0x8086, 0x24D0), true), 0xE3, 0xFF});
+    cases.push_back(
+        {"ich BIOS_CNTL", std::make_unique<IchBridge>(id(0x8086, 0x24D0), true), 0x4E, 0x00});
+    for (const Case& c : cases) EXPECT_EQ(c.bridge->config_read(c.reg), c.value) << c.name;
+}
+
+// Only the VT8237 has the Rx59 routing bit; the other parts of the family
+// send ROM cycles to LPC whatever Rx59 holds.
+TEST(BridgeRomGate, OnlyTheVt8237RoutesRomCyclesByRx59) {
+    struct Case {
+        uint16_t device_id;
+        uint8_t rx59;
+        BusKind bus;
+    };
+    const Case cases[] = {{0x3227, 0x00, BusKind::rom_isa},
+                          {0x3227, 0x80, BusKind::rom_lpc},
+                          {0x3227, 0x7F, BusKind::rom_isa},
+                          {0x3074, 0x00, BusKind::rom_lpc},
+                          {0x3177, 0x00, BusKind::rom_lpc}};
+    for (const Case& c : cases) {
+        Via8233Bridge via(id(0x1106, c.device_id));
+        via.config_write(0x59, c.rx59);
+        EXPECT_EQ(via.rom_bus(), c.bus) << std::hex << c.device_id << " Rx59 " << int(c.rx59);
+    }
 }
 
 TEST(BridgeRomGate, DecodeWindowsFollowTheirBits) {
@@ -135,6 +180,7 @@ TEST(BridgeRomGate, DecodeWindowsFollowTheirBits) {
         uint8_t reg;
         uint8_t bits;
         uint32_t address;
+        bool opens = true;  // false: the bit's window stops short of the address
     };
     struct Case {
         std::string name;
@@ -149,24 +195,48 @@ TEST(BridgeRomGate, DecodeWindowsFollowTheirBits) {
                      {{0x43, 0x80, 0xFFFE0000u},
                       {0x43, 0x40, 0xFFF80000u},
                       {0x43, 0x40, 0xFFFDFFFFu},
-                      {0x43, 0x20, 0xFFF00000u}}});
-    cases.push_back(
-        {"piix4",
-         std::make_unique<Piix4Bridge>(id(0x8086, 0x7110)),
-         0x4E,
-         {{0x4E, 0x40, 0xFFFE0000u}, {0x4E, 0x80, 0xFFF80000u}, {0x4F, 0x02, 0xFFF00000u}}});
+                      {0x43, 0x40, 0xFFFE0000u, false},
+                      {0x43, 0x20, 0xFFF00000u},
+                      {0x43, 0x20, 0xFFF7FFFFu},
+                      {0x43, 0x20, 0xFFF80000u, false}}});
+    cases.push_back({"piix4",
+                     std::make_unique<Piix4Bridge>(id(0x8086, 0x7110)),
+                     0x4E,
+                     {{0x4E, 0x40, 0xFFFE0000u},
+                      {0x4E, 0x40, 0xFFFDFFFFu, false},
+                      {0x4E, 0x80, 0xFFF80000u},
+                      {0x4E, 0x80, 0xFFFDFFFFu},
+                      {0x4F, 0x02, 0xFFF00000u},
+                      {0x4F, 0x02, 0xFFF7FFFFu}}});
     cases.push_back({"ich",
                      std::make_unique<IchBridge>(id(0x8086, 0x24D0), true),
                      0xE3,
                      {{0xE3, 0x80, 0xFFF80000u},
                       {0xE3, 0x80, 0xFFB80002u},
+                      {0xE3, 0x80, 0xFFF7FFFFu, false},
                       {0xE3, 0x40, 0xFFF00000u},
                       {0xE3, 0x40, 0xFFB00000u},
+                      {0xE3, 0x40, 0xFFF80000u, false},
+                      {0xE3, 0x40, 0xFFB80000u, false},
                       {0xE3, 0x01, 0xFFC00000u}}});
     cases.push_back({"via_8233",
                      std::make_unique<Via8233Bridge>(id(0x1106, 0x3227)),
                      0x41,
-                     {{0x41, 0x40, 0xFFE80000u}, {0x41, 0x01, 0xFFB80000u}}});
+                     {{0x41, 0x40, 0xFFE80000u},
+                      {0x41, 0x01, 0xFFB80000u},
+                      {0x41, 0x01, 0xFFBFFFFFu},
+                      {0x41, 0x01, 0xFFC00000u, false}}});
+    // Decode bits chosen apart from each other, as a board profile may set them.
+    cases.push_back(
+        {"sis",
+         std::make_unique<SisBridge>(id(0x1039, 0x0008), SisDecodeBits{0x02, 0x04}, nullptr),
+         0x40,
+         {{0x40, 0x02, 0xFFF80000u},
+          {0x40, 0x02, 0xFFFDFFFFu},
+          {0x40, 0x02, 0xFFFE0000u, false},
+          {0x40, 0x04, 0xFFFE0000u},
+          {0x40, 0x04, 0xFFFEFFFFu},
+          {0x40, 0x04, 0xFFFDFFFFu, false}}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* gate = dynamic_cast<RomGate*>(c.bridge.get());
@@ -176,7 +246,7 @@ TEST(BridgeRomGate, DecodeWindowsFollowTheirBits) {
             EXPECT_FALSE(gate->rom_decoded(w.address)) << std::hex << w.address;
             const uint8_t old = c.bridge->config_read(w.reg);
             c.bridge->config_write(w.reg, static_cast<uint8_t>(old | w.bits));
-            EXPECT_TRUE(gate->rom_decoded(w.address)) << std::hex << w.address;
+            EXPECT_EQ(gate->rom_decoded(w.address), w.opens) << std::hex << w.address;
             c.bridge->config_write(w.reg, old);
         }
     }
@@ -191,6 +261,9 @@ TEST(BridgeRomGate, IchBiosLockEnableTurnsTheWriteEnableIntoAnSmi) {
         ich.config_write(0x4E, 0x03);
         EXPECT_EQ(ich.smi_count(), 1u);
         EXPECT_EQ(ich.rom_write_enabled(0xFFFF0000u), !firmware_clears);
+        // Only a 0->1 change of BIOSWE raises SMI#: rewriting it on does not.
+        ich.config_write(0x4E, 0x03);
+        EXPECT_EQ(ich.smi_count(), firmware_clears ? 2u : 1u);
     }
     IchBridge open(id(0x8086, 0x2440), true);
     open.config_write(0x4E, 0x01);
