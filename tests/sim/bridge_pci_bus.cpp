@@ -4,6 +4,10 @@
 
 #include <toml++/toml.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "sim/board.h"
 #include "sim/board_pci_parse.h"
 #include "sim/devices/pci_function.h"
@@ -46,10 +50,24 @@ TEST(PciHostBus, DataLanesReachTheBytesOfTheLatchedRegister) {
     bus.host.io_write(0x0CFE, 0xBEEF, 2);
     EXPECT_EQ(bus.bridge.config_read(0x42), 0xEF);
     EXPECT_EQ(bus.bridge.config_read(0x43), 0xBE);
-    // Identity bytes are hard-wired.
+    // A word at the last lane writes one byte; the next register is not reached.
+    bus.host.io_write(0x0CFF, 0xAA55, 2);
+    EXPECT_EQ(bus.bridge.config_read(0x43), 0x55);
+    EXPECT_EQ(bus.bridge.config_read(0x44), 0x00);
+    // Vendor, device, revision, class code and header type are hard-wired;
+    // the bytes beside them take writes.
+    for (const uint8_t reg : {0x00, 0x08, 0x0C}) {
+        bus.host.io_write(0x0CF8, address_of(0, 7, 0, reg), 4);
+        bus.host.io_write(0x0CFC, 0, 4);
+    }
     bus.host.io_write(0x0CF8, address_of(0, 7, 0, 0x00), 4);
-    bus.host.io_write(0x0CFC, 0, 4);
     EXPECT_EQ(bus.host.io_read(0x0CFC, 4), 0x06861106u);
+    bus.host.io_write(0x0CF8, address_of(0, 7, 0, 0x08), 4);
+    EXPECT_EQ(bus.host.io_read(0x0CFC, 4), 0x06010040u);
+    bus.host.io_write(0x0CF8, address_of(0, 7, 0, 0x0C), 4);
+    EXPECT_EQ(bus.host.io_read(0x0CFE, 1), 0x80u);
+    bus.host.io_write(0x0CFC, 0x5A, 1);
+    EXPECT_EQ(bus.bridge.config_read(0x0C), 0x5A);
 }
 
 TEST(PciHostBus, OnlyADoubleWordWriteLatchesTheAddress) {
@@ -59,6 +77,9 @@ TEST(PciHostBus, OnlyADoubleWordWriteLatchesTheAddress) {
     bus.host.io_write(0x0CF8, 0x0000, 2);
     EXPECT_EQ(bus.host.io_read(0x0CF8, 4), address_of(0, 7, 0, 0x40));
     EXPECT_EQ(bus.host.io_read(0x0CFC, 1), 0x11);
+    // Nor do byte and word reads there return the address.
+    EXPECT_EQ(bus.host.io_read(0x0CF8, 1), 0xFFu);
+    EXPECT_EQ(bus.host.io_read(0x0CF8, 2), 0xFFFFu);
 }
 
 TEST(PciHostBus, AbsentFunctionsAndDisabledCyclesReadAllOnes) {
@@ -159,6 +180,37 @@ TEST(ChipsetProfileInstall, ABoardWithoutPciHostLeavesTheConfigurationPortsUncla
 
     board.chipset.functions.push_back(PciFunctionProfile{});
     EXPECT_THROW(Pc(board, DosConfig{}), BoardError);
+}
+
+// The trace notes each change of the ROM write state once, not every
+// configuration write.
+TEST(ChipsetProfileInstall, TraceNotesEachChangeOfTheRomWriteState) {
+    Board board = default_board();
+    board.chipset = {};
+    PciFunctionProfile piix4;
+    piix4.device = 7;
+    piix4.vendor_id = 0x8086;
+    piix4.device_id = 0x7110;
+    piix4.class_code = 0x060100;
+    piix4.model = "piix4";
+    board.chipset.functions = {piix4};
+    Pc pc(board, DosConfig{});
+    std::ostringstream out;
+    pc.trace().set_sink(&out);
+    pc.io_write(0x0CF8, address_of(0, 7, 0, 0x4E), 4);
+    // XBCS: both BIOS windows and the write enable, written twice, then the
+    // write enable cleared.
+    for (const uint8_t xbcs : {0xC7, 0xC7, 0xC3, 0xC3}) pc.io_write(0x0CFE, xbcs, 1);
+    std::vector<std::string> notes;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) {
+        if (const size_t at = line.find("-- "); at != std::string::npos) {
+            notes.push_back(line.substr(at + 3));
+        }
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{"ROM writes enabled", "ROM writes disabled"}))
+        << out.str();
+    EXPECT_FALSE(pc.end_state().rom_writes_enabled);
 }
 
 // The VT8237 sends ROM cycles to LPC while Rx59 bit 7 is set and to the ISA

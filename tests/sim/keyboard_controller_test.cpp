@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "machine_fixture.h"
 
@@ -35,6 +36,8 @@ TEST(KeyboardController, InputBufferFullClearsAfterItsBusyTime) {
     wait_kbc_ready(*pc);
     EXPECT_GE(pc->clock().now_ns() - written, 30'000u);
     EXPECT_LE(pc->clock().now_ns() - written, 30'000u + board.timings.io_ns);
+    pc->io_write(0x60, 0x00, 1);
+    EXPECT_EQ(pc->io_read(0x64, 1) & 0x0A, 0x02) << "input full, data flag";
 }
 
 TEST(KeyboardController, OutputPortWriteSetsTheA20Gate) {
@@ -60,6 +63,15 @@ TEST(KeyboardController, OutputPortWriteSetsTheA20Gate) {
         EXPECT_EQ(pc->a20_open(), c.a20_after) << std::hex << int(c.value) << " wait " << c.wait;
         EXPECT_EQ(pc->end_state().a20, c.a20_after);
     }
+    // A command in place of the data byte ends the wait for it: the byte
+    // after it is for the keyboard, not the output port.
+    auto pc = make_pc();
+    for (const auto& [port, byte] : {std::pair{0x64, 0xD1}, {0x64, 0xFF}, {0x60, 0xDF}}) {
+        wait_kbc_ready(*pc);
+        pc->io_write(static_cast<uint16_t>(port), static_cast<uint8_t>(byte), 1);
+    }
+    wait_kbc_ready(*pc);
+    EXPECT_FALSE(pc->a20_open());
 }
 
 TEST(KeyboardController, ReadOutputPortCommandAnswersAtPort60) {

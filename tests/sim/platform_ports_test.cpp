@@ -70,10 +70,12 @@ TEST(Cmos, IndexPortSelectsRegisterAndBit7MasksNmi) {
 
 TEST(Cmos, ClockStatusRegistersAreReadOnlyAndIndexPortReadsFloatingBus) {
     auto pc = make_pc();
-    const uint8_t d = pc->cmos().bytes()[0x0D];
-    pc->io_write(0x70, 0x8D, 1);
-    pc->io_write(0x71, 0x00, 1);
-    EXPECT_EQ(pc->io_read(0x71, 1), d);
+    for (const uint8_t reg : {0x0C, 0x0D}) {
+        const uint8_t before = pc->cmos().bytes()[reg];
+        pc->io_write(0x70, 0x80 | reg, 1);
+        pc->io_write(0x71, static_cast<uint8_t>(~before), 1);
+        EXPECT_EQ(pc->io_read(0x71, 1), before) << std::hex << int(reg);
+    }
     EXPECT_EQ(pc->io_read(0x70, 1), 0xFF);
 }
 
