@@ -61,6 +61,8 @@ TEST(DataSegmentLimits, FlatAccessBeyondTheLimitFaults) {
     };
     for (const Case& c : cases) {
         auto pc = make_pc(board_with_a20(true));
+        // The other segment spans 4 GiB: only the one the access uses decides.
+        (c.write ? pc->cpu().ds_limit : pc->cpu().es_limit) = 0xFFFFFFFF;
         auto stop = stop_of([&] {
             if (c.write)
                 pc->flat_write8(c.offset, 0);

@@ -23,7 +23,7 @@ struct ProgramData {
     ProgramData() {
         const uint8_t entries[4][8] = {
             {0, 0, 0, 0, 0, 0, 0, 0},
-            {0x20, 0x00, 0, 0, 0, 0x93, 0x00, 0x00},
+            {0x1F, 0x00, 0, 0, 0, 0x93, 0x00, 0x00},  // limit: the four entries exactly
             {0xFF, 0xFF, 0, 0, 0, 0x93, 0x00, 0x00},
             {0xFF, 0xFF, 0, 0, 0, 0x93, 0x8F, 0x00},
         };
@@ -110,12 +110,21 @@ TEST(DescriptorLoad, RefusesWhatTheHardwareWouldNotSurvive) {
              d.set_base(ProgramData::segment_offset + ProgramData::table);
          },
          0x18, "not in the program's data"},
+        {"table running one byte past the program's data",
+         [](ProgramData& d, Prepared& p) {
+             d.set_base(p.table_base - ProgramData::table + sizeof d.bytes - 0x1F);
+         },
+         0x18, "not in the program's data"},
         {"null selector", [](ProgramData&, Prepared&) {}, 0x00, "null selector"},
+        {"system descriptor", [](ProgramData& d, Prepared&) { d.entry(3)[5] = 0x82; }, 0x18,
+         "cannot be loaded"},
         {"not present", [](ProgramData& d, Prepared&) { d.entry(3)[5] = 0x13; }, 0x18,
          "cannot be loaded"},
         {"execute-only code", [](ProgramData& d, Prepared&) { d.entry(3)[5] = 0x99; }, 0x18,
          "cannot be loaded"},
         {"local table selector", [](ProgramData&, Prepared&) {}, 0x1C, "local table"},
+        {"requested privilege below the descriptor's", [](ProgramData&, Prepared&) {}, 0x1B,
+         "cannot be loaded"},
     };
     for (const Case& c : cases) {
         ProgramData data;
