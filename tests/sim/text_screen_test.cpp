@@ -84,6 +84,22 @@ TEST(TextScreen, ModeSetClearsAndHomesTheCursor) {
     EXPECT_EQ(stop->end, sim::RunEnd::fault);
 }
 
+// A cursor stored off the screen draws the next character at the nearest
+// cell on it.
+TEST(TextScreen, TeletypeBringsAnOffScreenCursorBack) {
+    struct Case {
+        uint8_t row, column;
+        unsigned drawn_row, drawn_column;
+    };
+    for (const Case& c : {Case{3, 200, 3, 79}, Case{40, 5, 24, 5}}) {
+        sim::TextScreen screen;
+        screen.set_cursor(c.row, c.column);
+        type(screen, "X");
+        EXPECT_EQ(screen.character(c.drawn_row, c.drawn_column), 'X')
+            << int(c.row) << "," << int(c.column);
+    }
+}
+
 TEST(TextScreen, DumpsCodePage437AsUtf8WithTrailingBlanksTrimmed) {
     sim::TextScreen screen;
     type(screen, "\xC4\xC4\x10 \x81  ");
