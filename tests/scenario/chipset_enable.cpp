@@ -8,6 +8,7 @@
 
 #include "sim/devices/bridge_ich.h"
 #include "sim/devices/bridge_rom_window.h"
+#include "sim/dos/dos.h"
 #include "support/scenario.h"
 
 namespace {
@@ -87,12 +88,17 @@ TEST(ChipsetEnable, EverySupportedBridgeIsNamedAndOpenedByExactlyItsSteps) {
         s.board = c.board;
         s.words = {"/I"};
         s.trace = true;
-        s.prepare = [&c](sim::Pc& pc) {
+        // Per console byte: were the ROM writes open when it was printed?
+        std::vector<bool> open_at_byte;
+        s.prepare = [&c, &open_at_byte](sim::Pc& pc) {
             const sim::RomGate* gate = pc.chipset().rom_gate;
             ASSERT_NE(gate, nullptr);
             EXPECT_TRUE(gate->rom_decoded(0xFFFFF000u));
             EXPECT_FALSE(gate->rom_write_enabled(0xFFFFF000u)) << "write enable already on";
             EXPECT_EQ(gate->rom_decoded(0xFFFC0000u), !c.decode_narrow_at_start);
+            pc.dos().set_host_echo([gate, &open_at_byte](uint8_t) {
+                open_at_byte.push_back(sim::rom_writes_enabled(gate, 0x40000));
+            });
         };
         s.inspect = [](sim::Pc& pc) {
             EXPECT_TRUE(sim::rom_writes_enabled(pc.chipset().rom_gate, 0x40000));
@@ -100,8 +106,12 @@ TEST(ChipsetEnable, EverySupportedBridgeIsNamedAndOpenedByExactlyItsSteps) {
                 << "the 512 KiB parts";
         };
         const kovrom_test::ScenarioResult r = kovrom_test::run_scenario(s);
-        EXPECT_EQ(r.console.rfind(std::string("\n\rChipset Vendor : ") + c.name, 0), 0u)
-            << r.console;
+        const std::string label = "\n\rChipset Vendor : ";
+        EXPECT_EQ(r.console.rfind(label + c.name, 0), 0u) << r.console;
+        // The label goes out before the enable routine runs, the name after it.
+        ASSERT_GT(open_at_byte.size(), label.size());
+        EXPECT_FALSE(open_at_byte[label.size() - 1]);
+        EXPECT_TRUE(open_at_byte[label.size()]);
         EXPECT_EQ(register_writes(r.trace), c.writes);
         EXPECT_EQ(r.report["rom_writes_enabled"], true);
         bool noted = false;
