@@ -19,7 +19,12 @@ TEST(MachineLayer, EveryCheckPassesOnDosbox) {
     dosbox.prepare();
     fs::copy_file(MACHCHK_COM_FILE, dosbox.drive() / "MACHCHK.COM");
     std::string failure;
-    ASSERT_TRUE(dosbox.run({"MACHCHK ABC>CHECK.TXT"}, failure)) << failure;
+    // IF ERRORLEVEL n holds for return codes of n and above.
+    ASSERT_TRUE(
+        dosbox.run({"MACHCHK ABC>CHECK.TXT", "IF ERRORLEVEL 90 ECHO RETURN CODE 90>>CHECK.TXT",
+                    "IF ERRORLEVEL 91 ECHO RETURN CODE ABOVE 90>>CHECK.TXT"},
+                   failure))
+        << failure;
 
     std::ifstream in(dosbox.drive() / "CHECK.TXT", std::ios::binary);
     const std::string report{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -27,6 +32,8 @@ TEST(MachineLayer, EveryCheckPassesOnDosbox) {
     EXPECT_NE(report.find("PASS start-up: segments"), std::string::npos) << report;
     EXPECT_NE(report.find("\r\nDONE\r\n"), std::string::npos) << "did not run to the end:\n"
                                                               << report;
+    EXPECT_NE(report.find("RETURN CODE 90"), std::string::npos) << report;
+    EXPECT_EQ(report.find("ABOVE"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -11,9 +11,16 @@ void* memset(void*, int, unsigned);
 int memcmp(const void*, const void*, unsigned);
 }
 
+// Placed by the linker script.
+extern "C" uint8_t __stack_bottom[];
+extern "C" uint8_t __stack_top[];
+
 namespace {
 
 using namespace kovrom::machine;
+
+// The test reads it back as the DOS error level.
+constexpr uint8_t kReturnCode = 0x5A;
 
 // Called through volatile pointers, so the compiler cannot expand them in
 // place and the routines of the program are the ones tested.
@@ -43,6 +50,12 @@ uint16_t ss_value() {
     uint16_t ss;
     asm volatile("movw %%ss, %w0" : "=r"(ss));
     return ss;
+}
+
+bool interrupt_flag() {
+    uint32_t flags;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
+    return (flags & 0x200) != 0;
 }
 
 bool segments_intact() {
@@ -80,7 +93,6 @@ void check_flat_memory() {
     asm volatile("sgdtw %0" : "=m"(table_register));
     report("descriptor table loaded, PE clear again",
            same(table_register, flat_table + 8, 5) && (read_msw() & 1) == 0);
-    for (unsigned i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + 1);
     phys_write_block(0x00200000, pattern, sizeof pattern);
     phys_read_block(0x00200000, back, sizeof back);
     report("physical block round trip above 1 MiB", same(pattern, back, sizeof back));
@@ -111,7 +123,16 @@ void check_far_memory() {
            far_read8(block.value, 0x0002) == 0x99 && far_read8(block.value, 0xFFC3) == pattern[3]);
     DosResult huge = dos_allocate(0xFFFF);
     report("allocation beyond memory fails", !huge.ok && huge.value == 8);
+    // DOS gives out the first free block that fits: what a resize or a free
+    // released is where the next allocation lands.
+    DosResult shrunk = dos_resize_block(block.value, 0x100);
+    DosResult next = dos_allocate(0x100);
+    report("resize the named block",
+           shrunk.ok && next.ok && next.value == block.value + 0x101 && dos_free(next.value).ok);
     report("free the block", dos_free(block.value).ok);
+    DosResult again = dos_allocate(0x1000);
+    report("a freed block is given out again", again.ok && again.value == block.value);
+    if (again.ok) dos_free(again.value);
     report("segments intact after far access", segments_intact());
 }
 
@@ -130,11 +151,17 @@ void check_files() {
     report("close an unknown handle fails", !dos_close(created.value).ok);
 
     DosResult opened = dos_open(names, 0);
+    DosResult refused = dos_write(opened.value, pattern, 1);
+    report("a file opened for reading refuses writes",
+           opened.ok && !refused.ok && refused.value == 5);
     DosResult block = dos_allocate(0x100);
     DosResult far_read = dos_read_far(opened.value, block.value, 0x20, 10);
     report("read into a far block", opened.ok && block.ok && far_read.ok && far_read.value == 10 &&
                                         far_read8(block.value, 0x29) == pattern[9]);
     dos_free(block.value);
+    // Past the end is a valid position; the high word comes back in DX.
+    bool far_seek = dos_seek(opened.value, 0, 0x12345, &position);
+    report("seek beyond 64 KiB", far_seek && position == 0x12345);
     dos_close(opened.value);
     DosResult missing = dos_open("NO_SUCH.FIL", 0);
     report("open a missing file fails", !missing.ok && missing.value == 2);
@@ -142,13 +169,18 @@ void check_files() {
 }
 
 void check_service_image() {
-    // Port 0E1h has no device: the write changes nothing, so the image must
+    // Written to 3C6h, a word gives the DAC pixel mask AL and the DAC read
+    // index AH (DAC state 3). The DAC changes no register, so the image must
     // come back exactly as it went out.
-    ServiceRegisters r{0x11220088, 0x24525550, 0x00002000, 0x000000E1, 0x00000123, 0x000FF000};
+    out8(0x3C8, 0x00);
+    ServiceRegisters r{0x112203A7, 0x24525550, 0x00002000, 0x000003C6, 0x00000123, 0x000FF000};
     uint32_t kept = pattern[1] + 0x10000u * pattern[2];
     service_port_write(&r);
-    report("service image comes back", r.eax == 0x11220088 && r.ebx == 0x24525550 &&
-                                           r.ecx == 0x00002000 && r.edx == 0x000000E1 &&
+    bool written = in8(0x3C6) == 0xA7 && in8(0x3C7) == 0x03;
+    out8(0x3C6, 0xFF);
+    report("service port write is a word from EAX to the port in EDX", written);
+    report("service image comes back", r.eax == 0x112203A7 && r.ebx == 0x24525550 &&
+                                           r.ecx == 0x00002000 && r.edx == 0x000003C6 &&
                                            r.esi == 0x00000123 && r.edi == 0x000FF000);
     report("service call keeps the caller's state",
            kept == pattern[1] + 0x10000u * pattern[2] && segments_intact());
@@ -158,18 +190,18 @@ void check_memory_routines() {
     uint8_t a[16];
     uint8_t b[16];
     for (unsigned i = 0; i < 16; ++i) a[i] = static_cast<uint8_t>(i);
-    copy_routine(b, a, 16);
-    bool copy_ok = same(a, b, 16);
-    move_routine(a + 2, a, 10);  // overlapping, destination above
-    bool up_ok = a[2] == 0 && a[11] == 9 && a[12] == 12;
+    bool copy_ok = copy_routine(b, a, 16) == b && same(a, b, 16);
+    bool up_ok = move_routine(a + 2, a, 10) == a + 2 &&  // overlapping, destination above
+                 a[2] == 0 && a[11] == 9 && a[12] == 12;
     for (unsigned i = 0; i < 16; ++i) a[i] = static_cast<uint8_t>(i);
     move_routine(a, a + 3, 10);  // overlapping, destination below
     bool down_ok = a[0] == 3 && a[9] == 12 && a[10] == 10;
-    fill_routine(b + 4, 0xEE, 5);
-    bool fill_ok = b[3] == 3 && b[4] == 0xEE && b[8] == 0xEE && b[9] == 9;
+    bool fill_ok = fill_routine(b + 4, 0xEE, 5) == b + 4 && b[3] == 3 && b[4] == 0xEE &&
+                   b[8] == 0xEE && b[9] == 9;
     report("memcpy, memmove both ways, memset", copy_ok && up_ok && down_ok && fill_ok);
-    uint8_t x[3] = {1, 2, 3};
-    uint8_t y[3] = {1, 2, 4};
+    // Bytes compare as unsigned: 80h is above 04h.
+    uint8_t x[3] = {1, 2, 4};
+    uint8_t y[3] = {1, 2, 0x80};
     report("memcmp", compare_routine(x, y, 3) < 0 && compare_routine(y, x, 3) > 0 &&
                          compare_routine(x, y, 2) == 0 && compare_routine(x, y, 0) == 0);
 }
@@ -189,22 +221,54 @@ void check_processor_and_bios() {
     // No PCI mechanism on this machine: an unanswered read returns all ones
     // across the whole width of the access.
     report("16- and 32-bit port reads", in16(0x0CFC) == 0xFFFF && in32(0x0CFC) == 0xFFFFFFFF);
-    out16(0x00E2, 0x1234);  // unused ports: the writes only have to come back
-    out32(0x00E4, 0x12345678);
+    // A wide access reaches the following ports byte by byte, lowest byte
+    // first. CRTC 3D4h/3D5h: index 0Fh, the cursor location's low byte.
+    out8(0x3D4, 0x0F);
+    uint8_t cursor_low = in8(0x3D5);
+    out16(0x3D4, 0xA50F);
+    out8(0x3D4, 0x0F);
+    bool word_ok = in8(0x3D5) == 0xA5;
+    out8(0x3D4, 0x0F);
+    out8(0x3D5, cursor_low);
+    // 3C4h-3C7h: sequencer index and data (the map mask, written back
+    // unchanged), DAC pixel mask, DAC read index (which turns the DAC state
+    // that 3C7h reads to 3, read mode).
+    out8(0x3C4, 0x02);
+    uint8_t map_mask = in8(0x3C5);
+    out8(0x3C8, 0x00);
+    out32(0x3C4, 0x00C30002u | (map_mask << 8));
+    bool dword_ok = in8(0x3C4) == 0x02 && in8(0x3C6) == 0xC3 && in8(0x3C7) == 0x03;
+    bool wide_reads =
+        in16(0x3C4) == (0x0002 | (map_mask << 8)) && in32(0x3C4) == (0x03C30002u | (map_mask << 8));
+    out8(0x3C6, 0xFF);
+    report("16- and 32-bit port writes", word_ok && dword_ok);
+    report("16- and 32-bit port reads of answered ports", wide_reads);
     io_pause();
-    // With interrupts enabled the next timer tick ends the halt; one that
-    // never returned would keep DONE from being printed.
+    disable_interrupts();
+    bool cleared = !interrupt_flag();
     enable_interrupts();
+    report("interrupt flag cleared and set", cleared && interrupt_flag());
+    // With interrupts enabled the next timer tick ends the halt, and its
+    // handler counts the tick in the BIOS data area (0040:006Ch).
+    uint8_t tick = far_read8(0x0040, 0x006C);
     halt();
+    report("halt waits for the next interrupt", far_read8(0x0040, 0x006C) != tick);
     report("command tail in the PSP", psp_read8(0x80) == 4 && psp_read8(0x81) == ' ' &&
                                           psp_read8(0x82) == 'A' && psp_read8(0x85) == 0x0D);
 }
 
 }  // namespace
 
-// Run as "MACHCHK ABC"; ends with DONE when every check ran.
+// Run as "MACHCHK ABC"; ends with DONE and return code 5Ah when every check
+// ran.
 void kovrom::program_main() {
     report("start-up: segments", segments_intact());
+    uint8_t local = 0;
+    uint32_t stack_at = reinterpret_cast<uint32_t>(&local);
+    report("start-up: the stack lies above the BSS, in the program's own area",
+           stack_at >= reinterpret_cast<uint32_t>(__stack_bottom) &&
+               stack_at < reinterpret_cast<uint32_t>(__stack_top));
+    for (unsigned i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + 1);
     check_memory_routines();
     check_processor_and_bios();
     check_own_block();
@@ -213,5 +277,5 @@ void kovrom::program_main() {
     check_far_memory();
     check_flat_memory();
     dos_print_string("DONE\r\n$");
-    dos_terminate(0);
+    dos_terminate(kReturnCode);
 }
