@@ -88,6 +88,14 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
         {"CON", err::access_denied, err::access_denied},
         {"nul.txt", err::access_denied, err::access_denied},
         {"CLOCK$", err::access_denied, err::access_denied},
+        {"PRN", err::access_denied, err::access_denied},
+        {"AUX", err::access_denied, err::access_denied},
+        {"com1", err::access_denied, err::access_denied},
+        {"COM2", err::access_denied, err::access_denied},
+        {"COM3", err::access_denied, err::access_denied},
+        {"COM4.ROM", err::access_denied, err::access_denied},
+        {"LPT2", err::access_denied, err::access_denied},
+        {"LPT3", err::access_denied, err::access_denied},
         {"LPT1\\X", err::path_not_found, err::path_not_found},
         {"LINK.ROM", err::access_denied, err::access_denied},
         {"DANGLE.ROM", err::access_denied, err::access_denied},
@@ -98,6 +106,16 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
         {"A+B.ROM", err::file_not_found, err::path_not_found},
         {"A.B.C", err::file_not_found, err::path_not_found},
         {"A\x01", err::file_not_found, err::path_not_found},
+        {"A\x1F", err::file_not_found, err::path_not_found},
+        {"A,B", err::file_not_found, err::path_not_found},
+        {"A;B", err::file_not_found, err::path_not_found},
+        {"A=B", err::file_not_found, err::path_not_found},
+        {"A[B]", err::file_not_found, err::path_not_found},
+        {"A\"B", err::file_not_found, err::path_not_found},
+        {"AB:C", err::file_not_found, err::path_not_found},
+        {"A<B", err::file_not_found, err::path_not_found},
+        {"A|B", err::file_not_found, err::path_not_found},
+        {"\\" + std::string(127, 'A'), err::path_not_found, err::path_not_found},  // 128 long
         {".ROM", err::file_not_found, err::path_not_found},
         {"", err::file_not_found, err::path_not_found},
         {"SUB\\", err::file_not_found, err::path_not_found},
@@ -132,7 +150,14 @@ TEST_F(DosFiles, OrdinaryNamesFoldAndMapToUpperCaseHostNames) {
     put(drive_ / "LONGFILE.ROM", "cut");
     put(drive_ / "lower.bin", "lower");
     put(drive_ / "A.B", "short");
-    const std::pair<const char*, const char*> cases[] = {
+    put(drive_ / "Twin.bin", "first");   // two host names for one DOS name:
+    put(drive_ / "twin.bin", "second");  // the first in name order
+    // The longest path DOS takes: 127 characters.
+    std::string longest = "\\";
+    while (longest.size() < 127 - 8) longest += ".\\";
+    longest += "BIOS.ROM";
+    ASSERT_EQ(longest.size(), 127u);
+    const std::pair<std::string, const char*> cases[] = {
         {"bios.rom", "0123456789"},
         {"A:BIOS.ROM", "0123456789"},
         {"a:\\Bios.Rom", "0123456789"},
@@ -145,6 +170,9 @@ TEST_F(DosFiles, OrdinaryNamesFoldAndMapToUpperCaseHostNames) {
         {"LOWER.BIN", "lower"},  // a host name differing only in case
         {"sub/in.bin", "sub"},
         {".\\SUB\\..\\BIOS.ROM", "0123456789"},
+        {"/BIOS.ROM", "0123456789"},
+        {"TWIN.BIN", "first"},
+        {longest, "0123456789"},
     };
     FileTable files = table();
     for (const auto& [name, contents] : cases) {
@@ -188,6 +216,8 @@ TEST_F(DosFiles, ReadWriteSeekFollowDos) {
     EXPECT_EQ(at(1, -1), 0xFFFFFFFEu);
     EXPECT_EQ(files.read(h.value, buffer, 4).value, 0);
     EXPECT_EQ(files.write(h.value, "X", 1).value, 0);  // no room up there: disk full
+    EXPECT_TRUE(files.write(h.value, "", 0).ok);       // nor is the file cut (grown) to there
+    EXPECT_EQ(fs::file_size(drive_ / "BIOS.ROM"), 10u);
     EXPECT_EQ(files.seek(h.value, 3, 0).error, err::invalid_function);
 
     // Writing nothing cuts the file at the position.
@@ -207,7 +237,8 @@ TEST_F(DosFiles, ReadWriteSeekFollowDos) {
     DosResult writer = files.open("BIOS.ROM", 1);
     ASSERT_TRUE(writer.ok);
     EXPECT_EQ(files.read(writer.value, buffer, 1).value, err::access_denied);
-    EXPECT_EQ(files.open("BIOS.ROM", 3).value, err::invalid_access_code);
+    for (uint8_t mode : {3, 4, 7})
+        EXPECT_EQ(files.open("BIOS.ROM", mode).value, err::invalid_access_code) << int(mode);
     // Two handles keep their own positions.
     EXPECT_EQ(files.read(reader.value, buffer, 2).value, 2);
     DosResult second = files.open("BIOS.ROM", 0);

@@ -30,6 +30,11 @@ TEST(DosMemory, ComProgramOwnsAllMemoryUntilItShrinks) {
     auto too_big = arena.allocate(0xFFFF);
     EXPECT_EQ(too_big.value, err::insufficient_memory);
     EXPECT_EQ(too_big.largest, top - psp - 0x2000 - 2);
+    // The largest block reported is one the program can have.
+    auto rest = arena.allocate(too_big.largest);
+    ASSERT_TRUE(rest.ok);
+    EXPECT_EQ(rest.value, psp + 0x2000 + 2);
+    EXPECT_EQ(arena.largest_free(), 0u);
 }
 
 TEST(DosMemory, ResizeGrowsIntoFreeSpaceAndReportsTheMaximum) {

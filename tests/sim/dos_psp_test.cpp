@@ -59,6 +59,15 @@ TEST(DosProgramSegmentPrefix, HeaderAndFullTailArea) {
     EXPECT_EQ(psp.byte(0x01), 0x20);
     EXPECT_EQ(psp.byte(0x02), 0xC0);  // top of memory, low byte first
     EXPECT_EQ(psp.byte(0x03), 0x9F);
+    EXPECT_EQ(psp.byte(0x50), 0xCD);  // INT 21h, RETF
+    EXPECT_EQ(psp.byte(0x51), 0x21);
+    EXPECT_EQ(psp.byte(0x52), 0xCB);
+    for (unsigned fcb : {0x5Cu, 0x6Cu}) {  // unopened default FCBs: drive 0, blank 8.3 name
+        EXPECT_EQ(psp.byte(static_cast<uint8_t>(fcb)), 0) << fcb;
+        for (unsigned i = 1; i <= 11; ++i)
+            EXPECT_EQ(psp.byte(static_cast<uint8_t>(fcb + i)), ' ') << fcb << "+" << i;
+        EXPECT_EQ(psp.byte(static_cast<uint8_t>(fcb + 12)), 0) << fcb;
+    }
     EXPECT_EQ(psp.byte(0x80), 126);
     EXPECT_EQ(psp.byte(0x81), 'Z');
     EXPECT_EQ(psp.byte(0xFE), 'Z');
