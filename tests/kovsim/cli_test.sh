@@ -50,6 +50,7 @@ usage_run)
     grep -q 'Usage: KOVROM ROM_FILE /<COMMAND1>$' "$work/screen" ||
         fail "screen lacks the usage line with its trailing blank trimmed"
     grep -q '"end": "exit"' "$work/report" || fail "report end: $(cat "$work/report")"
+    grep -q '"return_code": 0' "$work/report" || fail "report code: $(cat "$work/report")"
     grep -q '"files_open_at_end": 0' "$work/report" || fail "report files: $(cat "$work/report")"
     grep -Eq '"cmos": "[0-9A-F]{256}"' "$work/report" || fail "report cmos: $(cat "$work/report")"
     # The usage run reads no key: every escape stays one byte in the queue.
@@ -63,10 +64,13 @@ flash_file)
     cp "$work/flash.bin" "$work/first.bin"
     expect_status 0 --drive "$work/drive" --flash "$work/flash.bin"
     cmp -s "$work/flash.bin" "$work/first.bin" || fail "a run that writes nothing changed the flash"
-    # A file of another size is refused and left alone.
-    head -c 1000 /dev/zero >"$work/small.bin"
-    expect_status 2 --drive "$work/drive" --flash "$work/small.bin"
-    [ "$(stat -c %s "$work/small.bin")" -eq 1000 ] || fail "refused flash file was changed"
+    # A file of another size, smaller or larger, is refused and left alone.
+    for size in 1000 262145; do
+        head -c $size /dev/zero >"$work/other.bin"
+        expect_status 2 --drive "$work/drive" --flash "$work/other.bin"
+        grep -q "$size bytes" "$work/err" || fail "no reason given for $size bytes: $(cat "$work/err")"
+        [ "$(stat -c %s "$work/other.bin")" -eq $size ] || fail "refused $size-byte flash file was changed"
+    done
     ;;
 watchdog)
     cat >"$work/tiny.toml" <<'TOML'
@@ -78,9 +82,14 @@ TOML
     # With a ROM file the program goes on to the hardware, past the budget.
     head -c 262144 /dev/zero >"$work/drive/BIOS.ROM"
     expect_status 3 --board "$work/tiny.toml" --drive "$work/drive" --report "$work/report" \
-        BIOS.ROM
+        --flash "$work/flash.bin" --trace "$work/trace" BIOS.ROM
     grep -q 'watchdog' "$work/err" || fail "no watchdog message on stderr"
     grep -q '"end": "watchdog"' "$work/report" || fail "report end: $(cat "$work/report")"
+    ! grep -q '"return_code"' "$work/report" || fail "a stopped run reports a return code"
+    # The flash file is written back however the run ended.
+    [ "$(stat -c %s "$work/flash.bin")" -eq 262144 ] || fail "flash file not written after a stop"
+    # The trace holds the bus cycles up to the stop: the program reads its tail.
+    grep -q 'mem R 000080' "$work/trace" || fail "trace lacks the tail read: $(head -3 "$work/trace")"
     ;;
 *)
     fail "unknown case $case_name"
