@@ -20,6 +20,20 @@ namespace {
 
 constexpr PciFunctionIdentity isa_bridge{7, 0, 0x1106, 0x0686, 0x060100, 0x40, 0x80};
 
+// A board whose PCI bus holds just the one south bridge model.
+Board board_with_bridge(uint8_t device, uint16_t vendor_id, uint16_t device_id, const char* model) {
+    Board board = default_board();
+    board.chipset = {};
+    PciFunctionProfile bridge;
+    bridge.device = device;
+    bridge.vendor_id = vendor_id;
+    bridge.device_id = device_id;
+    bridge.class_code = 0x060100;
+    bridge.model = model;
+    board.chipset.functions = {bridge};
+    return board;
+}
+
 uint32_t address_of(uint8_t bus, uint8_t device, uint8_t function, uint8_t reg) {
     return 0x80000000u | bus << 16 | device << 11 | function << 8 | (reg & 0xFC);
 }
@@ -185,15 +199,7 @@ TEST(ChipsetProfileInstall, ABoardWithoutPciHostLeavesTheConfigurationPortsUncla
 // The trace notes each change of the ROM write state once, not every
 // configuration write.
 TEST(ChipsetProfileInstall, TraceNotesEachChangeOfTheRomWriteState) {
-    Board board = default_board();
-    board.chipset = {};
-    PciFunctionProfile piix4;
-    piix4.device = 7;
-    piix4.vendor_id = 0x8086;
-    piix4.device_id = 0x7110;
-    piix4.class_code = 0x060100;
-    piix4.model = "piix4";
-    board.chipset.functions = {piix4};
+    Board board = board_with_bridge(7, 0x8086, 0x7110, "piix4");
     Pc pc(board, DosConfig{});
     std::ostringstream out;
     pc.trace().set_sink(&out);
@@ -217,19 +223,11 @@ TEST(ChipsetProfileInstall, TraceNotesEachChangeOfTheRomWriteState) {
 // side otherwise; a configuration write that flips the bit moves the next
 // ROM cycle to the other bus.
 TEST(ChipsetProfileInstall, Vt8237RomCyclesFollowRx59) {
-    Board board = default_board();
+    Board board = board_with_bridge(17, 0x1106, 0x3227, "via_8233");
+    board.chipset.functions[0].registers = {{0x59, 0x00}};
     board.timings.rom_isa_ns = 900;
     board.timings.rom_lpc_ns = 550;
     board.a20_open = true;
-    board.chipset = {};
-    PciFunctionProfile vt8237;
-    vt8237.device = 17;
-    vt8237.vendor_id = 0x1106;
-    vt8237.device_id = 0x3227;
-    vt8237.class_code = 0x060100;
-    vt8237.model = "via_8233";
-    vt8237.registers = {{0x59, 0x00}};
-    board.chipset.functions = {vt8237};
     Pc pc(board, DosConfig{});
     pc.cpu().ds_limit = 0xFFFFFFFF;
     const auto rom_read_ns = [&pc] {
