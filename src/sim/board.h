@@ -51,6 +51,9 @@ struct Board {
     // DOS and processor.
     uint8_t dos_oem_number = 0xFF;
     uint16_t psp_segment = 0x0800;
+    // The one drive DOS has, served by the drive folder: A: for a boot
+    // diskette. A file name with another drive letter finds no drive.
+    char dos_drive_letter = 'A';
     bool memory_manager = false;  // V86 under a memory manager: MSW bit 0 set
     bool a20_open = false;        // keyboard controller output port bit 1 at start
 

@@ -150,8 +150,13 @@ void parse_firmware(const toml::node& node, Board& board, const ProfileContext& 
 void parse_dos(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[dos]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"oem_number", "psp_segment", nullptr};
+    static constexpr const char* known[] = {"oem_number", "psp_segment", "drive_letter", nullptr};
     refuse_unknown_keys(t, known, ctx, where);
+    std::string letter(1, board.dos_drive_letter);
+    read_string(t, "drive_letter", letter, ctx, where);
+    if (letter.size() != 1 || !((letter[0] >= 'A' && letter[0] <= 'Z')))
+        profile_error(ctx, where, "drive_letter must be one upper-case letter A-Z");
+    board.dos_drive_letter = letter[0];
     uint64_t oem = board.dos_oem_number, psp = board.psp_segment;
     read_uint(t, "oem_number", 0xFF, oem, ctx, where);
     read_uint(t, "psp_segment", 0x9000, psp, ctx, where);

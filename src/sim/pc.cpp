@@ -29,6 +29,7 @@ DosConfig with_board(const DosConfig& config, const Board& board) {
     DosConfig c = config;
     c.oem_number = board.dos_oem_number;
     c.psp_segment = board.psp_segment;
+    c.drive_letter = board.dos_drive_letter;
     return c;
 }
 

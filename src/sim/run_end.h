@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -34,12 +35,17 @@ struct RunStop {
     std::string message;
 };
 
-// What a run came to: how it ended, the simulator's message for a stop, and
-// the DOS return code when the program terminated itself.
+// What a run came to: how it ended, the simulator's message for a stop, the
+// DOS return code when the program terminated itself, and what the program
+// said at its end as its runner reads it: the text of the message it printed
+// last (none when it ended without one) and that message's kind ("success",
+// "error", "usage", or "none").
 struct RunOutcome {
     RunEnd end = RunEnd::exit;
     std::string message;
     uint8_t return_code = 0;
+    std::optional<std::string> end_message;
+    std::string end_kind = "none";
 };
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include "kovrom/driver/run_state.h"
 #include "sim/dos/dos.h"
 #include "simlink/current_pc.h"
+#include "simlink/end_message.h"
 
 namespace simlink {
 
@@ -51,6 +52,9 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
         outcome.message = stop.message;
     }
     outcome.return_code = pc.dos().return_code().value_or(0);
+    EndMessage said = end_message_of_run();
+    outcome.end_message = std::move(said.text);
+    outcome.end_kind = std::move(said.kind);
     return outcome;
 }
 

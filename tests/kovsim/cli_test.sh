@@ -22,6 +22,9 @@ case "$case_name" in
 list_boards)
     expect_status 0 --list-boards
     grep -q '^default  .' "$work/out" || fail "no default board line: $(cat "$work/out")"
+    # The descriptions start in one column.
+    [ "$(awk '{ match($0, /^[^ ]+ +/); print RLENGTH }' "$work/out" | sort -u | wc -l)" -eq 1 ] ||
+        fail "board list not aligned: $(cat "$work/out")"
     ;;
 help)
     expect_status 0 --help
@@ -84,12 +87,73 @@ TOML
     expect_status 3 --board "$work/tiny.toml" --drive "$work/drive" --report "$work/report" \
         --flash "$work/flash.bin" --trace "$work/trace" BIOS.ROM
     grep -q 'watchdog' "$work/err" || fail "no watchdog message on stderr"
+    [ "$(grep -o watchdog "$work/err" | wc -l)" -eq 1 ] || fail "watchdog named more than once: $(cat "$work/err")"
     grep -q '"end": "watchdog"' "$work/report" || fail "report end: $(cat "$work/report")"
     ! grep -q '"return_code"' "$work/report" || fail "a stopped run reports a return code"
     # The flash file is written back however the run ended.
     [ "$(stat -c %s "$work/flash.bin")" -eq 262144 ] || fail "flash file not written after a stop"
     # The trace holds the bus cycles up to the stop: the program reads its tail.
     grep -q 'mem R 000080' "$work/trace" || fail "trace lacks the tail read: $(head -3 "$work/trace")"
+    ;;
+refusals)
+    # Each refused command line: exit 2, one line on stderr naming the
+    # mistake, nothing run and nothing written.
+    touch "$work/plain-file"
+    while IFS='|' read -r words expected; do
+        [ -n "$words" ] || continue
+        eval "args=($words)"
+        expect_status 2 "${args[@]}"
+        grep -qF -- "$expected" "$work/err" || fail "kovsim $words: stderr lacks '$expected': $(cat "$work/err")"
+        [ "$(wc -l <"$work/err")" -eq 1 ] || fail "kovsim $words: more than one line: $(cat "$work/err")"
+        [ ! -s "$work/out" ] || fail "kovsim $words ran the program: $(head -c 200 "$work/out")"
+    done <<ROWS
+--drive "$work/drive" DEMO.ROM -B|put -- before the utility's words: kovsim [OPTIONS] -- DEMO.ROM -B
+--drive "$work/drive" --no-such-option|there is no option '--no-such-option'
+--drive "$work/drive" --board|--board needs a value (NAME|FILE)
+--board default --board dosbox --drive "$work/drive"|--board is given more than once
+--list-boards=yes|--list-boards takes no value
+--drive "$work/missing"|--drive '$work/missing' does not exist
+--drive "$work/plain-file"|--drive '$work/plain-file' is not a folder
+--drive "$work/drive" --report "$work/missing/r.json"|--report '$work/missing/r.json' is in a folder that does not exist
+--drive "$work/drive" --screen "$work/drive"|--screen '$work/drive' is a folder
+--drive "$work/drive" --console "$work/missing/c"|--console '$work/missing/c'
+--drive "$work/drive" --flash "$work/missing/f"|--flash '$work/missing/f'
+--drive "$work/drive" --trace "$work/missing/t"|--trace '$work/missing/t'
+ROWS
+    [ -z "$(ls "$work/drive")" ] || fail "a refused run left files on the drive"
+    ;;
+end_line)
+    # The line kovsim writes when the run is over, and the line break that
+    # keeps the shell prompt off the program's last line.
+    cat >"$work/no-bridge.toml" <<'TOML'
+name = "no-bridge"
+description = "PCI host bridge only"
+[[pci]]
+device = 0
+vendor_id = 0x8086
+device_id = 0x7190
+class_code = 0x060000
+TOML
+    head -c 262144 /dev/zero >"$work/drive/BIOS.ROM"
+    expect_status 0 --board "$work/no-bridge.toml" --drive "$work/drive" --flash "$work/flash.bin" \
+        --console "$work/console" BIOS.ROM
+    grep -Eq '^kovsim: ended with "Chipset Initialize failed\.\.\.\.\." \(error\) after [0-9.]+ m?s simulated; flash written back to .*/flash\.bin$' \
+        "$work/err" || fail "end line: $(cat "$work/err")"
+    [ "$(tail -c 1 "$work/console")" = "." ] || fail "console file changed: $(tail -c 20 "$work/console" | od -c)"
+    [ "$(tail -c 1 "$work/out" | od -An -c | tr -d ' ')" = '\n' ] || fail "terminal output does not end in a line break"
+    # A console that ends on an empty line gets no extra one.
+    expect_status 0 --drive "$work/drive" --console "$work/console" -- MISSING.ROM
+    [ "$(tail -c 2 "$work/console" | od -An -c | tr -d ' ')" = '\n\r' ] || fail "usage console ending changed"
+    [ "$(tail -c 3 "$work/out" | od -An -c | tr -d ' ')" = '!\n\r' ] || fail "an extra line break after a fresh line"
+    grep -q '^kovsim: ended with "File not found!" (error) after' "$work/err" || fail "end line: $(cat "$work/err")"
+    # Nothing printed at the end, unread keys, and a tail without its blank.
+    expect_status 0 --drive "$work/drive" --keys 'ab' -- /L
+    grep -q '^kovsim: ended with no message after' "$work/err" || fail "end line: $(cat "$work/err")"
+    grep -q '^kovsim: 2 of the 2 --keys were left unread$' "$work/err" || fail "keys: $(cat "$work/err")"
+    expect_status 0 --drive "$work/drive" --tail '/L'
+    grep -q 'warning: the --tail does not begin with a blank' "$work/err" || fail "no tail warning: $(cat "$work/err")"
+    expect_status 0 --drive "$work/drive" --tail ' /L'
+    ! grep -q 'warning' "$work/err" || fail "warning for a tail with its blank: $(cat "$work/err")"
     ;;
 *)
     fail "unknown case $case_name"

@@ -1,5 +1,7 @@
 #include "host_files.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -21,6 +23,21 @@ void write_host_file(const std::filesystem::path& path, std::string_view bytes) 
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write '" + path.string() + "'");
+}
+
+std::optional<std::string> why_unwritable(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::is_directory(status)) return "is a folder";
+    if (fs::exists(status)) {
+        if (access(path.c_str(), W_OK) != 0) return "cannot be written";
+        return std::nullopt;
+    }
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) return "is in a folder that does not exist";
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return "is in a folder that cannot be written";
+    return std::nullopt;
 }
 
 }  // namespace kovsim

@@ -3,13 +3,17 @@
 // console shows live, and the end state can be written out as files.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "argument_checks.h"
 #include "c_escapes.h"
+#include "end_line.h"
 #include "exit_status.h"
 #include "host_files.h"
 #include "live_console.h"
@@ -33,8 +37,36 @@ int usage_error(const std::string& message) {
 }
 
 void list_boards() {
-    for (const sim::BoardSummary& board : sim::list_boards())
-        std::cout << board.name << "  " << board.description << "\n";
+    const std::vector<sim::BoardSummary> boards = sim::list_boards();
+    size_t width = 0;
+    for (const sim::BoardSummary& board : boards) width = std::max(width, board.name.size());
+    for (const sim::BoardSummary& board : boards)
+        std::cout << board.name << std::string(width - board.name.size() + 2, ' ')
+                  << board.description << "\n";
+}
+
+// The host files a run writes, checked before it starts so that a mistyped
+// path costs nothing.
+std::optional<std::string> unwritable_output(const Options& options) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--flash", &options.flash},   {"--console", &options.console},
+        {"--screen", &options.screen}, {"--trace", &options.trace},
+        {"--report", &options.report},
+    };
+    for (const auto& [option, path] : outputs) {
+        if (path->empty()) continue;
+        if (auto reason = kovsim::why_unwritable(*path))
+            return std::string(option) + " '" + *path + "' " + *reason;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> unusable_drive(const std::string& drive) {
+    std::error_code error;
+    if (!std::filesystem::exists(drive, error)) return "--drive '" + drive + "' does not exist";
+    if (!std::filesystem::is_directory(drive, error))
+        return "--drive '" + drive + "' is not a folder";
+    return std::nullopt;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -53,6 +85,9 @@ int run(const Options& options) {
 
     if (options.tail && !options.words.empty())
         return usage_error("give the command tail either as --tail or as words, not both");
+    if (options.tail && !options.tail->empty() && options.tail->front() != ' ')
+        std::cerr << "kovsim: warning: the --tail does not begin with a blank; COMMAND.COM "
+                     "always puts one before the words\n";
     try {
         setup.tail = options.tail ? sim::CommandTail::raw(*options.tail)
                                   : sim::CommandTail::from_words(options.words);
@@ -63,7 +98,9 @@ int run(const Options& options) {
     auto keys = kovsim::decode_c_escapes(options.keys);
     if (!keys) return usage_error("malformed escape in --keys '" + options.keys + "'");
     setup.keys = *keys;
+    if (auto problem = unusable_drive(options.drive)) return usage_error(*problem);
     setup.drive = options.drive;
+    if (auto problem = unwritable_output(options)) return usage_error(*problem);
 
     if (!options.flash.empty()) setup.flash = kovsim::read_host_file(options.flash);
 
@@ -73,7 +110,16 @@ int run(const Options& options) {
         if (!trace) throw std::runtime_error("cannot write '" + options.trace + "'");
         setup.trace = &trace;
     }
-    setup.console_echo = [](uint8_t byte) { kovsim::show_console_byte(std::cout, byte); };
+    // Whether the terminal's cursor stands on an empty line: after a line
+    // feed, and still after a carriage return that follows it.
+    bool on_empty_line = true;
+    setup.console_echo = [&on_empty_line](uint8_t byte) {
+        kovsim::show_console_byte(std::cout, byte);
+        if (byte == '\n')
+            on_empty_line = true;
+        else if (byte != '\r' && byte != 0x07)
+            on_empty_line = false;
+    };
 
     sim::SessionResult result;
     try {
@@ -83,6 +129,9 @@ int run(const Options& options) {
     } catch (const sim::BoardError& error) {
         return usage_error(error.what());
     }
+    // The program's last line need not end in a line break; kovsim's own line
+    // and the shell prompt start on a fresh one.
+    if (!on_empty_line) std::cout << '\n';
     std::cout.flush();
 
     // The flash keeps what the run left in it, however the run ended.
@@ -100,9 +149,11 @@ int run(const Options& options) {
     }
 
     const sim::RunOutcome& outcome = result.outcome;
-    if (outcome.end != sim::RunEnd::exit && outcome.end != sim::RunEnd::reset)
-        std::cerr << "\nkovsim: run stopped (" << sim::run_end_name(outcome.end)
-                  << "): " << outcome.message << "\n";
+    std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash) << "\n";
+    const size_t keys_left = result.report["keys_left"].get<size_t>();
+    if (keys_left > 0)
+        std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
+                  << " --keys were left unread\n";
     return kovsim::exit_status_for(outcome.end);
 }
 
@@ -141,13 +192,14 @@ int main(int argc, char** argv) {
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
+    if (auto problem = kovsim::check_arguments(app, argc, argv)) return usage_error(*problem);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return kovsim::exit_ok;
     } catch (const CLI::ParseError& error) {
-        return usage_error(error.what());
+        return usage_error(kovsim::reworded_parse_error(error));
     }
 
     try {

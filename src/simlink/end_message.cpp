@@ -1,0 +1,66 @@
+#include "simlink/end_message.h"
+
+#include "kovrom/driver/run_state.h"
+#include "sim/devices/cp437.h"
+
+namespace simlink {
+
+namespace {
+
+using kovrom::Message;
+
+constexpr std::string_view error_prefix = "- ERROR -";
+
+// The messages that report a finished job; every other message but the
+// usage text reports why the run stopped.
+constexpr Message success_messages[] = {
+    Message::flash_complete,
+    Message::rom_saving_successful,
+    Message::gpnv_area_erased,
+    Message::update_complete,
+};
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::string plain_message_text(Message message) {
+    std::string_view stored = kovrom::message_text(message);
+    stored = stored.substr(0, stored.find('$'));
+    std::string plain;
+    size_t start = 0;
+    while (start <= stored.size()) {
+        size_t end = stored.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = stored.size();
+        std::string_view line = trimmed(stored.substr(start, end - start));
+        if (line.substr(0, error_prefix.size()) == error_prefix)
+            line = trimmed(line.substr(error_prefix.size()));
+        if (!line.empty()) {
+            if (!plain.empty()) plain += ' ';
+            plain += sim::cp437_text_to_utf8(line);
+        }
+        start = end + 1;
+    }
+    return plain;
+}
+
+const char* message_kind(Message message) {
+    if (message == Message::usage) return "usage";
+    for (Message success : success_messages)
+        if (message == success) return "success";
+    return "error";
+}
+
+EndMessage end_message_of_run() {
+    EndMessage end;
+    if (!kovrom::run.pending_message_printed) return end;
+    end.text = plain_message_text(kovrom::run.pending_message);
+    end.kind = message_kind(kovrom::run.pending_message);
+    return end;
+}
+
+}  // namespace simlink

@@ -1,0 +1,54 @@
+#include "end_line.h"
+
+#include <cstdio>
+
+namespace kovsim {
+
+namespace {
+
+std::string seconds(uint64_t simulated_us) {
+    char text[32];
+    if (simulated_us < 1'000'000)
+        std::snprintf(text, sizeof text, "%.1f ms simulated",
+                      static_cast<double>(simulated_us) / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.2f s simulated",
+                      static_cast<double>(simulated_us) / 1e6);
+    return text;
+}
+
+std::string what_was_said(const sim::RunOutcome& outcome) {
+    if (!outcome.end_message) return "no message";
+    // The usage screen is 20 lines long; its name says enough here.
+    if (outcome.end_kind == "usage") return "the usage screen (usage)";
+    return "\"" + *outcome.end_message + "\" (" + outcome.end_kind + ")";
+}
+
+}  // namespace
+
+std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
+                     const std::string& flash_file) {
+    const std::string after = " after " + seconds(simulated_us);
+    std::string line = "kovsim: ";
+    switch (outcome.end) {
+        case sim::RunEnd::exit:
+            line += "ended with " + what_was_said(outcome) + after;
+            break;
+        case sim::RunEnd::reset:
+            line += "the program reset the machine" + after;
+            break;
+        case sim::RunEnd::watchdog:
+            line += "stopped by the watchdog" + after + ": " + outcome.message;
+            break;
+        case sim::RunEnd::no_key:
+            line += "stopped" + after + ": " + outcome.message;
+            break;
+        case sim::RunEnd::fault:
+            line += "stopped on a fault" + after + ": " + outcome.message;
+            break;
+    }
+    if (!flash_file.empty()) line += "; flash written back to " + flash_file;
+    return line;
+}
+
+}  // namespace kovsim
