@@ -108,9 +108,15 @@ math(EXPR bss "${__bss_end} - ${__bss_start}")
 math(EXPR stack "${__stack_top} - ${__bss_end}")
 math(EXPR free "${segment_size} - ${__stack_top}")
 math(EXPR top_hex "${__stack_top}" OUTPUT_FORMAT HEXADECIMAL)
-message(STATUS "${com_name}: ${com_size} bytes of ${file_budget}; segment 0x0100-${top_hex} of 0x10000: "
-               "code ${code}, constants and data ${data}, BSS ${bss}${run_state_note}, "
-               "stack ${stack}, free ${free}; largest frame ${largest_frame} (${largest_frame_function})")
+string(CONCAT size_report "${com_name}: ${com_size} bytes of ${file_budget}; segment 0x0100-${top_hex} of 0x10000: "
+                     "code ${code}, constants and data ${data}, BSS ${bss}${run_state_note}, "
+                     "stack ${stack}, free ${free}; largest frame ${largest_frame} (${largest_frame_function})")
+message(STATUS "${size_report}")
+# Kept beside the program (KOVROM.COM -> KOVROM.SIZE.txt), so the figures can be
+# read without relinking.
+get_filename_component(com_dir ${COM} DIRECTORY)
+get_filename_component(com_stem ${COM} NAME_WE)
+file(WRITE ${com_dir}/${com_stem}.SIZE.txt "${size_report}\n")
 
 if(com_size GREATER file_budget)
   message(FATAL_ERROR "${com_name}: ${com_size} bytes exceed the ${file_budget}-byte budget")

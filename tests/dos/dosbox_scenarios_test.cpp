@@ -102,6 +102,29 @@ std::string visible(const std::string& bytes) {
     return out.str();
 }
 
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string lines_text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// A command line that a shell gives back word for word: each word in single
+// quotes, a quote inside written as '\''.
+std::string shell_words(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text += ' ';
+        text += '\'';
+        for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        text += '\'';
+    }
+    return text + "\n";
+}
+
 // The screen as one text; empty rows at the bottom do not count, so both
 // ways of ending the last line compare equal.
 std::string joined(std::vector<std::string> lines) {
@@ -134,16 +157,27 @@ TEST_P(DosboxScenario, MatchesSimulator) {
     const std::vector<std::string> dos_screen =
         screen_lines_from_dump(read_file(dosbox.drive() / "SCREEN.BIN"));
     ASSERT_FALSE(dos_screen.empty()) << "MEMDUMP wrote no 80x25 screen";
+    // The same screen as text beside the dump, in kovsim's --screen form, so
+    // the two can be diffed by eye.
+    write_file(dosbox.drive() / "SCREEN.TXT", lines_text(dos_screen));
 
     // kovsim: the same tail on a fresh drive with the same files.
     const fs::path sim = folder / "kovsim";
     fs::create_directories(sim / "drive");
     for (const FixtureFile& f : s.files) write_fixture(sim / "drive", f);
-    ChildResult run =
-        run_child({KOVSIM_FILE, "--board", DOSBOX_BOARD, "--drive", (sim / "drive").string(),
-                   "--tail", s.tail, "--console", (sim / "console.bin").string(), "--screen",
-                   (sim / "screen.txt").string()},
-                  {}, sim / "kovsim.log", std::chrono::seconds(60));
+    const std::vector<std::string> kovsim_command = {KOVSIM_FILE,
+                                                     "--board",
+                                                     DOSBOX_BOARD,
+                                                     "--drive",
+                                                     (sim / "drive").string(),
+                                                     "--tail",
+                                                     s.tail,
+                                                     "--console",
+                                                     (sim / "console.bin").string(),
+                                                     "--screen",
+                                                     (sim / "screen.txt").string()};
+    write_file(sim / "command.txt", shell_words(kovsim_command));
+    ChildResult run = run_child(kovsim_command, {}, sim / "kovsim.log", std::chrono::seconds(60));
     ASSERT_FALSE(run.timed_out) << "kovsim did not finish";
     ASSERT_EQ(run.exit_status, 0) << read_file(sim / "kovsim.log");
     const std::string sim_console = read_file(sim / "console.bin");

@@ -7,7 +7,9 @@
 
 #include "driver_bound_machine.h"
 #include "kovrom/driver/console.h"
+#include "kovrom/driver/flash_part_lines.h"
 #include "kovrom/driver/options.h"
+#include "kovrom/driver/text_screen.h"
 #include "sim/devices/text_screen.h"
 
 namespace kovrom_test {

@@ -1,5 +1,6 @@
 // Console output: fixed texts through DOS, numbers in upper-case
-// hexadecimal, the cursor and direct writes into the colour text screen.
+// hexadecimal and the cursor. Direct screen writes are in text_screen.h, the
+// flash part lines in flash_part_lines.h.
 #pragma once
 
 #include <stdint.h>
@@ -24,19 +25,5 @@ void print_file_name();
 
 // Cursor of display page 0.
 void set_cursor(uint8_t row, uint8_t column);
-
-// Writes the NUL-terminated `text` with `attribute` into the screen cells
-// from the cursor on, then puts the cursor behind it. The text stays on the
-// cursor's row: characters that would pass column 79 are not written, and
-// the cursor stops at column 79.
-void write_text_attr(const char* text, uint8_t attribute);
-
-// "Flash Part Vendor : " on a new line and the name of the part whose
-// identification word (device code high, manufacturer code low) is `id`.
-void print_flash_part_vendor(uint16_t id);
-
-// With the I option, one trace line of an identification read: the probe's
-// selector and the word it read; prints nothing otherwise.
-void print_probe_trace(uint16_t selector, uint16_t id);
 
 }  // namespace kovrom

@@ -1,4 +1,6 @@
 // The flash part name line and the identification trace lines.
+#include "kovrom/driver/flash_part_lines.h"
+
 #include "kovrom/driver/console.h"
 #include "kovrom/driver/run_state.h"
 #include "kovrom/flash/flash_part_names.h"

@@ -1,5 +1,7 @@
 // Direct writes of character and attribute cells into the colour text
 // screen at segment B800h: 80 columns of 2-byte cells per row.
+#include "kovrom/driver/text_screen.h"
+
 #include "kovrom/driver/console.h"
 #include "kovrom/machine.h"
 

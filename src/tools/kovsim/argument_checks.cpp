@@ -25,8 +25,7 @@ bool single_valued(const CLI::Option& option) {
 
 }  // namespace
 
-std::optional<std::string> check_arguments(const CLI::App& app, int argc,
-                                           const char* const* argv) {
+std::optional<std::string> check_arguments(const CLI::App& app, int argc, const char* const* argv) {
     std::vector<std::string> words;
     std::set<const CLI::Option*> seen;
     for (int i = 1; i < argc; ++i) {
@@ -45,7 +44,8 @@ std::optional<std::string> check_arguments(const CLI::App& app, int argc,
                 // for options of its own.
                 std::vector<std::string> rest(words);
                 for (int j = i; j < argc; ++j) rest.emplace_back(argv[j]);
-                return "'" + name + "' is not a kovsim option; put -- before the utility's words: " +
+                return "'" + name +
+                       "' is not a kovsim option; put -- before the utility's words: " +
                        "kovsim [OPTIONS] --" + joined_words(rest);
             }
             return "there is no option '" + name + "' (kovsim --help lists the options)";
@@ -57,8 +57,7 @@ std::optional<std::string> check_arguments(const CLI::App& app, int argc,
             continue;
         }
         if (equals == std::string_view::npos) {
-            if (i + 1 >= argc)
-                return name + " needs a value (" + option->get_option_text() + ")";
+            if (i + 1 >= argc) return name + " needs a value (" + option->get_option_text() + ")";
             ++i;  // the value, whatever it looks like
         }
     }

@@ -49,9 +49,8 @@ void list_boards() {
 // path costs nothing.
 std::optional<std::string> unwritable_output(const Options& options) {
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--flash", &options.flash},   {"--console", &options.console},
-        {"--screen", &options.screen}, {"--trace", &options.trace},
-        {"--report", &options.report},
+        {"--flash", &options.flash}, {"--console", &options.console}, {"--screen", &options.screen},
+        {"--trace", &options.trace}, {"--report", &options.report},
     };
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
