@@ -48,4 +48,30 @@ TEST(RomFileDisplay, SizeLineFollowsTheNameForEveryFile) {
     }
 }
 
+// The drive folder answers to the board's one drive letter; a name on any
+// other drive finds nothing there.
+TEST(RomFileDisplay, OnlyTheBoardsDriveLetterReachesTheDriveFolder) {
+    struct Case {
+        const char* board;
+        const char* tail;
+        bool found;
+    };
+    const Case cases[] = {
+        {"default", " A:BIOS.ROM", true},
+        {"default", " c:BIOS.ROM", false},
+        {"dosbox", " C:\\BIOS.ROM", true},
+        {"dosbox", " A:BIOS.ROM", false},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.board = c.board;
+        s.raw_tail = c.tail;
+        s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(0x1000));
+        auto r = run_scenario(s);
+        EXPECT_EQ(r.console.find("File not found!") == std::string::npos, c.found)
+            << c.board << c.tail << "\n"
+            << escaped(r.console);
+    }
+}
+
 }  // namespace

@@ -140,6 +140,8 @@ TEST_F(ProfileDir, RefusesMistakes) {
         {"[dos]\noem_number = 300\n", "out of range"},
         {"[dos]\npsp_segment = 0x10\n", "at least 0x0060"},
         {"[dos]\npsp_segment = 0x9001\n", "out of range"},
+        {"[dos]\ndrive_letter = \"c\"\n", "one upper-case letter"},
+        {"[dos]\ndrive_letter = \"AB\"\n", "one upper-case letter"},
         {"[firmware]\noverrides = { \"0x\" = 1 }\n", "not a hexadecimal address"},
         {"[firmware]\noverrides = { \"\" = 1 }\n", "not a hexadecimal address"},
         {"[watchdog]\nsimulated_ms = 0\n", "budget of 0"},
