@@ -12,6 +12,7 @@ namespace {
 constexpr uint8_t gtk_maker = 0x9B;
 constexpr unsigned gtk_maker_tries = 3;
 constexpr uint8_t autoselect_command = 0x90;
+constexpr uint8_t reset_command = 0xF0;
 constexpr uint16_t settle_writes = 0xFFFF;
 constexpr uint16_t io_delay_port = 0xE0;
 
@@ -54,6 +55,9 @@ uint16_t read_gtk_id() {
     }
     command(at, autoselect_command);
     const uint8_t device = machine::phys_read8(at.base + 1);
+    // Back to read-array mode: a part left answering its codes would hand
+    // them to the save and the blank check in place of its contents.
+    command(at, reset_command);
     return static_cast<uint16_t>((device << 8) | maker);
 }
 

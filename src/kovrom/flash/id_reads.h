@@ -29,7 +29,7 @@ uint16_t read_fwh_id();
 // No unlock cycles and no trace.
 uint16_t read_sst28_id();
 // Up to three autoselects looking for the maker code 9Bh, then the device
-// code; no reset and no trace.
+// code and a reset to read-array mode; no trace.
 uint16_t read_gtk_id();
 
 }  // namespace kovrom
