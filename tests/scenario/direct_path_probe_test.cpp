@@ -190,3 +190,27 @@ TEST(DirectPathProbe, IdReadsUseTheBaseOfTheFirmwareSizeCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A keyboard controller that never takes the A20 command would leave every
+// address above 1 MiB aliased: the run ends before the probe, with no
+// descriptor loaded and no flash cycle.
+TEST(DirectPathProbe, AKeyboardControllerThatNeverAnswersEndsBeforeTheProbe) {
+    for (const char* option : {"/O", "/S"}) {
+        SCOPED_TRACE(option);
+        Scenario s = on_part("SST39SF020");
+        s.board_profile->kbc_busy_ns = 4'000'000'000;  // seconds per byte
+        s.words = {"BIOS.ROM", option};
+        s.files["BIOS.ROM"] = std::string(256 * 1024, '\0');
+        s.trace = true;
+        const ScenarioResult r = kovrom_test::run_scenario(s);
+        ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+        EXPECT_TRUE(ends_with(r.console, "\n\r   - ERROR -    Chipset Initialize failed....."))
+            << r.console;
+        EXPECT_EQ(r.report["flat_limits"], false);
+        for (const std::string& line : r.trace) EXPECT_FALSE(contains(line, "mem R FF")) << line;
+    }
+}
+
+}  // namespace
