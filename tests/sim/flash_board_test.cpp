@@ -87,6 +87,33 @@ TEST(FlashProfile, EveryBoardProfileLoadsWithItsPart) {
     }
 }
 
+TEST(FlashProfile, TheBoardsThatSetTrapsHoldThem) {
+    auto pc_of = [](const char* name) {
+        sim::Board board = sim::load_board(name);
+        board.a20_open = true;
+        auto pc = sim_test::make_pc(board);
+        pc->cpu().ds_limit = pc->cpu().es_limit = 0xFFFFFFFF;
+        return pc;
+    };
+    auto mimic = pc_of("via686_id_mimic");
+    // Rx43 bit 6 decodes FFF80000h-FFFDFFFFh, where the part's byte 0 lies.
+    mimic->io_write(0xCF8, 0x80003840u, 4);
+    mimic->io_write(0xCFF, 0x40, 1);
+    EXPECT_EQ(mimic->flat_read8(0xFFFC0000), 0x01);
+    EXPECT_EQ(mimic->flash_contents()[1], 0xB0);
+    EXPECT_EQ(mimic->end_state().flash_part, "SST39SF020");
+    auto small_code = pc_of("via686_size_code_256k_part_512k");
+    EXPECT_EQ(small_code->far_read8(0xF000, 0xF479), '2');
+    EXPECT_EQ(small_code->flash_contents().size(), 512u * 1024);
+    auto large_code = pc_of("via686_size_code_512k_part_256k");
+    EXPECT_EQ(large_code->far_read8(0xF000, 0xF479), '3');
+    EXPECT_EQ(large_code->flash_contents().size(), 256u * 1024);
+    EXPECT_EQ(pc_of("via686_emm386")->read_msw() & 1, 1);
+    auto locked = pc_of("ich4_fwh_locked_down");
+    EXPECT_EQ(locked->flat_read8(0xFFBF0002), 0x03);
+    EXPECT_EQ(locked->flat_read8(0xFFB80002), 0x01);
+}
+
 TEST(DosFaults, TheBoardsFileFaultsReachItsDos) {
     std::string pattern = (fs::temp_directory_path() / "kovrom-faults-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
