@@ -110,3 +110,27 @@ TEST(DirectSave, FailuresEndWithTheirMessageNeverWithSuccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// With I as well the save runs in place of the identification run; its
+// probe prints the trace lines the I option asks for.
+TEST(DirectSave, WithTheIOptionTheSaveRunsAndItsProbeIsTraced) {
+    std::vector<uint8_t> contents;
+    Scenario s = save_on("SST39SF020", &contents, "via686");
+    s.words = {"SAVE.ROM", "/I", "/S"};
+    const ScenarioResult r = kovrom_test::run_scenario(s);
+    ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+    const std::string chipset = "\n\rChipset Vendor : VIA 686A/B Chipset     ";
+    ASSERT_EQ(r.console.rfind(chipset, 0), 0u) << r.console;
+    // Three reads: the families before sst39sf020_family, then its own.
+    const std::string rest = r.console.substr(chipset.size());
+    EXPECT_EQ(rest.substr(0, 7), "\r\n0AAA ");
+    EXPECT_EQ(rest.substr(12, 7), "\r\n02AA ");
+    EXPECT_TRUE(
+        ends_with(r.console, "\r\n2AAA B6BF \n\rFlash Part Vendor : SST 39SF020      " + saved))
+        << r.console;
+    EXPECT_TRUE(r.files.at("SAVE.ROM") == as_text(contents));
+}
+
+}  // namespace
