@@ -11,6 +11,7 @@
 #include "kovrom/driver/messages.h"
 #include "kovrom/driver/options.h"
 #include "kovrom/flash/family_state.h"
+#include "kovrom/platform/flat_memory.h"
 
 namespace kovrom {
 
@@ -69,6 +70,7 @@ struct RunState {
     TransferBuffer transfer;
     ChipsetState chipset;
     FamilyState family;
+    FlatDescriptorTable flat_table;
 };
 
 // Valid once reset_run_state has run (the first step of start-up).

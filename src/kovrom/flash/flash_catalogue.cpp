@@ -1,5 +1,7 @@
 #include "kovrom/flash/flash_catalogue.h"
 
+#include "kovrom/flash/family_identify.h"
+
 namespace kovrom {
 
 namespace {
@@ -14,23 +16,22 @@ bool erase_not_needed(uint32_t, uint16_t) {
 
 }  // namespace
 
-// Identify, erase and program of the JEDEC, firmware-hub and SST 28SF040
-// families come with the identification and command-set code; until then
-// their slots are empty.
-constexpr FlashPartDescriptor am29f002_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor mx29f002_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst39sf020_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst49lf002a_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor gtk35lv020_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor aaa555_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor am29f040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor hy29f040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor fwh_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst49lf004_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor v29c51004_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor gtk35lv040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst28sf040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor w29c040_family = {nullptr, erase_not_needed, nullptr};
+// Erase and program of the JEDEC, firmware-hub and SST 28SF040 families
+// come with the command-set code; until then their slots are empty.
+constexpr FlashPartDescriptor am29f002_family = {identify_am29f002, nullptr, nullptr};
+constexpr FlashPartDescriptor mx29f002_family = {identify_mx29f002, nullptr, nullptr};
+constexpr FlashPartDescriptor sst39sf020_family = {identify_sst39sf020, nullptr, nullptr};
+constexpr FlashPartDescriptor sst49lf002a_family = {identify_sst49lf002a, nullptr, nullptr};
+constexpr FlashPartDescriptor gtk35lv020_family = {identify_gtk35lv020, nullptr, nullptr};
+constexpr FlashPartDescriptor aaa555_family = {identify_aaa555, nullptr, nullptr};
+constexpr FlashPartDescriptor am29f040_family = {identify_am29f040, nullptr, nullptr};
+constexpr FlashPartDescriptor hy29f040_family = {identify_hy29f040, nullptr, nullptr};
+constexpr FlashPartDescriptor fwh_family = {identify_fwh, nullptr, nullptr};
+constexpr FlashPartDescriptor sst49lf004_family = {identify_sst49lf004, nullptr, nullptr};
+constexpr FlashPartDescriptor v29c51004_family = {identify_v29c51004, nullptr, nullptr};
+constexpr FlashPartDescriptor gtk35lv040_family = {identify_gtk35lv040, nullptr, nullptr};
+constexpr FlashPartDescriptor sst28sf040_family = {identify_sst28sf040, nullptr, nullptr};
+constexpr FlashPartDescriptor w29c040_family = {identify_w29c040, erase_not_needed, nullptr};
 // Never erases or programs: no part is ever found through it.
 constexpr FlashPartDescriptor no_family = {accept_nothing, nullptr, nullptr};
 
