@@ -67,13 +67,30 @@ TEST(FlashFaults, EraseNotBlankAndStuckBit) {
     EXPECT_EQ(bench.read(0x2001), 0xFF);
     EXPECT_EQ(bench.read(0x2FFF), 0xFF);
     bench.jedec(0xA0);
-    bench.write(0x2010, 0x00);
-    bench.wait_us(14);
-    bench.jedec(0xA0);
     bench.write(0x2011, 0x00);
     bench.wait_us(14);
+    EXPECT_EQ(bench.read(0x2011), 0x00) << "the stuck bit's neighbour programs";
+    bench.jedec(0xA0);
+    bench.write(0x2010, 0x00);
+    bench.wait_us(1'000'000);
+    // The part cannot verify the byte: past its limit DQ5 reads 1 while
+    // DQ6 keeps toggling, until a reset.
+    const uint8_t a = bench.read(0x2010), b = bench.read(0x2010);
+    EXPECT_EQ(a & 0x20, 0x20);
+    EXPECT_EQ((a ^ b) & 0x40, 0x40);
+    bench.write(0, 0xF0);
     EXPECT_EQ(bench.read(0x2010), 0x08) << "bit 3 stays 1";
-    EXPECT_EQ(bench.read(0x2011), 0x00) << "its neighbour programs";
+
+    // A firmware hub ends the operation itself with its program error bit.
+    sim::FlashSettings unlocked;
+    unlocked.lock_power_up = 0x00;
+    FlashBench fwh("82802AB", {"stuck-bit@FFF80010"}, &unlocked);
+    fwh.write(0x10, 0x40);
+    fwh.write(0x10, 0x00);
+    fwh.wait_us(15);
+    EXPECT_EQ(fwh.read(0x10), 0x90);
+    fwh.write(0, 0xFF);
+    EXPECT_EQ(fwh.read(0x10), 0x01);
 }
 
 TEST(FlashFaults, AStuckBitOutsideThePartIsRefused) {

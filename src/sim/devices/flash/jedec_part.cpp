@@ -68,7 +68,13 @@ void JedecPart::stray(uint8_t value) {
 }
 
 void JedecPart::write(uint32_t offset, uint8_t value) {
-    // During an embedded operation the part ignores the bus.
+    // During an embedded operation the part ignores the bus; after one that
+    // ran past its limit only a reset brings it back to reading the array.
+    if (exceeded_limit() && value == 0xF0) {
+        reset_after_limit();
+        step_ = Step::idle;
+        return;
+    }
     if (busy()) return;
     switch (step_) {
         case Step::idle:
