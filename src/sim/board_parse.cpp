@@ -177,6 +177,10 @@ void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx
             board.flash_bytes[offset] = static_cast<uint8_t>(*v);
         }
     }
+    if (t.get("id_settle_us")) {
+        read_uint(t, "id_settle_us", 1'000'000, byte, ctx, where);
+        board.flash.id_settle_us = static_cast<uint32_t>(byte);
+    }
     read_bool(t, "tbl_active", board.flash.tbl_active, ctx, where);
     read_bool(t, "wp_active", board.flash.wp_active, ctx, where);
     byte = board.flash.gtk_register;

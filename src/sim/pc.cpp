@@ -377,6 +377,8 @@ void Pc::service_port_write(ServiceRegisters& registers) {
     const auto port = static_cast<uint16_t>(registers.edx);
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
+    // Power that fails at this cycle fails before the service can act on it.
+    if (service_ && faults_.power_loss_at_cycle == bus_cycles_ + 1) charge(BusKind::io);
     if (service_ && service_->port_write(*this, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in
         // the trace and counts against the watchdog.

@@ -20,7 +20,7 @@ sim::Board parse(const std::string& text) {
 TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     const sim::Board b = parse(
         "[flash]\npart = \"SST49LF004A\"\ncontents = \"demo\"\nlock_power_up = 0\n"
-        "locks = { \"7\" = 3 }\ntbl_active = true\ngtk_register = 0x81\n"
+        "locks = { \"7\" = 3 }\ntbl_active = true\ngtk_register = 0x81\nid_settle_us = 0\n"
         "[faults]\nkinds = [\"erase-hang\", \"locked-block@2\"]\n");
     EXPECT_EQ(b.flash.part, "SST49LF004A");
     EXPECT_EQ(b.flash_size, 512u * 1024);
@@ -29,6 +29,7 @@ TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     EXPECT_EQ(b.flash.locks, (std::map<unsigned, uint8_t>{{7, 3}}));
     EXPECT_TRUE(b.flash.tbl_active);
     EXPECT_EQ(b.flash.gtk_register, 0x81);
+    EXPECT_EQ(b.flash.id_settle_us, 0u);
     EXPECT_EQ(b.faults, (std::vector<std::string>{"erase-hang", "locked-block@2"}));
     // An old profile without a part still gives a plain ROM of its size.
     const sim::Board old = parse("[flash]\nsize_kib = 128\ncontents = \"erased\"\n");

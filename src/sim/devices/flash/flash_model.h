@@ -44,6 +44,8 @@ struct BusyTimes {
     uint64_t sector_erase_ns;
     uint64_t block_erase_ns;
     uint64_t chip_erase_ns;
+    // After entering or leaving ID mode, reads keep their old meaning this long.
+    uint64_t id_settle_ns = 0;
 };
 
 struct FlashModel {

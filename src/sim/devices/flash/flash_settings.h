@@ -19,6 +19,8 @@ struct FlashSettings {
     std::map<unsigned, uint8_t> locks;
     bool tbl_active = false;  // TBL# low: the top block is write-protected
     bool wp_active = false;   // WP# low: every other block is write-protected
+    // The ID-mode switch time in place of the model's (0: at once).
+    std::optional<uint32_t> id_settle_us;
     // The GTK protection register at power-up (no source: FFh = nothing set).
     uint8_t gtk_register = 0xFF;
 
