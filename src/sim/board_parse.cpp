@@ -121,9 +121,9 @@ std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const Pr
 void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[flash]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"part",  "size_kib",   "contents",  "lock_power_up",
-                                            "locks", "tbl_active", "wp_active", "gtk_register",
-                                            "bytes", nullptr};
+    static constexpr const char* known[] = {"part",  "size_kib",     "contents",  "lock_power_up",
+                                            "locks", "tbl_active",   "wp_active", "gtk_register",
+                                            "bytes", "id_settle_us", nullptr};
     refuse_unknown_keys(t, known, ctx, where);
     read_string(t, "part", board.flash.part, ctx, where);
     const FlashModel* model = nullptr;
