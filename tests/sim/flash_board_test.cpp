@@ -65,7 +65,8 @@ TEST(FlashProfile, RefusesMistakes) {
 
 TEST(FlashProfile, APartOverrideRemakesMadeContentsAndRefusesAnImageOfAnotherSize) {
     sim::Board b = sim::default_board();
-    sim::set_board_part(b, "AM29F040");
+    sim::set_board_part(b, "am29f040");
+    EXPECT_EQ(b.flash.part, "AM29F040") << "the model's own name, found in any case";
     EXPECT_EQ(b.flash_size, 512u * 1024);
     ASSERT_EQ(b.flash_image.size(), 512u * 1024);
     EXPECT_EQ(b.flash_image[0x7F479], '3') << "demo firmware made for 512 KiB";

@@ -83,7 +83,7 @@ struct FlashModel {
 // Every model, ended by a row whose name is nullptr.
 extern const FlashModel flash_models[];
 
-// The model of that name (case as listed), or nullptr.
+// The model of that name (in any case), or nullptr.
 const FlashModel* find_flash_model(std::string_view name);
 
 // The erase region list's unit that holds `offset`: its first offset and size.

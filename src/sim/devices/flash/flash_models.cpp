@@ -410,8 +410,14 @@ constexpr FlashModel flash_models[] = {
 };
 
 const FlashModel* find_flash_model(std::string_view name) {
-    for (const FlashModel* m = flash_models; m->name; ++m)
-        if (name == m->name) return m;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (const FlashModel* m = flash_models; m->name; ++m) {
+        const std::string_view model = m->name;
+        if (model.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size(); ++i) same = same && upper(name[i]) == model[i];
+        if (same) return m;
+    }
     return nullptr;
 }
 
