@@ -76,6 +76,11 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
         if (!model || model->size != board_.flash_size)
             throw BoardError("board " + board_.name + ": part '" + board_.flash.part +
                              "' is unknown or not of the board's flash size");
+        uint64_t layout = 0;
+        for (const EraseRegion& r : board_.flash.sectors) layout += uint64_t{r.size} * r.count;
+        if (layout != 0 && layout != model->size)
+            throw BoardError("board " + board_.name + ": its sector layout does not cover part " +
+                             model->name);
         const auto& stuck = faults_.flash.stuck_bit_address;
         if (stuck && *stuck < static_cast<uint32_t>(0x1'0000'0000ull - model->size))
             throw BoardError("board " + board_.name + ": stuck-bit address " + hex(*stuck, 8) +

@@ -36,6 +36,8 @@ enum class IdLayout : uint8_t {
 struct EraseRegion {
     uint32_t size;
     uint16_t count;
+
+    bool operator==(const EraseRegion&) const = default;
 };
 
 // Typical busy times in nanoseconds.

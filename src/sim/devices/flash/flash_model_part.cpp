@@ -24,6 +24,11 @@ FlashModelPart::FlashModelPart(const FlashModel& model, std::span<uint8_t> array
       settings_(settings),
       faults_(faults),
       units_(model.size / unit_size) {
+    if (!settings_.sectors.empty()) {
+        sectors_ = settings_.sectors;
+        sectors_.push_back({0, 0});
+        model_.sectors = sectors_.data();
+    }
     if (model_.lock_step) {
         locks_.assign(model_.size / model_.lock_step,
                       settings_.lock_power_up.value_or(model_.lock_power_up));

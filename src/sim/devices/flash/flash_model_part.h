@@ -78,13 +78,15 @@ class FlashModelPart : public FlashPart {
     // The byte as stored with the stuck bit, if it lies there.
     uint8_t with_stuck_bit(uint32_t offset, uint8_t value) const;
 
-    const FlashModel& model_;
+    // The row, with the profile's sector layout when it gives one.
+    FlashModel model_;
     std::span<uint8_t> array_;
     const VirtualClock& clock_;
     const FlashSettings settings_;
     const FlashFaults faults_;
 
   private:
+    std::vector<EraseRegion> sectors_;  // the profile's layout, terminated
     std::vector<uint8_t> locks_;
     std::vector<UnitCount> units_;
     unsigned erase_operations_ = 0;
