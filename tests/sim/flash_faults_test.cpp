@@ -93,10 +93,29 @@ TEST(FlashFaults, EraseNotBlankAndStuckBit) {
     EXPECT_EQ(fwh.read(0x10), 0x01);
 }
 
-TEST(FlashFaults, AStuckBitOutsideThePartIsRefused) {
-    sim::Board board = sim::default_board();
-    board.faults = {"stuck-bit@FFF00000"};
-    EXPECT_THROW(sim_test::make_pc(board), sim::BoardError);
+TEST(FlashFaults, AFaultThePartCannotShowIsRefused) {
+    struct Case {
+        const char* part;  // "": a plain ROM
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"SST39SF020", "stuck-bit@FFF00000"}, {"SST39SF020", "fwh-status@0x10"},
+        {"SST39SF020", "locked-block@0"},     {"82802AB", "locked-block@8"},
+        {"SST49LF002A", "locked-block@16"},   {"", "erase-hang"},
+    };
+    for (const Case& c : cases) {
+        sim::Board board = sim::default_board();
+        if (*c.part)
+            sim::set_board_part(board, c.part);
+        else
+            board.flash.part.clear();
+        board.faults = {c.fault};
+        EXPECT_THROW(sim_test::make_pc(board), sim::BoardError) << c.part << " " << c.fault;
+    }
+    sim::Board fits = sim::default_board();
+    sim::set_board_part(fits, "SST49LF002A");
+    fits.faults = {"locked-block@15", "stuck-bit@FFFC0000"};
+    EXPECT_NO_THROW(sim_test::make_pc(fits));
 }
 
 TEST(PowerLoss, StopsTheRunAtItsCycleAndLeavesTheOperationUndefined) {
