@@ -36,7 +36,7 @@ class FlashModelPart : public FlashPart {
     // Busy with an embedded operation at the current virtual time.
     bool busy() const;
     // Power fails now: an operation in progress leaves its bytes undefined.
-    void power_lost();
+    virtual void power_lost();
     // Power stays on after the program ends: what is pending completes.
     virtual void run_to_completion() {}
 
