@@ -8,7 +8,7 @@ PageWritePart::PageWritePart(const FlashModel& model, std::span<uint8_t> array,
                              const VirtualClock& clock, const FlashSettings& settings,
                              const FlashFaults& faults)
     : JedecPart(model, array, clock, settings, faults),
-      page_size_(model.sectors[0].size),
+      page_size_(model_.sectors[0].size),
       page_(page_size_, -1) {}
 
 void PageWritePart::settle() {
@@ -17,6 +17,11 @@ void PageWritePart::settle() {
 
 void PageWritePart::run_to_completion() {
     if (loading_) commit(now());
+}
+
+void PageWritePart::power_lost() {
+    settle();
+    FlashModelPart::power_lost();
 }
 
 void PageWritePart::commit(uint64_t cycle_start_ns) {
