@@ -2,6 +2,7 @@
 #include "kovrom/driver/flash_part_lines.h"
 #include "kovrom/flash/id_reads.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
 
 namespace kovrom {
 
@@ -11,6 +12,10 @@ constexpr uint8_t unlock_first = 0xAA;
 constexpr uint8_t unlock_second = 0x55;
 constexpr uint8_t reset_command = 0xF0;
 constexpr uint8_t autoselect_command = 0x90;
+// Some parts (the W49V002 family) enter and leave their ID mode about 10 us
+// after the command; until then they answer array data. Two level changes of
+// the refresh toggle let at least 15 us pass.
+constexpr uint16_t id_mode_settle_toggles = 2;
 
 // EON parts put a continuation code at offsets 0 and 1 and their own codes
 // at 100h (maker) and 101h (device).
@@ -49,9 +54,11 @@ uint16_t read_jedec_id(JedecAddressing addressing) {
     const uint32_t second = base + addressing.second;
     command(first, second, reset_command);
     command(first, second, autoselect_command);
+    delay_toggles(id_mode_settle_toggles);
     const uint16_t id = read_autoselect_codes(base);
     print_probe_trace(addressing.second, id);
     command(first, second, reset_command);
+    delay_toggles(id_mode_settle_toggles);
     return id;
 }
 
