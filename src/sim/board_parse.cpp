@@ -6,6 +6,7 @@
 
 #include "sim/board_pci_parse.h"
 #include "sim/firmware/demo_firmware.h"
+#include "sim/firmware/service_profile_parse.h"
 
 namespace sim {
 
@@ -245,6 +246,7 @@ constexpr Section sections[] = {
     {"flash", parse_flash},       {"firmware", parse_firmware}, {"dos", parse_dos},
     {"cpu", parse_cpu},           {"cmos", parse_cmos},         {"timing", parse_timing},
     {"watchdog", parse_watchdog}, {"pci", parse_pci},           {"chipset", parse_chipset},
+    {"service", parse_service_section},
     {nullptr, nullptr},
 };
 

@@ -13,6 +13,7 @@
 #include "sim/devices/text_screen.h"
 #include "sim/dos/dos.h"
 #include "sim/firmware/firmware_shadow.h"
+#include "sim/firmware/rom_update_port.h"
 #include "sim/run_end.h"
 
 namespace sim {
@@ -29,6 +30,8 @@ DosConfig with_board(const DosConfig& config, const Board& board) {
     DosConfig c = config;
     c.oem_number = board.dos_oem_number;
     c.psp_segment = board.psp_segment;
+    // The service path's 64 KiB block is the first one a run allocates.
+    if (board.service.faults.alloc) c.memory_faults.allocate_error.at_call = 1;
     return c;
 }
 
@@ -55,11 +58,14 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     memory_.map(TextScreen::base, TextScreen::base + TextScreen::memory_size - 1, *screen_,
                 BusKind::video);
     memory_.map(FirmwareShadow::base, FirmwareShadow::base + FirmwareShadow::size - 1,
-                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides)),
+                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides,
+                                                     board_.service)),
                 BusKind::memory);
     flash_window_ = std::make_unique<FlashWindow>(board_.flash_size,
                                                   std::make_unique<PlainRom>(flash_contents_));
     memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
+    if (board_.service.mode != ServiceMode::none)
+        set_flash_service(&own(std::make_unique<RomUpdatePort>(board_.service)));
 
     // Legacy I/O: keyboard controller, port 61h, CMOS, the delay ports.
     kbc_ = std::make_unique<KeyboardController>(clock_, board_.kbc_busy_ns, board_.a20_open);
@@ -358,6 +364,7 @@ MachineState Pc::end_state() const {
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
+    if (service_) s.service_calls = service_->calls();
     return s;
 }
 

@@ -11,6 +11,7 @@
 #include "kovrom/driver/messages.h"
 #include "kovrom/driver/options.h"
 #include "kovrom/flash/family_state.h"
+#include "kovrom/service/service_state.h"
 
 namespace kovrom {
 
@@ -66,6 +67,7 @@ struct RunState {
     TransferBuffer transfer;
     ChipsetState chipset;
     FamilyState family;
+    ServiceState service;
 };
 
 // Valid once reset_run_state has run (the first step of start-up).
