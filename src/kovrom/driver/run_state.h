@@ -11,6 +11,7 @@
 #include "kovrom/driver/messages.h"
 #include "kovrom/driver/options.h"
 #include "kovrom/flash/family_state.h"
+#include "kovrom/platform/flat_memory.h"
 #include "kovrom/service/service_state.h"
 
 namespace kovrom {
@@ -67,6 +68,7 @@ struct RunState {
     TransferBuffer transfer;
     ChipsetState chipset;
     FamilyState family;
+    FlatDescriptorTable flat_table;
     ServiceState service;
 };
 
