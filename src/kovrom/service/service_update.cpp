@@ -11,6 +11,7 @@
 #include "kovrom/driver/run_state.h"
 #include "kovrom/flash/direct_update.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/cmos_reset.h"
 #include "kovrom/service/flash_areas.h"
 #include "kovrom/service/rom_block.h"
 #include "kovrom/service/service_call.h"
@@ -146,7 +147,8 @@ void run_service_update() {
     for (service.attempts_left = service_attempts;;) {
         if (attempt()) {
             run.pending_message = Message::flash_complete;
-            // C and R enter here with the CMOS clear and the reset.
+            if (option_set(option_clear_cmos)) clear_cmos();
+            if (option_set(option_reboot)) reset_machine();
             break;
         }
         if (--service.attempts_left == 0) break;
