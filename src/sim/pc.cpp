@@ -64,8 +64,6 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     flash_window_ = std::make_unique<FlashWindow>(board_.flash_size,
                                                   std::make_unique<PlainRom>(flash_contents_));
     memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
-    if (board_.service.mode != ServiceMode::none)
-        set_flash_service(&own(std::make_unique<RomUpdatePort>(board_.service)));
 
     // Legacy I/O: keyboard controller, port 61h, CMOS, the delay ports.
     kbc_ = std::make_unique<KeyboardController>(clock_, board_.kbc_busy_ns, board_.a20_open);
@@ -79,6 +77,12 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     ports_.map(0xE0, 1, own(std::make_unique<PortSink>()), BusKind::io);
     // PCI bus 0 and the south bridge, which takes over the ROM window's gate.
     chipset_ = install_chipset(*this, board_.chipset);
+    // The firmware's flash service, raised through its port.
+    if (board_.service.mode != ServiceMode::none) {
+        RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(board_.service));
+        set_flash_service(&service);
+        ports_.map(board_.service.port, 2, service, BusKind::io, false);
+    }
 
     dos_ = std::make_unique<Dos>(with_board(dos_config, board_));
     dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });

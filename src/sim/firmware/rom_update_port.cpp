@@ -61,11 +61,7 @@ bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
 
     if (profile_.mode == ServiceMode::parameter_area) {
         if (!profile_.hts_offset) return false;
-        if (ax == open_area_command) {
-            area_open_ = true;
-            calls_.push_back({ax, 0, 0, 0});
-            return true;
-        }
+        if (ax == open_area_command) return open_area();
         if ((ax & 0xFF) != service_command || !area_open_ ||
             static_cast<uint16_t>(registers.ebx) != area_offset())
             return false;
@@ -94,6 +90,26 @@ bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
         registers.ecx = results.nvram_size;
     }
     return true;
+}
+
+bool RomUpdatePort::open_area() {
+    if (profile_.mode != ServiceMode::parameter_area || !profile_.hts_offset) return false;
+    area_open_ = true;
+    calls_.push_back({open_area_command, 0, 0, 0});
+    return true;
+}
+
+// The word 008Bh, written at once or as 8Bh to the port and 00h to the port
+// plus one.
+void RomUpdatePort::io_write(uint16_t port, uint32_t value, unsigned width) {
+    if (width == 2 && port == profile_.port && value == open_area_command) {
+        open_area();
+    } else if (width == 1 && port == profile_.port) {
+        open_low_byte_seen_ = value == (open_area_command & 0xFF);
+    } else if (width == 1 && port == profile_.port + 1u && open_low_byte_seen_) {
+        open_low_byte_seen_ = false;
+        if (value == 0) open_area();
+    }
 }
 
 bool RomUpdatePort::forced_failure(uint8_t function) {

@@ -11,16 +11,23 @@
 #include <map>
 #include <vector>
 
+#include "sim/core/bus_device.h"
 #include "sim/firmware/flash_service.h"
 #include "sim/firmware/service_profile.h"
 
 namespace sim {
 
-class RomUpdatePort : public FlashService {
+// Also a device on its port: the open command is a plain word write that
+// carries nothing in the other registers.
+class RomUpdatePort : public FlashService, public IoDevice {
   public:
     explicit RomUpdatePort(const ServiceProfile& profile) : profile_(profile) {}
 
     bool port_write(Pc& pc, ServiceRegisters& registers) override;
+    uint32_t io_read(uint16_t, unsigned width) override {
+        return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    }
+    void io_write(uint16_t port, uint32_t value, unsigned width) override;
     const std::vector<ServiceCallRecord>& calls() const override { return calls_; }
 
     static constexpr uint16_t failed = 0x0001;  // any nonzero status will do
@@ -45,9 +52,11 @@ class RomUpdatePort : public FlashService {
     Results check_buffer(Pc& pc, const Arguments& call);
     bool forced_failure(uint8_t function);
     uint16_t area_offset() const;
+    bool open_area();
 
     ServiceProfile profile_;
     bool area_open_ = false;
+    bool open_low_byte_seen_ = false;  // 8Bh written to the port alone
     std::map<uint8_t, unsigned> calls_by_function_;
     unsigned reads_ = 0;
     std::optional<uint16_t> first_candidate_;
