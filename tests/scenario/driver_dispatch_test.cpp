@@ -167,8 +167,7 @@ TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
         {"MAC update", " /M001122334455", banner, no_service},
         {"identity check refuses until it is built", " BIOS.ROM /K", opened + size_fail,
          opened + size_fail},
-        {"GPNV erase before I and L: nothing but its message", " /L /I /G", no_service,
-         no_service},
+        {"GPNV erase before I and L: nothing but its message", " /L /I /G", no_service, no_service},
         {"identification before L, without banner", " /L /I", "\n\rChipset Vendor : ", usage},
     };
     for (const auto& c : cases) {

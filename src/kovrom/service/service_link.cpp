@@ -39,8 +39,7 @@ bool discover_flash_service(uint8_t firmware_class, FlashServiceLink* link) {
     if (!find_firmware_signature("$RUP", &after, &word)) return false;
     link->port = word;
     link->param_area = 0;
-    if (firmware_class != class_area_without_c7s &&
-        !find_firmware_signature("$C7S", &after, &word))
+    if (firmware_class != class_area_without_c7s && !find_firmware_signature("$C7S", &after, &word))
         return true;
     if (!find_firmware_signature("$HTS", &after, &word)) return true;
     link->param_area = after;

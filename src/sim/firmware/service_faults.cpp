@@ -30,7 +30,8 @@ bool has_prefix(std::string_view kind, std::string_view prefix, std::string_view
 
 unsigned call_number(std::string_view text, std::string_view kind) {
     const uint32_t n = number(text, kind, 1'000'000'000);
-    if (n == 0) throw std::invalid_argument("fault '" + std::string(kind) + "': calls count from 1");
+    if (n == 0)
+        throw std::invalid_argument("fault '" + std::string(kind) + "': calls count from 1");
     return n;
 }
 

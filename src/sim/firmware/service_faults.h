@@ -17,11 +17,11 @@ struct ServiceFaults {
 
         bool operator==(const NthCall&) const = default;
     };
-    std::vector<NthCall> failing_calls;            // service-status@F:N
-    bool info_fails = false;                       // service-info
-    std::optional<uint32_t> check_buffer_from;     // check-buffer@K
+    std::vector<NthCall> failing_calls;              // service-status@F:N
+    bool info_fails = false;                         // service-info
+    std::optional<uint32_t> check_buffer_from;       // check-buffer@K
     std::optional<uint32_t> check_buffer_aaaa_from;  // check-buffer-aaaa@K
-    unsigned stale_read_at = 0;                    // service-stale-read@N (0 = never)
+    unsigned stale_read_at = 0;                      // service-stale-read@N (0 = never)
     bool alloc = false;  // alloc: DOS refuses the first memory block allocation
 
     bool operator==(const ServiceFaults&) const = default;

@@ -59,8 +59,8 @@ void parse_service_section(const toml::node& node, Board& board, const ProfileCo
     const toml::table* t = node.as_table();
     if (!t) profile_error(ctx, where, "must be a table");
     static constexpr const char* known[] = {
-        "mode",       "port",        "signatures",      "boot_block_size", "nvram_size",
-        "part_name",  "check_bytes", "check_alignment", "faults",          nullptr};
+        "mode",      "port",        "signatures",      "boot_block_size", "nvram_size",
+        "part_name", "check_bytes", "check_alignment", "faults",          nullptr};
     refuse_unknown_keys(*t, known, ctx, where);
     ServiceProfile& service = board.service;
 
@@ -70,9 +70,8 @@ void parse_service_section(const toml::node& node, Board& board, const ProfileCo
     if (!named) profile_error(ctx, where, "mode must be \"none\", \"register\" or \"area\"");
     service.mode = *named;
 
-    uint64_t port = service.port, boot_block = service.boot_block_size,
-             nvram = service.nvram_size, check_bytes = service.check_bytes,
-             alignment = service.check_alignment;
+    uint64_t port = service.port, boot_block = service.boot_block_size, nvram = service.nvram_size,
+             check_bytes = service.check_bytes, alignment = service.check_alignment;
     read_uint(*t, "port", 0xFFFF, port, ctx, where);
     read_uint(*t, "boot_block_size", 0x100000, boot_block, ctx, where);
     read_uint(*t, "nvram_size", 0x100000, nvram, ctx, where);
