@@ -32,8 +32,8 @@ std::string update_console(uint32_t boot_block, uint32_t nvram) {
     std::string blank_block;
     for (int i = 0; i < 4; ++i) blank_block += blanks(65) + "\n\r";
     const std::string marks(32, '\x10');
-    return "\n\rFlash Part Name: \n\rBootBlock : " + hex32(boot_block) + "\n\rNVRAM : " +
-           hex32(nvram) + "\n\r" + separator + blank_block + "\n\r" + bar(marks) +
+    return "\n\rFlash Part Name: \n\rBootBlock : " + hex32(boot_block) +
+           "\n\rNVRAM : " + hex32(nvram) + "\n\r" + separator + blank_block + "\n\r" + bar(marks) +
            "     Erasing Done!\n\r" + bar(marks) + "     Programming Done!\n\r" +
            "\n\r\r     Verify ROM data now..." + "\r     Flash Complete ....." + blanks(14) +
            "\n\r";
@@ -54,16 +54,15 @@ TEST(ServiceUpdate, WritesTheImageAndShowsEachStepInBothModes) {
         auto s = update(board);
         auto r = run_scenario(s);
         const std::string size = hex32(board.flash_size);
-        const std::string expected = banner + file_name_line("BIOS.ROM") + "\n\rROM Size : " +
-                                     size + update_console(board.service.boot_block_size,
-                                                           board.service.nvram_size);
+        const std::string expected =
+            banner + file_name_line("BIOS.ROM") + "\n\rROM Size : " + size +
+            update_console(board.service.boot_block_size, board.service.nvram_size);
         EXPECT_EQ(r.console, expected) << c.board << "\n" << message_of(r);
         EXPECT_NE(r.screen_text().find(std::string("Flash Part Name: ") + c.part_name),
                   std::string::npos)
-            << c.board << "\n" << r.screen_text();
-        EXPECT_TRUE(same_bytes(s.files.at("BIOS.ROM"),
-                               kovrom_test::as_string(r.flash)))
-            << c.board;
+            << c.board << "\n"
+            << r.screen_text();
+        EXPECT_TRUE(same_bytes(s.files.at("BIOS.ROM"), kovrom_test::as_string(r.flash))) << c.board;
         const unsigned units = board.flash_size / 0x1000;
         EXPECT_EQ(calls_of(r, 1).size(), units) << c.board;
         EXPECT_EQ(calls_of(r, 2).size(), units) << c.board;
@@ -95,12 +94,13 @@ TEST(ServiceUpdate, BootBlockAndNvramOptionsReserveTheServicesUnitsInEveryAttemp
         auto s = update(board, c.options);
         auto r = run_scenario(s);
         const std::string what = c.options.empty() ? "default" : c.options.front();
-        ASSERT_NE(r.console.find("Flash Complete ....."), std::string::npos)
-            << what << "\n" << message_of(r);
+        ASSERT_NE(r.console.find("Flash Complete ....."), std::string::npos) << what << "\n"
+                                                                             << message_of(r);
         EXPECT_NE(r.console.find("\n\rBootBlock : 00010000H" + std::string(c.boot_block_suffix) +
                                  "\n\rNVRAM : 00010000H" + c.nvram_suffix + "\n\r" + separator),
                   std::string::npos)
-            << what << "\n" << message_of(r);
+            << what << "\n"
+            << message_of(r);
 
         auto reserved = [&](uint32_t d) { return d > c.reserved_low && d <= c.reserved_high; };
         std::multiset<uint32_t> expected_units;
@@ -145,7 +145,8 @@ TEST(ServiceUpdate, ClearsTheCmosWithCAndResetsWithR) {
         EXPECT_EQ(r.report.at("end"), c.end) << what;
         EXPECT_EQ(r.report.at("cmos") != cmos_at_start, c.cmos_cleared) << what;
         EXPECT_EQ(r.console.find("Flash Complete") != std::string::npos, c.complete_shown)
-            << what << "\n" << message_of(r);
+            << what << "\n"
+            << message_of(r);
         EXPECT_NE(r.console.find("Verify ROM data now..."), std::string::npos) << what;
     }
 }
@@ -159,8 +160,8 @@ TEST(ServiceUpdate, GoesOnWithoutNameOrAreasWhenGetInfoFails) {
         auto r = run_scenario(s);
         EXPECT_EQ(r.console.find("Flash Part Name"), std::string::npos) << name;
         EXPECT_EQ(r.console.find("BootBlock"), std::string::npos) << name;
-        EXPECT_NE(r.console.find("Flash Complete ....."), std::string::npos)
-            << name << "\n" << message_of(r);
+        EXPECT_NE(r.console.find("Flash Complete ....."), std::string::npos) << name << "\n"
+                                                                             << message_of(r);
         EXPECT_EQ(calls_of(r, 2).size(), board.flash_size / 0x1000u) << name;
         EXPECT_TRUE(same_bytes(s.files.at("BIOS.ROM"), kovrom_test::as_string(r.flash))) << name;
     }
