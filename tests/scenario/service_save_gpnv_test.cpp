@@ -147,7 +147,9 @@ TEST(ServiceGpnv, EndsWithItsMessageAlone) {
         auto r = run_scenario(s);
         EXPECT_EQ(r.console, c.console) << c.what;
         EXPECT_EQ(calls_of(r, 1).size(), c.erase_calls) << c.what;
-        if (c.erase_calls == 0) EXPECT_TRUE(kovrom_test::same_bytes(c.board.flash_image, r.flash));
+        if (c.erase_calls == 0) {
+            EXPECT_TRUE(kovrom_test::same_bytes(c.board.flash_image, r.flash)) << c.what;
+        }
     }
 }
 
