@@ -15,7 +15,7 @@ FirmwareShadow::FirmwareShadow(std::span<const uint8_t> flash,
         const char port[2] = {static_cast<char>(service.port & 0xFF),
                               static_cast<char>(service.port >> 8)};
         place(*service.rup_offset, "$RUP", 4);
-        place(static_cast<uint16_t>(*service.rup_offset + 4), port, 2);
+        place(uint32_t{*service.rup_offset} + 4, port, 2);
     }
     if (service.c7s_offset) place(*service.c7s_offset, "$C7S", 4);
     if (service.hts_offset) {
@@ -27,7 +27,7 @@ FirmwareShadow::FirmwareShadow(std::span<const uint8_t> flash,
 
 // Bytes that would pass the segment's end are not placed (a signature at
 // FFFCh has no room for the word after it).
-void FirmwareShadow::place(uint16_t offset, const char* bytes, unsigned count) {
+void FirmwareShadow::place(uint32_t offset, const char* bytes, unsigned count) {
     for (unsigned i = 0; i < count && offset + i < size; ++i)
         bytes_[offset + i] = static_cast<uint8_t>(bytes[i]);
 }

@@ -30,7 +30,7 @@ class FirmwareShadow : public MemoryDevice {
     void mem_write(uint32_t address, uint8_t value) override;
 
   private:
-    void place(uint16_t offset, const char* bytes, unsigned count);
+    void place(uint32_t offset, const char* bytes, unsigned count);
 
     std::array<uint8_t, size> bytes_{};
     std::optional<uint16_t> writable_first_;  // the parameter area, when there is one

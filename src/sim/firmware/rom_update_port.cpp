@@ -168,7 +168,7 @@ RomUpdatePort::Results RomUpdatePort::write(Pc& pc, const Arguments& call) {
 }
 
 RomUpdatePort::Results RomUpdatePort::read(Pc& pc, const Arguments& call) {
-    if (++reads_ == profile_.faults.stale_read_at) return {};
+    if (calls_by_function_[fn_read] == profile_.faults.stale_read_at) return {};
     const auto first = flash_range(pc, call.edi, call.ecx, false);
     const auto to = window(pc, call.esi, call.ecx);
     if (!first || !to) return {};

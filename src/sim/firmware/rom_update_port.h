@@ -58,7 +58,6 @@ class RomUpdatePort : public FlashService, public IoDevice {
     bool area_open_ = false;
     bool open_low_byte_seen_ = false;  // 8Bh written to the port alone
     std::map<uint8_t, unsigned> calls_by_function_;
-    unsigned reads_ = 0;
     std::optional<uint16_t> first_candidate_;
     std::vector<ServiceCallRecord> calls_;
 };
