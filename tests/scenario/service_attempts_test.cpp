@@ -74,4 +74,29 @@ TEST(ServiceAttempts, StaleWindowOfAFailedReadNeverPassesTheVerification) {
     }
 }
 
+// The file side of the verification: a second open that fails, or a read
+// of it that fails, fails that attempt alone; the next one passes.
+TEST(ServiceAttempts, FileSideFailureOfTheVerificationFailsOneAttempt) {
+    sim::FileFaults open_fails;
+    open_fails.open_error.at_call = 2;  // the first open is the ROM file's own
+    sim::FileFaults read_fails;
+    read_fails.read_error.at_call = 9;  // after the program pass's eight 32 KiB reads
+    sim::FileFaults read_short;
+    read_short.short_read = {9, 0x1000};
+    const struct {
+        const char* what;
+        sim::FileFaults faults;
+    } cases[] = {
+        {"open fails", open_fails}, {"read fails", read_fails}, {"short read", read_short}};
+    for (const auto& c : cases) {
+        auto s = update(board_with("via686_service_register_256k"));
+        s.file_faults = c.faults;
+        s.files["BIOS.ROM"] = std::string(0x40000, '\x3C');
+        auto r = run_scenario(s);
+        EXPECT_EQ(count(r.console, "     Erasing Done!"), 2u) << c.what << "\n" << message_of(r);
+        EXPECT_NE(r.console.find("Flash Complete ....."), std::string::npos) << c.what;
+        EXPECT_EQ(r.report.at("files_open_at_end"), 0) << c.what;
+    }
+}
+
 }  // namespace
