@@ -4,13 +4,13 @@
 #include "kovrom/service/service_update.h"
 
 #include "kovrom/driver/run_state.h"
-#include "kovrom/flash/direct_update.h"
+#include "kovrom/driver/update_tail.h"
 
 namespace kovrom {
 
 void run_service_update() {
     run.pending_message = Message::no_rup_service;
-    direct_update();
+    take_direct_path();
 }
 
 }  // namespace kovrom
