@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,8 +79,11 @@ class OpenBridge final : public sim::RomGate {
 
 class FlashBench {
   public:
-    explicit FlashBench(uint32_t flash_size = 0x40000)
-        : pc_(board(flash_size), dos()), guard_(pc_) {
+    // `adjust` may change the board before power-on (its CMOS, ...).
+    explicit FlashBench(uint32_t flash_size = 0x40000,
+                        const std::function<void(sim::Board&)>& adjust = {},
+                        const sim::FileFaults& faults = {})
+        : drive_(make_drive()), pc_(board(flash_size, adjust), dos(drive_, faults)), guard_(pc_) {
         kovrom::reset_run_state();
         pc_.cpu().ds_limit = pc_.cpu().es_limit = 0xFFFFFFFF;
         pc_.cpu().interrupts_enabled = false;
@@ -85,7 +93,20 @@ class FlashBench {
         pc_.set_rom_gate(&bridge_);
     }
 
+    ~FlashBench() {
+        std::error_code ignored;
+        std::filesystem::remove_all(drive_, ignored);
+    }
+    FlashBench(const FlashBench&) = delete;
+    FlashBench& operator=(const FlashBench&) = delete;
+
     sim::Pc& pc() { return pc_; }
+    void put_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(drive_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string console() { return pc_.dos().console_bytes(); }
     ScriptedPart& part() { return *part_; }
     // The cycles the part has seen since the last call.
     std::vector<FlashCycle> take_cycles() { return std::exchange(log_, {}); }
@@ -98,19 +119,28 @@ class FlashBench {
     double simulated_seconds() const { return pc_.end_state().simulated_us / 1e6; }
 
   private:
-    static sim::Board board(uint32_t flash_size) {
+    static std::filesystem::path make_drive() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kovrom-flash-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no drive folder");
+        return pattern;
+    }
+    static sim::Board board(uint32_t flash_size, const std::function<void(sim::Board&)>& adjust) {
         sim::Board b = sim::default_board();
         b.flash_size = flash_size;
         b.flash_image.assign(flash_size, 0xFF);
         b.a20_open = true;
+        if (adjust) adjust(b);
         return b;
     }
-    static sim::DosConfig dos() {
+    static sim::DosConfig dos(const std::filesystem::path& drive, const sim::FileFaults& faults) {
         sim::DosConfig config;
-        config.drive_folder = std::filesystem::temp_directory_path();
+        config.drive_folder = drive;
+        config.file_faults = faults;
         return config;
     }
 
+    std::filesystem::path drive_;
     std::vector<FlashCycle> log_;
     OpenBridge bridge_;
     sim::Pc pc_;
@@ -124,6 +154,15 @@ inline uint8_t always_toggling(uint32_t, uint8_t) {
     static uint8_t level = 0;
     level ^= 0x40;
     return level;
+}
+
+// The ROM file as the dispatch leaves it for the direct path: named, with
+// its size taken.
+inline void name_rom_file_in(FlashBench&, const std::string& name, uint32_t file_size) {
+    ASSERT_LE(name.size(), 62u);
+    std::copy(name.begin(), name.end(), kovrom::run.rom_file.file_name);
+    kovrom::run.rom_file.file_name[name.size()] = '\0';
+    kovrom::run.rom_file.file_size = file_size;
 }
 
 }  // namespace kovrom_test
