@@ -22,8 +22,9 @@ const std::string flash_complete = "\r     Flash Complete ....." + std::string(1
 
 // A message as DOS shows it: up to its "$".
 std::string shown(kovrom::Message message) {
-    const std::string text = kovrom::message_text(message);
-    return text.substr(0, text.find('$'));
+    std::string text;
+    for (const char* c = kovrom::message_text(message); *c != '$'; ++c) text += *c;
+    return text;
 }
 
 std::array<uint8_t, 128> cmos_pattern() {
