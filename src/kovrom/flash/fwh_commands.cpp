@@ -1,6 +1,7 @@
 #include "kovrom/flash/fwh_commands.h"
 
 #include "kovrom/flash/busy_wait.h"
+#include "kovrom/flash/id_reads.h"
 #include "kovrom/machine.h"
 
 namespace kovrom {
@@ -16,15 +17,6 @@ constexpr uint8_t byte_program_set_up = 0x40;
 constexpr uint8_t status_ready = 0x80;
 constexpr uint8_t erase_errors = 0x38;    // erase, program and Vpp error bits
 constexpr uint8_t program_errors = 0x18;  // program and Vpp error bits
-
-constexpr uint16_t pause_port = 0xE0;
-
-// Two writes to an unused port give the hub its recovery time after a
-// command write.
-void io_delay() {
-    machine::out8(pause_port, 0);
-    machine::out8(pause_port, 0);
-}
 
 void command(uint32_t address, uint8_t value) {
     machine::phys_write8(address, value);
