@@ -195,7 +195,7 @@ TEST(PageWrite, LoadedBytesAreWrittenAndTheRestOfThePageBecomesErased) {
     bench.wait_us(sim::PageWritePart::load_window_ns / 1000 + 1);
     const uint8_t r1 = bench.read(0), r2 = bench.read(0);
     EXPECT_EQ((r1 ^ r2) & 0x40, 0x40) << "write cycle under way";
-    EXPECT_EQ(r1 & 0x80, 0x00) << "DQ7 = complement of the last byte, 44h";
+    EXPECT_EQ(r1 & 0x80, 0x80) << "DQ7 = complement of bit 7 of the last byte, 44h";
     bench.wait_us(10'000);
     const std::vector<uint8_t>& a = bench.array();
     for (uint32_t o = 0x1200; o < 0x1300; ++o) {
