@@ -127,6 +127,7 @@ class FlashBench {
     }
     static sim::Board board(uint32_t flash_size, const std::function<void(sim::Board&)>& adjust) {
         sim::Board b = sim::default_board();
+        b.flash.part.clear();  // the scripted part stands in for a model
         b.flash_size = flash_size;
         b.flash_image.assign(flash_size, 0xFF);
         b.a20_open = true;
