@@ -5,6 +5,7 @@
 
 #include "sim/devices/bridge_rom_window.h"
 #include "sim/devices/cmos.h"
+#include "sim/devices/flash/make_flash_part.h"
 #include "sim/devices/flash_part.h"
 #include "sim/devices/flash_window.h"
 #include "sim/devices/keyboard_controller.h"
@@ -26,13 +27,22 @@ constexpr uint64_t timer_tick_ns = 54'925'493;
 // What a call into DOS or the video BIOS costs, roughly.
 constexpr uint64_t firmware_call_ns = 20'000;
 
-DosConfig with_board(const DosConfig& config, const Board& board) {
+DosConfig with_board(const DosConfig& config, const Board& board, const Faults& faults) {
     DosConfig c = config;
     c.oem_number = board.dos_oem_number;
     c.psp_segment = board.psp_segment;
+    faults.apply_to(c.file_faults);
     // The service path's 64 KiB block is the first one a run allocates.
     if (board.service.faults.alloc) c.memory_faults.allocate_error.at_call = 1;
     return c;
+}
+
+Faults board_faults(const Board& board) {
+    try {
+        return parse_faults(board.faults);
+    } catch (const FaultError& e) {
+        throw BoardError("board " + board.name + ": " + e.what());
+    }
 }
 
 std::string hex(uint32_t value, int digits) {
@@ -44,7 +54,10 @@ std::string hex(uint32_t value, int digits) {
 }  // namespace
 
 Pc::Pc(const Board& board, const DosConfig& dos_config)
-    : board_(board), watchdog_(board.watchdog), flash_contents_(board.flash_image) {
+    : board_(board),
+      faults_(board_faults(board)),
+      watchdog_(board.watchdog),
+      flash_contents_(board.flash_image) {
     if (flash_contents_.size() != board_.flash_size)
         throw BoardError("board " + board_.name + ": the flash contents hold " +
                          std::to_string(flash_contents_.size()) + " bytes, the part " +
@@ -61,9 +74,23 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
                 own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides,
                                                      board_.service)),
                 BusKind::memory);
-    flash_window_ = std::make_unique<FlashWindow>(board_.flash_size,
-                                                  std::make_unique<PlainRom>(flash_contents_));
-    memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
+    std::unique_ptr<FlashPart> part = std::make_unique<PlainRom>(flash_contents_);
+    if (!board_.flash.part.empty()) {
+        const FlashModel* model = find_flash_model(board_.flash.part);
+        if (!model || model->size != board_.flash_size)
+            throw BoardError("board " + board_.name + ": part '" + board_.flash.part +
+                             "' is unknown or not of the board's flash size");
+        const auto& stuck = faults_.flash.stuck_bit_address;
+        if (stuck && *stuck < static_cast<uint32_t>(0x1'0000'0000ull - model->size))
+            throw BoardError("board " + board_.name + ": stuck-bit address " + hex(*stuck, 8) +
+                             " is not in the flash part");
+        auto modelled =
+            make_flash_part(*model, flash_contents_, clock_, board_.flash, faults_.flash);
+        flash_model_ = modelled.get();
+        part = std::move(modelled);
+    }
+    flash_window_ = std::make_unique<FlashWindow>(board_.flash_size, std::move(part));
+    memory_.map(FlashWindow::first, 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
 
     // Legacy I/O: keyboard controller, port 61h, CMOS, the delay ports.
     kbc_ = std::make_unique<KeyboardController>(clock_, board_.kbc_busy_ns, board_.a20_open);
@@ -84,7 +111,7 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
         ports_.map(board_.service.port, 2, service, BusKind::io, false);
     }
 
-    dos_ = std::make_unique<Dos>(with_board(dos_config, board_));
+    dos_ = std::make_unique<Dos>(with_board(dos_config, board_, faults_));
     dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });
     // The program segment prefix stands in memory in front of the program.
     const uint32_t psp = uint32_t{board_.psp_segment} * 16;
@@ -122,6 +149,13 @@ void Pc::advance(uint64_t ns) {
 }
 
 void Pc::charge(BusKind kind) {
+    // Power fails before the cycle takes effect: the flash keeps what the
+    // part held, and an operation in progress leaves its bytes undefined.
+    if (++bus_cycles_ == faults_.power_loss_at_cycle) {
+        if (flash_model_) flash_model_->power_lost();
+        trace_.note(clock_.now_ns(), "power lost");
+        throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
+    }
     advance(cost(kind));
 }
 
@@ -239,13 +273,18 @@ void Pc::poke(uint32_t physical, uint8_t value) {
 // ---- Flash ROM -------------------------------------------------------------
 
 void Pc::set_flash_part(std::unique_ptr<FlashPart> part) {
+    flash_model_ = nullptr;
     flash_window_->set_part(std::move(part));
+}
+
+void Pc::finish_flash_operations() {
+    if (flash_model_) flash_model_->run_to_completion();
 }
 
 void Pc::set_rom_gate(RomGate* gate) {
     flash_window_->set_gate(gate);
     memory_.unmap(*flash_window_);
-    memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_,
+    memory_.map(FlashWindow::first, 0xFFFFFFFF, *flash_window_,
                 gate ? gate->rom_bus() : BusKind::rom_isa);
 }
 
@@ -368,6 +407,16 @@ MachineState Pc::end_state() const {
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
+    s.bus_cycles = bus_cycles_;
+    s.flash_base = flash_window_->base();
+    s.flash_part = flash_model_ ? flash_model_->model().name : "ROM";
+    if (flash_model_) {
+        s.flash_id_mode_left = flash_model_->in_id_mode();
+        s.erase_operations = flash_model_->erase_operations();
+        s.program_operations = flash_model_->program_operations();
+        for (const UnitCount& unit : flash_model_->units())
+            s.units.emplace_back(unit.erased, unit.programmed);
+    }
     if (service_) s.service_calls = service_->calls();
     return s;
 }

@@ -3,6 +3,7 @@
 // console shows live, and the end state can be written out as files.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "host_files.h"
 #include "live_console.h"
 #include "sim/board.h"
+#include "sim/devices/flash/flash_model.h"
+#include "sim/faults.h"
 #include "sim/session.h"
 #include "simlink/binding.h"
 
@@ -26,6 +29,9 @@ struct Options {
     std::optional<std::string> service;
     bool list_boards = false;
     std::vector<std::string> words;
+    std::optional<std::string> part;
+    bool list_parts = false;
+    std::vector<std::string> faults;
 };
 
 int usage_error(const std::string& message) {
@@ -36,6 +42,17 @@ int usage_error(const std::string& message) {
 void list_boards() {
     for (const sim::BoardSummary& board : sim::list_boards())
         std::cout << board.name << "  " << board.description << "\n";
+}
+
+// One line per part model: name, ID word (device * 100h + manufacturer),
+// size in KiB, description.
+void list_parts() {
+    for (const sim::FlashModel* m = sim::flash_models; m->name; ++m) {
+        char id[8];
+        std::snprintf(id, sizeof id, "0x%04X", static_cast<unsigned>(m->id_word()));
+        std::cout << m->name << "  " << id << "  " << m->size / 1024 << "  " << m->description
+                  << "\n";
+    }
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -58,6 +75,16 @@ int run(const Options& options) {
             return usage_error(error.what());
         }
     }
+
+    try {
+        if (options.part) sim::set_board_part(setup.board, *options.part);
+        sim::parse_faults(options.faults);
+    } catch (const sim::BoardError& error) {
+        return usage_error(error.what());
+    } catch (const sim::FaultError& error) {
+        return usage_error(error.what());
+    }
+    setup.faults = options.faults;
 
     if (options.tail && !options.words.empty())
         return usage_error("give the command tail either as --tail or as words, not both");
@@ -150,6 +177,15 @@ int main(int argc, char** argv) {
     app.add_option("--report", options.report, "write the end state as JSON to FILE")
         ->option_text("FILE");
     app.add_flag("--list-boards", options.list_boards, "list the boards and exit");
+    app.add_option("--part", options.part,
+                   "flash part model in place of the board's (the flash size follows it)")
+        ->option_text("MODEL");
+    app.add_flag("--list-parts", options.list_parts, "list the flash part models and exit");
+    app.add_option("--fault", options.faults,
+                   std::string("inject a fault (repeatable): ") + sim::fault_kinds_help)
+        ->option_text("KIND")
+        ->allow_extra_args(false)
+        ->take_all();
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
@@ -165,6 +201,10 @@ int main(int argc, char** argv) {
     try {
         if (options.list_boards) {
             list_boards();
+            return kovsim::exit_ok;
+        }
+        if (options.list_parts) {
+            list_parts();
             return kovsim::exit_ok;
         }
         return run(options);
