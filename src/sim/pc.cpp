@@ -33,7 +33,8 @@ DosConfig with_board(const DosConfig& config, const Board& board, const Faults& 
     c.psp_segment = board.psp_segment;
     faults.apply_to(c.file_faults);
     // The service path's 64 KiB block is the first one a run allocates.
-    if (board.service.faults.alloc) c.memory_faults.allocate_error.at_call = 1;
+    if (board.service.faults.alloc || faults.service.alloc)
+        c.memory_faults.allocate_error.at_call = 1;
     return c;
 }
 
@@ -106,7 +107,9 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     chipset_ = install_chipset(*this, board_.chipset);
     // The firmware's flash service, raised through its port.
     if (board_.service.mode != ServiceMode::none) {
-        RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(board_.service));
+        ServiceProfile profile = board_.service;
+        add_service_faults(profile.faults, faults_.service);
+        RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(profile));
         set_flash_service(&service);
         ports_.map(board_.service.port, 2, service, BusKind::io, false);
     }
