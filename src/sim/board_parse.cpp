@@ -8,6 +8,7 @@
 #include "sim/devices/flash/flash_model.h"
 #include "sim/faults.h"
 #include "sim/firmware/demo_firmware.h"
+#include "sim/firmware/service_profile_parse.h"
 
 namespace sim {
 
@@ -346,6 +347,11 @@ void parse_chipset(const toml::node& node, Board& board, const ProfileContext& c
     parse_chipset_section(node, board.chipset, ctx.source);
 }
 
+// The firmware's flash service ([service]), read in its own file.
+void parse_service(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    parse_service_section(node, board, ctx);
+}
+
 struct Section {
     const char* name;
     SectionParser parse;
@@ -357,7 +363,7 @@ constexpr Section sections[] = {
     {"cmos", parse_cmos},         {"timing", parse_timing},
     {"watchdog", parse_watchdog}, {"pci", parse_pci},
     {"chipset", parse_chipset},   {"faults", parse_faults_section},
-    {nullptr, nullptr},
+    {"service", parse_service},   {nullptr, nullptr},
 };
 
 void apply_flash_bytes(Board& board, const ProfileContext& ctx) {

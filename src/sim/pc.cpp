@@ -14,6 +14,7 @@
 #include "sim/devices/text_screen.h"
 #include "sim/dos/dos.h"
 #include "sim/firmware/firmware_shadow.h"
+#include "sim/firmware/rom_update_port.h"
 #include "sim/run_end.h"
 
 namespace sim {
@@ -32,6 +33,9 @@ DosConfig with_board(const DosConfig& config, const Board& board, const Faults& 
     c.psp_segment = board.psp_segment;
     c.drive_letter = board.dos_drive_letter;
     faults.apply_to(c.file_faults);
+    // The service path's 64 KiB block is the first one a run allocates.
+    if (board.service.faults.alloc || faults.service.alloc)
+        c.memory_faults.allocate_error.at_call = 1;
     return c;
 }
 
@@ -103,7 +107,8 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     memory_.map(TextScreen::base, TextScreen::base + TextScreen::memory_size - 1, *screen_,
                 BusKind::video);
     memory_.map(FirmwareShadow::base, FirmwareShadow::base + FirmwareShadow::size - 1,
-                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides)),
+                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides,
+                                                     board_.service)),
                 BusKind::memory);
     std::unique_ptr<FlashPart> part = std::make_unique<PlainRom>(flash_contents_);
     const FlashModel* model = flash_model_of(board_, faults_);
@@ -128,6 +133,14 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     ports_.map(0xE0, 1, own(std::make_unique<PortSink>()), BusKind::io);
     // PCI bus 0 and the south bridge, which takes over the ROM window's gate.
     chipset_ = install_chipset(*this, board_.chipset);
+    // The firmware's flash service, raised through its port.
+    if (board_.service.mode != ServiceMode::none) {
+        ServiceProfile profile = board_.service;
+        add_service_faults(profile.faults, faults_.service);
+        RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(profile));
+        set_flash_service(&service);
+        ports_.map(board_.service.port, 2, service, BusKind::io, false);
+    }
 
     dos_ = std::make_unique<Dos>(with_board(dos_config, board_, faults_));
     dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });
@@ -437,6 +450,7 @@ MachineState Pc::end_state() const {
         for (const UnitCount& unit : flash_model_->units())
             s.units.emplace_back(unit.erased, unit.programmed);
     }
+    if (service_) s.service_calls = service_->calls();
     return s;
 }
 

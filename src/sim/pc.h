@@ -60,6 +60,8 @@ struct MachineState {
     unsigned erase_operations = 0;
     unsigned program_operations = 0;
     std::vector<std::pair<unsigned, unsigned>> units;  // erased, programmed
+    // Every call the firmware's flash service answered.
+    std::vector<ServiceCallRecord> service_calls;
 };
 
 class Pc {

@@ -86,8 +86,11 @@ TEST(DirectPathProbe, NameLineRefusalAndSizeCheckFollowTheIdentifiedPart) {
             EXPECT_FALSE(contains(r.console, "File size not mach!"));
         }
         EXPECT_EQ(kovrom::run.rom_size_code == 0xFF, c.refused);
-        EXPECT_EQ(r.report["erase_operations"], 0);
-        EXPECT_EQ(r.report["program_operations"], 0);
+        // A part that passes both checks is updated; the others are untouched.
+        if (c.refused || c.size_mismatch) {
+            EXPECT_EQ(r.report["erase_operations"], 0);
+            EXPECT_EQ(r.report["program_operations"], 0);
+        }
         EXPECT_EQ(r.report["flash_id_mode_left"], c.id_mode_left);
     }
 }

@@ -151,30 +151,31 @@ bool ends_with(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The service path, the direct path's passes, the GPNV erase and the
-// identity check are not built yet: a run that reaches one ends with the
-// message pending at that point (the service path's first step leaves "no
-// service" pending and goes on to the direct path, which stops after the
-// part's name). These expectations change as the paths land.
+// The default board's firmware has no flash service: the service path's
+// first step leaves "no service" pending and goes on to the direct path, and
+// the GPNV erase ends with that message. The identity check is not built
+// yet and ends with the message pending when it is reached. The default
+// board's part is identified, so the direct path updates it. These
+// expectations change as the paths land.
 TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
     const std::string opened = banner + file_name_line("BIOS.ROM") + size_line("00040000");
     const std::string size_fail = "\n\r   - ERROR -    Get File size fail!\n\r";
-    const std::string named = "\n\rFlash Part Vendor : SST 39SF020      ";
+    const std::string complete = "\r     Flash Complete ....." + std::string(14, ' ') + "\n\r";
     const struct {
         const char* what;
         std::string tail;
         std::string start;
         std::string end;
     } cases[] = {
-        {"update through the service path", " BIOS.ROM", opened, named + no_service},
-        {"O skips the service path", " BIOS.ROM /O", opened, named + size_fail},
+        {"update through the service path", " BIOS.ROM", opened, complete},
+        {"O skips the service path", " BIOS.ROM /O", opened, complete},
         {"save", " SAVE.ROM /S", banner + file_name_line("SAVE.ROM"),
          "\n\r\n\r\x10 BIOS ROM data saving successful.\n\r"},
         // No file is open for M: the direct path stops at its size check.
         {"MAC update", " /M001122334455", banner, "\n\r   - ERROR -    File size not mach!\n\r"},
         {"identity check refuses until it is built", " BIOS.ROM /K", opened + size_fail,
          opened + size_fail},
-        {"GPNV erase before I and L: nothing but its message", " /L /I /G", usage, usage},
+        {"GPNV erase before I and L: nothing but its message", " /L /I /G", no_service, no_service},
         // The last ID read of the probe: the default board's part.
         {"identification before L, without banner", " /L /I",
          "\n\rChipset Vendor : ", "\r\n2AAA B6BF "},

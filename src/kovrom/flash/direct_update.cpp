@@ -1,7 +1,6 @@
-// The direct path up to the identified part: chipset set-up, the S option,
-// flat addressing, the probe, the I option's end, the size check and the
-// part's name. A run that gets past them ends, for now, with the message
-// that was pending when the path began.
+// The direct path: chipset set-up, the S option, flat addressing, the probe,
+// the I option's end, the size check and the part's name, then the erase and
+// program passes.
 #include "kovrom/flash/direct_update.h"
 
 #include "kovrom/chipset/match_chipset.h"
@@ -10,6 +9,7 @@
 #include "kovrom/driver/flash_part_lines.h"
 #include "kovrom/driver/rom_file.h"
 #include "kovrom/driver/run_state.h"
+#include "kovrom/flash/direct_passes.h"
 #include "kovrom/flash/flat_entry.h"
 #include "kovrom/flash/probe.h"
 #include "kovrom/flash/save_flash_direct.h"
@@ -25,7 +25,6 @@ bool option_set(OptionFlags option) {
 }  // namespace
 
 void direct_update() {
-    const PendingMessage on_entry = run.pending_message;
     if (!set_up_chipset()) end_with_message();
     if (option_set(option_save)) {
         save_flash_direct();
@@ -49,8 +48,7 @@ void direct_update() {
         run.pending_message = Message::erase_flash_part_fail;
         end_with_message();
     }
-    run.pending_message = on_entry;
-    end_with_message();
+    if (!run_direct_passes(row)) end_with_message();
 }
 
 }  // namespace kovrom
