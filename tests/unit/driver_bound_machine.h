@@ -16,13 +16,16 @@
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
+#include "simlink/binding.h"
 #include "simlink/current_pc.h"
 
 namespace kovrom_test {
 
 class BoundMachine {
   public:
-    explicit BoundMachine(const sim::FileFaults& faults = {}) {
+    explicit BoundMachine(const sim::FileFaults& faults = {})
+        : BoundMachine(sim::default_board(), faults) {}
+    explicit BoundMachine(const sim::Board& board, const sim::FileFaults& faults = {}) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kovrom-unit-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no drive folder");
@@ -30,9 +33,13 @@ class BoundMachine {
         sim::DosConfig config;
         config.drive_folder = drive_;
         config.file_faults = faults;
-        pc_ = std::make_unique<sim::Pc>(sim::default_board(), config);
+        pc_ = std::make_unique<sim::Pc>(board, config);
         guard_ = std::make_unique<simlink::CurrentPcGuard>(*pc_);
         kovrom::reset_run_state();
+        // The run state in the data segment, as a whole run has it, so that
+        // far accesses to the program's data reach it.
+        pc_->map_program_data(simlink::run_state_offset,
+                              {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
     }
     ~BoundMachine() {
         guard_.reset();
