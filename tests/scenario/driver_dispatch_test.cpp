@@ -155,6 +155,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
     const std::string opened = banner + file_name_line("BIOS.ROM") + size_line("00040000");
     const std::string size_fail = "\n\r   - ERROR -    Get File size fail!\n\r";
+    const std::string tag_not_found = "\n\r   - ERROR -    BIOS Tag Not Found.....";
     const struct {
         const char* what;
         std::string tail;
@@ -165,8 +166,8 @@ TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
         {"O skips the service path", " BIOS.ROM /O", opened, size_fail},
         {"save", " SAVE.ROM /S", banner + file_name_line("SAVE.ROM"), no_service},
         {"MAC update", " /M001122334455", banner, no_service},
-        {"identity check refuses until it is built", " BIOS.ROM /K", opened + size_fail,
-         opened + size_fail},
+        {"identity check on firmware without a tag", " BIOS.ROM /K", opened + tag_not_found,
+         opened + tag_not_found},
         {"GPNV erase before I and L: nothing but its message", " /L /I /G", usage, usage},
         {"identification before L, without banner", " /L /I", "\n\rChipset Vendor : ", usage},
     };
