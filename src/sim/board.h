@@ -13,6 +13,7 @@
 
 #include "sim/board_pci.h"
 #include "sim/core/watchdog.h"
+#include "sim/firmware/service_profile.h"
 
 namespace sim {
 
@@ -47,6 +48,8 @@ struct Board {
     // Bytes of segment F000 that differ from the shadow of the flash
     // (offset in the segment -> byte), applied after the shadow is made.
     std::map<uint16_t, uint8_t> firmware_overrides;
+    // The firmware's flash service, if it offers one ([service]).
+    ServiceProfile service;
 
     // DOS and processor.
     uint8_t dos_oem_number = 0xFF;

@@ -6,6 +6,7 @@
 
 #include "sim/board_pci_parse.h"
 #include "sim/firmware/demo_firmware.h"
+#include "sim/firmware/service_profile_parse.h"
 
 namespace sim {
 
@@ -241,6 +242,11 @@ void parse_chipset(const toml::node& node, Board& board, const ProfileContext& c
     parse_chipset_section(node, board.chipset, ctx.source);
 }
 
+// The firmware's flash service ([service]), read in its own file.
+void parse_service(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    parse_service_section(node, board, ctx);
+}
+
 struct Section {
     const char* name;
     SectionParser parse;
@@ -250,7 +256,7 @@ constexpr Section sections[] = {
     {"flash", parse_flash},       {"firmware", parse_firmware}, {"dos", parse_dos},
     {"cpu", parse_cpu},           {"cmos", parse_cmos},         {"timing", parse_timing},
     {"watchdog", parse_watchdog}, {"pci", parse_pci},           {"chipset", parse_chipset},
-    {nullptr, nullptr},
+    {"service", parse_service},   {nullptr, nullptr},
 };
 
 void load_flash_contents(Board& board, const ProfileContext& ctx) {

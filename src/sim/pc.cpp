@@ -13,6 +13,7 @@
 #include "sim/devices/text_screen.h"
 #include "sim/dos/dos.h"
 #include "sim/firmware/firmware_shadow.h"
+#include "sim/firmware/rom_update_port.h"
 #include "sim/run_end.h"
 
 namespace sim {
@@ -30,6 +31,8 @@ DosConfig with_board(const DosConfig& config, const Board& board) {
     c.oem_number = board.dos_oem_number;
     c.psp_segment = board.psp_segment;
     c.drive_letter = board.dos_drive_letter;
+    // The service path's 64 KiB block is the first one a run allocates.
+    if (board.service.faults.alloc) c.memory_faults.allocate_error.at_call = 1;
     return c;
 }
 
@@ -56,7 +59,8 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     memory_.map(TextScreen::base, TextScreen::base + TextScreen::memory_size - 1, *screen_,
                 BusKind::video);
     memory_.map(FirmwareShadow::base, FirmwareShadow::base + FirmwareShadow::size - 1,
-                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides)),
+                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides,
+                                                     board_.service)),
                 BusKind::memory);
     flash_window_ = std::make_unique<FlashWindow>(board_.flash_size,
                                                   std::make_unique<PlainRom>(flash_contents_));
@@ -74,6 +78,12 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     ports_.map(0xE0, 1, own(std::make_unique<PortSink>()), BusKind::io);
     // PCI bus 0 and the south bridge, which takes over the ROM window's gate.
     chipset_ = install_chipset(*this, board_.chipset);
+    // The firmware's flash service, raised through its port.
+    if (board_.service.mode != ServiceMode::none) {
+        RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(board_.service));
+        set_flash_service(&service);
+        ports_.map(board_.service.port, 2, service, BusKind::io, false);
+    }
 
     dos_ = std::make_unique<Dos>(with_board(dos_config, board_));
     dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });
@@ -359,6 +369,7 @@ MachineState Pc::end_state() const {
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
+    if (service_) s.service_calls = service_->calls();
     return s;
 }
 

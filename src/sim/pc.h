@@ -47,6 +47,8 @@ struct MachineState {
     unsigned files_open = 0;
     // Every byte of the flash decoded by the south bridge and writable through it.
     bool rom_writes_enabled = false;
+    // Every call the firmware's flash service answered.
+    std::vector<ServiceCallRecord> service_calls;
 };
 
 class Pc {

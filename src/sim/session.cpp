@@ -16,6 +16,20 @@ std::string hex(const uint8_t* bytes, size_t count) {
     return text;
 }
 
+// One entry per call: the function (8Bh for the open command), EDI, ECX and
+// the status the service returned.
+nlohmann::json service_calls_report(const std::vector<ServiceCallRecord>& calls) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const ServiceCallRecord& call : calls) {
+        const bool open = (call.command & 0xFF) == 0x8B;
+        entries.push_back({{"function", open ? 0x8B : call.command >> 8},
+                           {"edi", call.edi},
+                           {"ecx", call.ecx},
+                           {"status", call.status}});
+    }
+    return entries;
+}
+
 }  // namespace
 
 nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
@@ -35,6 +49,7 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["flat_limits"] = machine.flat_limits;
     report["files_open_at_end"] = machine.files_open;
     report["rom_writes_enabled"] = machine.rom_writes_enabled;
+    report["service_calls"] = service_calls_report(machine.service_calls);
     return report;
 }
 

@@ -69,7 +69,7 @@ const Scenario kScenarios[] = {
     {"identify", " /I", {}, kNoIsaBridge},
     {"mac_update", " /M00E0C5112233", {}, kNoIsaBridge},
     {"identity_check", " BIOS.ROM /K", kRomFiles, "ROM File Name : BIOS.ROM"},
-    {"gpnv_erase", " BIOS.ROM /G", kRomFiles, nullptr},
+    {"gpnv_erase", " BIOS.ROM /G", kRomFiles, "System doesn't support KOV RUP service!!"},
 };
 
 // Test names show the scenario's name, not its bytes.

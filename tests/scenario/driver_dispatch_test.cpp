@@ -168,7 +168,7 @@ TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
         {"MAC update", " /M001122334455", banner, no_service},
         {"identity check on firmware without a tag", " BIOS.ROM /K", opened + tag_not_found,
          opened + tag_not_found},
-        {"GPNV erase before I and L: nothing but its message", " /L /I /G", usage, usage},
+        {"GPNV erase before I and L: nothing but its message", " /L /I /G", no_service, no_service},
         {"identification before L, without banner", " /L /I", "\n\rChipset Vendor : ", usage},
     };
     for (const auto& c : cases) {

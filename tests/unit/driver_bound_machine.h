@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kovrom/driver/run_state.h"
 #include "sim/board.h"
@@ -23,9 +25,10 @@ namespace kovrom_test {
 
 class BoundMachine {
   public:
-    explicit BoundMachine(const sim::FileFaults& faults = {})
-        : BoundMachine(sim::default_board(), faults) {}
-    explicit BoundMachine(const sim::Board& board, const sim::FileFaults& faults = {}) {
+    explicit BoundMachine(const sim::Board& board, const sim::FileFaults& faults = {})
+        : BoundMachine(faults, board) {}
+    explicit BoundMachine(const sim::FileFaults& faults = {},
+                          const sim::Board& board = sim::default_board()) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "kovrom-unit-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no drive folder");
@@ -36,8 +39,8 @@ class BoundMachine {
         pc_ = std::make_unique<sim::Pc>(board, config);
         guard_ = std::make_unique<simlink::CurrentPcGuard>(*pc_);
         kovrom::reset_run_state();
-        // The run state in the data segment, as a whole run has it, so that
-        // far accesses to the program's data reach it.
+        // Where a run keeps its state, so that the descriptor table and the
+        // MAC record store are found in the program's data by far accesses.
         pc_->map_program_data(simlink::run_state_offset,
                               {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
     }
@@ -51,6 +54,18 @@ class BoundMachine {
     BoundMachine& operator=(const BoundMachine&) = delete;
 
     sim::Pc& pc() { return *pc_; }
+    // Bus cycles from now on, one line each without its time stamp.
+    void record_cycles() { pc_->trace().set_sink(&trace_); }
+    std::vector<std::string> take_cycles() {
+        std::vector<std::string> lines;
+        std::istringstream in(trace_.str());
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find(" us  ");
+            lines.push_back(at == std::string::npos ? line : line.substr(at + 5));
+        }
+        trace_.str("");
+        return lines;
+    }
     // Everything written through DOS so far; `take_console` also forgets it.
     std::string console() const { return pc_->dos().console_bytes().substr(console_seen_); }
     std::string take_console() {
@@ -79,6 +94,7 @@ class BoundMachine {
     std::unique_ptr<sim::Pc> pc_;
     std::unique_ptr<simlink::CurrentPcGuard> guard_;
     size_t console_seen_ = 0;
+    std::ostringstream trace_;
 };
 
 // Sets the name the ROM file routines use, as the parser leaves it.

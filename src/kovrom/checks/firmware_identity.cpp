@@ -4,15 +4,15 @@
 // are not lower.
 #include "kovrom/checks/firmware_identity.h"
 
-#include "kovrom/checks/firmware_signature.h"
 #include "kovrom/driver/rom_file.h"
 #include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/service/service_link.h"
 
 namespace kovrom {
 namespace {
 
-constexpr uint16_t firmware_segment = 0xF000;
+constexpr uint16_t firmware_segment = service_table_segment;
 constexpr uint16_t search_piece = 0x2000;  // the file is searched 8 KiB at a time
 // The firmware's 12-byte block: the tag, the identity right after it, one
 // byte, then the digits; offsets here are from the end of the tag.

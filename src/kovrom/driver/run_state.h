@@ -12,6 +12,8 @@
 #include "kovrom/driver/messages.h"
 #include "kovrom/driver/options.h"
 #include "kovrom/flash/family_state.h"
+#include "kovrom/platform/flat_memory.h"
+#include "kovrom/service/service_state.h"
 
 namespace kovrom {
 
@@ -71,6 +73,8 @@ struct RunState {
     TransferBuffer transfer;
     ChipsetState chipset;
     FamilyState family;
+    FlatDescriptorTable flat_table;
+    ServiceState service;
 };
 
 // Valid once reset_run_state has run (the first step of start-up).

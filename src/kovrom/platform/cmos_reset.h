@@ -13,8 +13,8 @@ void cmos_write(uint8_t index_byte, uint8_t value);
 void cmos_pause(uint8_t byte);
 // The five CMOS writes that make the firmware rebuild its configuration.
 void clear_cmos();
-// Asks the keyboard controller to pulse the reset line; returns only if the
-// machine did not reset.
+// Asks the keyboard controller to pulse the reset line; returns, about a
+// second later, only if the machine did not reset.
 void reset_machine();
 
 }  // namespace kovrom

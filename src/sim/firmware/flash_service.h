@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace sim {
 
@@ -18,6 +19,18 @@ struct ServiceRegisters {
     uint32_t edi = 0;
 };
 
+// One call the service answered, for the report: the word written (function
+// x 100h + 88h, or the 008Bh open command), EDI and ECX as the service took
+// them, and the status it returned.
+struct ServiceCallRecord {
+    uint16_t command = 0;
+    uint32_t edi = 0;
+    uint32_t ecx = 0;
+    uint16_t status = 0;
+
+    bool operator==(const ServiceCallRecord&) const = default;
+};
+
 class FlashService {
   public:
     virtual ~FlashService() = default;
@@ -25,6 +38,11 @@ class FlashService {
     // program's segment. Returns true when the firmware claimed the write
     // (and left its results in `registers`); false lets it go to the port.
     virtual bool port_write(Pc& pc, ServiceRegisters& registers) = 0;
+    // Every call answered so far, in order (a service may keep no record).
+    virtual const std::vector<ServiceCallRecord>& calls() const {
+        static const std::vector<ServiceCallRecord> none;
+        return none;
+    }
 };
 
 }  // namespace sim

@@ -27,6 +27,7 @@ struct Options {
     std::string board = "default";
     std::string flash, drive = ".", keys, console, screen, trace, report;
     std::optional<std::string> tail;
+    std::optional<std::string> service;
     bool list_boards = false;
     std::vector<std::string> words;
 };
@@ -80,6 +81,13 @@ int run(const Options& options) {
         setup.board = sim::load_board(options.board);
     } catch (const sim::BoardError& error) {
         return usage_error(error.what());
+    }
+    if (options.service) {
+        try {
+            sim::override_service_mode(setup.board.service, *options.service);
+        } catch (const std::invalid_argument& error) {
+            return usage_error(error.what());
+        }
     }
 
     if (options.tail && !options.words.empty())
@@ -166,6 +174,10 @@ int main(int argc, char** argv) {
                    "board profile: a name from --list-boards, or a TOML file (default: default)")
         ->default_val("default")
         ->option_text("NAME|FILE");
+    app.add_option("--service", options.service,
+                   "the firmware's flash service instead of the board's: none, register "
+                   "(\"$RUP\" only) or area (\"$RUP\", \"$C7S\", \"$HTS\")")
+        ->option_text("none|register|area");
     app.add_option("--flash", options.flash,
                    "flash contents: read at power-on, written back at the end "
                    "(made from the board's contents when missing)")

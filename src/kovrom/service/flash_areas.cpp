@@ -1,0 +1,35 @@
+#include "kovrom/service/flash_areas.h"
+
+#include "kovrom/driver/console.h"
+#include "kovrom/driver/run_state.h"
+
+namespace kovrom {
+namespace {
+
+void print_area(Message label, uint32_t size, OptionFlags program_option) {
+    print_message(label);
+    print_hex32_h(size);
+    if ((run.option_flags & program_option) == 0) print_message(Message::reserved_suffix);
+}
+
+}  // namespace
+
+void show_flash_areas(uint32_t boot_block_size, uint32_t nvram_size) {
+    print_area(Message::boot_block_label, boot_block_size, option_program_boot_block);
+    print_area(Message::nvram_label, nvram_size, option_program_nvram);
+    print_message(Message::separator_line);
+
+    const bool program_boot_block = (run.option_flags & option_program_boot_block) != 0;
+    const bool program_nvram = (run.option_flags & option_program_nvram) != 0;
+    ReservedArea& reserved = run.reserved;
+    if (!program_nvram) {
+        // The NVRAM lies directly below the boot block.
+        reserved.reserved_start = boot_block_size + nvram_size;
+        reserved.reserved_length = program_boot_block ? nvram_size : boot_block_size + nvram_size;
+    } else if (!program_boot_block) {
+        reserved.reserved_start = boot_block_size;
+        reserved.reserved_length = boot_block_size;
+    }
+}
+
+}  // namespace kovrom

@@ -1,0 +1,200 @@
+#include "sim/firmware/rom_update_port.h"
+
+#include "sim/firmware/firmware_shadow.h"
+#include "sim/pc.h"
+
+namespace sim {
+namespace {
+
+constexpr uint8_t service_command = 0x88;
+constexpr uint16_t open_area_command = 0x008B;
+constexpr uint32_t reversed_signature = 0x24525550;  // '$' 'R' 'U' 'P', high byte first
+constexpr uint32_t erase_unit = 0x1000;
+constexpr uint32_t largest_transfer = 0x2000;
+
+enum Function : uint8_t {
+    fn_get_info = 0,
+    fn_erase = 1,
+    fn_write = 2,
+    fn_read = 3,
+    fn_check_buffer = 4,
+    fn_close = 7,
+};
+
+uint32_t dword_at(Pc& pc, uint32_t physical) {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < 4; ++i) value |= uint32_t{pc.peek(physical + i)} << (8 * i);
+    return value;
+}
+
+void store_dword(Pc& pc, uint32_t physical, uint32_t value) {
+    for (unsigned i = 0; i < 4; ++i) pc.poke(physical + i, static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The physical start of the caller's window, when `length` bytes from
+// DS:ESI stay inside its segment.
+std::optional<uint32_t> window(Pc& pc, uint32_t esi, uint32_t length) {
+    if (esi > 0xFFFF || esi + length > 0x10000) return std::nullopt;
+    return uint32_t{pc.program_segment()} * 16 + esi;
+}
+
+// The flash array index of a top_distance range, when the range lies inside
+// the part (and, for erase and write, on whole 4 KiB units).
+std::optional<size_t> flash_range(Pc& pc, uint32_t top_distance, uint32_t length, bool units) {
+    const size_t size = pc.flash_contents().size();
+    if (length == 0 || length > largest_transfer || top_distance > size || length > top_distance)
+        return std::nullopt;
+    if (units && (top_distance % erase_unit != 0 || length % erase_unit != 0)) return std::nullopt;
+    return size - top_distance;
+}
+
+}  // namespace
+
+uint16_t RomUpdatePort::area_offset() const {
+    return static_cast<uint16_t>(*profile_.hts_offset + 4);
+}
+
+bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
+    if (profile_.mode == ServiceMode::none) return false;
+    if (static_cast<uint16_t>(registers.edx) != profile_.port) return false;
+    const auto ax = static_cast<uint16_t>(registers.eax);
+
+    if (profile_.mode == ServiceMode::parameter_area) {
+        if (!profile_.hts_offset) return false;
+        if (ax == open_area_command) return open_area();
+        if ((ax & 0xFF) != service_command || !area_open_ ||
+            static_cast<uint16_t>(registers.ebx) != area_offset())
+            return false;
+        const uint32_t area = FirmwareShadow::base + area_offset();
+        const Arguments call{pc.peek(area), dword_at(pc, area + 1), dword_at(pc, area + 5),
+                             dword_at(pc, area + 9)};
+        const Results results = perform(pc, call);
+        calls_.push_back({ax, call.edi, call.ecx, results.status});
+        pc.poke(area, static_cast<uint8_t>(results.status));
+        if (results.sizes) {
+            store_dword(pc, area + 1, results.boot_block_size);
+            store_dword(pc, area + 5, results.nvram_size);
+        }
+        return true;
+    }
+
+    // Register image: without the signature in EBX the write is not ours.
+    if ((ax & 0xFF) != service_command || registers.ebx != reversed_signature) return false;
+    const Arguments call{static_cast<uint8_t>(ax >> 8), registers.esi, registers.edi,
+                         registers.ecx};
+    const Results results = perform(pc, call);
+    calls_.push_back({ax, call.edi, call.ecx, results.status});
+    registers.eax = (registers.eax & 0xFFFF0000u) | results.status;
+    if (results.sizes) {
+        registers.ebx = results.boot_block_size;
+        registers.ecx = results.nvram_size;
+    }
+    return true;
+}
+
+bool RomUpdatePort::open_area() {
+    if (profile_.mode != ServiceMode::parameter_area || !profile_.hts_offset) return false;
+    area_open_ = true;
+    calls_.push_back({open_area_command, 0, 0, 0});
+    return true;
+}
+
+// The word 008Bh, written at once or as 8Bh to the port and 00h to the port
+// plus one.
+void RomUpdatePort::io_write(uint16_t port, uint32_t value, unsigned width) {
+    if (width == 2 && port == profile_.port && value == open_area_command) {
+        open_area();
+    } else if (width == 1 && port == profile_.port) {
+        open_low_byte_seen_ = value == (open_area_command & 0xFF);
+    } else if (width == 1 && port == profile_.port + 1u && open_low_byte_seen_) {
+        open_low_byte_seen_ = false;
+        if (value == 0) open_area();
+    }
+}
+
+bool RomUpdatePort::forced_failure(uint8_t function) {
+    const unsigned n = ++calls_by_function_[function];
+    for (const ServiceFaults::NthCall& fault : profile_.faults.failing_calls)
+        if (fault.function == function && fault.call == n) return true;
+    return false;
+}
+
+RomUpdatePort::Results RomUpdatePort::perform(Pc& pc, const Arguments& call) {
+    if (forced_failure(call.function)) return {};
+    switch (call.function) {
+        case fn_get_info:
+            return get_info(pc, call);
+        case fn_erase:
+            return erase(pc, call);
+        case fn_write:
+            return write(pc, call);
+        case fn_read:
+            return read(pc, call);
+        case fn_check_buffer:
+            return check_buffer(pc, call);
+        case fn_close:
+            return Results{0};
+        default:
+            return Results{unknown_function};
+    }
+}
+
+RomUpdatePort::Results RomUpdatePort::get_info(Pc& pc, const Arguments& call) {
+    if (profile_.faults.info_fails) return {};
+    const std::string& name = profile_.part_name;
+    const auto at = window(pc, call.esi, static_cast<uint32_t>(name.size() + 1));
+    if (!at) return {};
+    for (size_t i = 0; i < name.size(); ++i) pc.poke(*at + static_cast<uint32_t>(i), name[i]);
+    pc.poke(*at + static_cast<uint32_t>(name.size()), 0);
+    return Results{0, profile_.boot_block_size, profile_.nvram_size, true};
+}
+
+RomUpdatePort::Results RomUpdatePort::erase(Pc& pc, const Arguments& call) {
+    const auto first = flash_range(pc, call.edi, call.ecx, true);
+    if (!first) return {};
+    std::vector<uint8_t>& flash = pc.flash_contents();
+    std::fill_n(flash.begin() + static_cast<std::ptrdiff_t>(*first), call.ecx, 0xFF);
+    return Results{0};
+}
+
+RomUpdatePort::Results RomUpdatePort::write(Pc& pc, const Arguments& call) {
+    const auto first = flash_range(pc, call.edi, call.ecx, true);
+    const auto from = window(pc, call.esi, call.ecx);
+    if (!first || !from) return {};
+    std::vector<uint8_t>& flash = pc.flash_contents();
+    // Programming can only clear bits; the unit must have been erased.
+    for (uint32_t i = 0; i < call.ecx; ++i) flash[*first + i] &= pc.peek(*from + i);
+    return Results{0};
+}
+
+RomUpdatePort::Results RomUpdatePort::read(Pc& pc, const Arguments& call) {
+    if (calls_by_function_[fn_read] == profile_.faults.stale_read_at) return {};
+    const auto first = flash_range(pc, call.edi, call.ecx, false);
+    const auto to = window(pc, call.esi, call.ecx);
+    if (!first || !to) return {};
+    const std::vector<uint8_t>& flash = pc.flash_contents();
+    for (uint32_t i = 0; i < call.ecx; ++i) pc.poke(*to + i, flash[*first + i]);
+    return Results{0};
+}
+
+// Accepts the candidate SI when the firmware sees the caller's pattern DI
+// there. Candidates are counted from the first one offered in the run, the
+// start of the caller's buffer.
+RomUpdatePort::Results RomUpdatePort::check_buffer(Pc& pc, const Arguments& call) {
+    const auto candidate = static_cast<uint16_t>(call.esi);
+    const auto pattern = static_cast<uint16_t>(call.edi);
+    if (!first_candidate_) first_candidate_ = candidate;
+    const uint32_t index = candidate >= *first_candidate_ ? candidate - *first_candidate_ : 0;
+    const ServiceFaults& faults = profile_.faults;
+    if (faults.check_buffer_from && index < *faults.check_buffer_from) return {};
+    if (pattern == 0xAAAA && faults.check_buffer_aaaa_from &&
+        index < *faults.check_buffer_aaaa_from)
+        return {};
+    const auto at = window(pc, candidate, profile_.check_bytes);
+    if (!at || *at % profile_.check_alignment != 0) return {};
+    for (uint32_t i = 0; i < profile_.check_bytes; ++i)
+        if (pc.peek(*at + i) != static_cast<uint8_t>(pattern >> (8 * (i & 1)))) return {};
+    return Results{0};
+}
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+#include "sim/firmware/service_faults.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+namespace {
+
+// A decimal or 0x-prefixed hexadecimal number, the whole of `text`.
+uint32_t number(std::string_view text, std::string_view kind, uint32_t max) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > max)
+        throw std::invalid_argument("fault '" + std::string(kind) + "': '" + std::string(text) +
+                                    "' is not a number up to " + std::to_string(max));
+    return static_cast<uint32_t>(value);
+}
+
+bool has_prefix(std::string_view kind, std::string_view prefix, std::string_view& rest) {
+    if (kind.substr(0, prefix.size()) != prefix) return false;
+    rest = kind.substr(prefix.size());
+    return true;
+}
+
+unsigned call_number(std::string_view text, std::string_view kind) {
+    const uint32_t n = number(text, kind, 1'000'000'000);
+    if (n == 0)
+        throw std::invalid_argument("fault '" + std::string(kind) + "': calls count from 1");
+    return n;
+}
+
+}  // namespace
+
+bool parse_service_fault(std::string_view kind, ServiceFaults& faults) {
+    std::string_view rest;
+    if (kind == "service-info") {
+        faults.info_fails = true;
+    } else if (kind == "alloc") {
+        faults.alloc = true;
+    } else if (has_prefix(kind, "service-status@", rest)) {
+        const size_t colon = rest.find(':');
+        if (colon == std::string_view::npos)
+            throw std::invalid_argument("fault '" + std::string(kind) +
+                                        "': write it service-status@FUNCTION:CALL");
+        faults.failing_calls.push_back(
+            {static_cast<uint8_t>(number(rest.substr(0, colon), kind, 0xFF)),
+             call_number(rest.substr(colon + 1), kind)});
+    } else if (has_prefix(kind, "check-buffer-aaaa@", rest)) {
+        faults.check_buffer_aaaa_from = number(rest, kind, 0xFFFF);
+    } else if (has_prefix(kind, "check-buffer@", rest)) {
+        faults.check_buffer_from = number(rest, kind, 0xFFFF);
+    } else if (has_prefix(kind, "service-stale-read@", rest)) {
+        faults.stale_read_at = call_number(rest, kind);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,36 @@
+// Faults of a firmware flash service, injected into the service model: a
+// call that fails, a buffer check that refuses low candidates, a read that
+// leaves the window as it was. Kinds are written as for --fault.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+struct ServiceFaults {
+    struct NthCall {
+        uint8_t function;
+        unsigned call;  // counted from 1 over the run
+
+        bool operator==(const NthCall&) const = default;
+    };
+    std::vector<NthCall> failing_calls;              // service-status@F:N
+    bool info_fails = false;                         // service-info
+    std::optional<uint32_t> check_buffer_from;       // check-buffer@K
+    std::optional<uint32_t> check_buffer_aaaa_from;  // check-buffer-aaaa@K
+    unsigned stale_read_at = 0;                      // service-stale-read@N (0 = never)
+    bool alloc = false;  // alloc: DOS refuses the first memory block allocation
+
+    bool operator==(const ServiceFaults&) const = default;
+};
+
+// Adds the fault `kind` ("service-status@2:3", "service-info",
+// "check-buffer@0x100", "check-buffer-aaaa@K", "service-stale-read@N",
+// "alloc") to `faults`. Returns false for a kind that is not a service
+// fault; throws std::invalid_argument for a service fault written wrongly.
+bool parse_service_fault(std::string_view kind, ServiceFaults& faults);
+
+}  // namespace sim

@@ -1,0 +1,97 @@
+// Every way the service update can end early: the message left and whether
+// the firmware's service got its closing call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "service_runs.h"
+
+namespace {
+
+using namespace service_runs;
+using kovrom_test::run_scenario;
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> faults;
+    sim::FileFaults file_faults;
+    size_t image_size;  // 0: the part's size
+    const char* message;
+    bool closing_call;
+    bool erased;  // whether the flash was touched at all
+};
+
+TEST(ServiceFailures, EachEndLeavesItsMessageAndMakesOrSkipsTheClosingCall) {
+    sim::FileFaults first_read_fails;
+    first_read_fails.read_error.at_call = 1;
+    sim::FileFaults second_piece_short;  // the second 32 KiB of the first 64 KiB
+    second_piece_short.short_read = {2, 0x7FFF};
+    const FailureCase cases[] = {
+        {"size mismatch", {}, {}, 0x40000, "File size not mach!", true, false},
+        {"probe fails",
+         {"check-buffer@0x1000"},
+         {},
+         0,
+         "Can't allocate a buffer at sequence physical memory!",
+         false,
+         false},
+        {"block allocation fails",
+         {"alloc"},
+         {},
+         0,
+         "Can't allocate a buffer at sequence physical memory!",
+         true,
+         false},
+        {"image read fails", {}, first_read_fails, 0, "Read File Fail!", false, true},
+        {"short image read", {}, second_piece_short, 0, "Read File Fail!", false, true},
+        {"erase fails six times",
+         {"service-status@1:1", "service-status@1:2", "service-status@1:3", "service-status@1:4",
+          "service-status@1:5", "service-status@1:6"},
+         {},
+         0,
+         "Erase flash part fail!",
+         true,
+         true},
+        {"write fails six times",
+         {"service-status@2:1", "service-status@2:2", "service-status@2:3", "service-status@2:4",
+          "service-status@2:5", "service-status@2:6"},
+         {},
+         0,
+         "Write flash part fail!",
+         true,
+         true},
+        {"top 64 KiB cannot be read",
+         {"service-status@3:5"},
+         {},
+         0,
+         "Read File Fail!",
+         true,
+         false},
+    };
+    for (const FailureCase& c : cases) {
+        const sim::Board board = board_with("via686_service_area_512k", c.faults);
+        auto s = update(board);
+        s.file_faults = c.file_faults;
+        if (c.image_size != 0)
+            s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(c.image_size));
+        auto r = run_scenario(s);
+        EXPECT_NE(r.console.find(c.message), std::string::npos) << c.what << "\n" << message_of(r);
+        EXPECT_EQ(r.console.find("Flash Complete"), std::string::npos) << c.what;
+        EXPECT_EQ(closed(r), c.closing_call) << c.what;
+        EXPECT_EQ(!calls_of(r, 1).empty(), c.erased) << c.what;
+        EXPECT_EQ(r.report.at("files_open_at_end"), 0) << c.what;
+    }
+}
+
+// A short read of the image must not let the block's older bytes reach the
+// flash: no unit is written after it.
+TEST(ServiceFailures, ShortImageReadProgramsNothing) {
+    const sim::Board board = board_with("via686_service_register_256k");
+    auto s = update(board);
+    s.file_faults.short_read = {1, 0x1000};
+    auto r = run_scenario(s);
+    EXPECT_NE(r.console.find("Read File Fail!"), std::string::npos) << message_of(r);
+    EXPECT_TRUE(calls_of(r, 2).empty());
+}
+
+}  // namespace
