@@ -176,11 +176,43 @@ TEST(MacTag, VerificationCopiesTheFlashRecordWithinTheChunk) {
                     file.begin() + c.file_at);
         put(machine, block, 0x1000, flash);
         put(machine, other, 0, file);
-        kovrom::carry_mac_into_file_chunk(block, 0x1000, other, 0);
+        kovrom::carry_mac_into_file_chunk(block, 0x1000, other, 0, true);
         std::vector<uint8_t> expected = file;
         std::copy_n(flash.begin() + c.flash_at, c.copied, expected.begin() + c.file_at);
         EXPECT_TRUE(same_bytes(expected, get(machine, other, 0, 0x4000)))
             << std::hex << c.flash_at << " " << c.file_at;
+    }
+}
+
+// Two chunks in a row, the record at the same place on both sides running
+// 4 bytes into the second: those 4 come over at its start, and only then.
+TEST(MacTag, VerificationCarriesARecordOnIntoTheNextChunk) {
+    struct Case {
+        uint32_t flash_at;
+        size_t tail;  // bytes copied at the start of the second chunk
+    };
+    const Case cases[] = {{0x1FF8, 4}, {0x1FF0, 0}};  // a flash record elsewhere: no tail
+    for (const Case& c : cases) {
+        BoundMachine machine;
+        std::vector<uint8_t> flash = make_image(0x4000, 1);
+        std::vector<uint8_t> flash_record = record(12, 0xC0);
+        std::copy(flash_record.begin(), flash_record.end(), flash.begin() + c.flash_at);
+        std::vector<uint8_t> file = make_image(0x4000, 2);
+        std::vector<uint8_t> file_record = record(12, 0x40);
+        std::copy(file_record.begin(), file_record.end(), file.begin() + 0x1FF8);
+        put(machine, block, 0, flash);
+        put(machine, other, 0, file);
+        kovrom::carry_mac_into_file_chunk(block, 0, other, 0, true);
+        kovrom::carry_mac_into_file_chunk(block, 0x2000, other, 0x2000, false);
+        std::vector<uint8_t> expected = file;
+        std::copy_n(flash.begin() + c.flash_at, 8, expected.begin() + 0x1FF8);  // up to the end
+        std::copy_n(flash.begin() + 0x2000, c.tail, expected.begin() + 0x2000);
+        EXPECT_TRUE(same_bytes(expected, get(machine, other, 0, 0x4000))) << std::hex << c.flash_at;
+        // A new pass over the chunks starts without a tail.
+        put(machine, other, 0, file);
+        kovrom::carry_mac_into_file_chunk(block, 0x2000, other, 0x2000, true);
+        EXPECT_TRUE(same_bytes(std::vector<uint8_t>(file.begin() + 0x2000, file.end()),
+                               get(machine, other, 0x2000, 0x2000)));
     }
 }
 
@@ -192,9 +224,9 @@ TEST(MacTag, VerificationCopiesNothingWhenOneSideHasNoRecord) {
     std::copy(r.begin(), r.end(), file.begin() + 0x100);
     put(machine, block, 0, flash);
     put(machine, other, 0, file);
-    kovrom::carry_mac_into_file_chunk(block, 0, other, 0);
+    kovrom::carry_mac_into_file_chunk(block, 0, other, 0, true);
     EXPECT_TRUE(same_bytes(file, get(machine, other, 0, 0x2000)));
-    kovrom::carry_mac_into_file_chunk(other, 0, block, 0);
+    kovrom::carry_mac_into_file_chunk(other, 0, block, 0, true);
     EXPECT_TRUE(same_bytes(flash, get(machine, block, 0, 0x2000)));
 }
 

@@ -17,4 +17,11 @@ struct ChecksumState {
     uint32_t checksum_value = 0;
 };
 
+// The verification's copy of the flash's MAC record into the file side: a
+// record that runs past the end of an 8 KiB chunk goes on at the start of
+// the next one.
+struct MacVerifyState {
+    uint8_t tail_remaining = 0;
+};
+
 }  // namespace kovrom

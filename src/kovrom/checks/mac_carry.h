@@ -1,6 +1,8 @@
 // The board's MAC record carried into the image the service path writes.
 #pragma once
 
+#include <stdint.h>
+
 namespace kovrom {
 
 // Before the attempts, with the board's top 64 KiB in the RomBlock: a board
@@ -16,7 +18,8 @@ void carry_board_mac_into_block();
 
 // The verification of an 8 KiB chunk of the top 64 KiB: the refreshed
 // checksum and the flash's record go into the file side (the RomBlock's
-// first 8 KiB) before it is compared with the window.
-void prepare_top_chunk_for_compare();
+// first 8 KiB) before it is compared with the window. `top_distance` is the
+// chunk's, 0x10000 for the lowest chunk of the top 64 KiB.
+void prepare_top_chunk_for_compare(uint32_t top_distance);
 
 }  // namespace kovrom

@@ -63,7 +63,13 @@ void carry_mac_tag(uint16_t block) {
 }
 
 void carry_mac_into_file_chunk(uint16_t flash_segment, uint16_t flash_offset, uint16_t file_segment,
-                               uint16_t file_offset) {
+                               uint16_t file_offset, bool first_chunk) {
+    uint8_t& tail = run.mac_verify.tail_remaining;
+    if (first_chunk) tail = 0;
+    if (tail != 0) {
+        copy_far(flash_segment, flash_offset, file_segment, file_offset, tail);
+        tail = 0;
+    }
     const MacTagPlace flash = find_mac_tag(flash_segment, flash_offset, chunk_size);
     const MacTagPlace file = find_mac_tag(file_segment, file_offset, chunk_size);
     if (!flash.found || !file.found) return;
@@ -71,6 +77,8 @@ void carry_mac_into_file_chunk(uint16_t flash_segment, uint16_t flash_offset, ui
         smallest(smallest(file.length, chunk_size - file.offset), chunk_size - flash.offset);
     copy_far(flash_segment, static_cast<uint16_t>(flash_offset + flash.offset), file_segment,
              static_cast<uint16_t>(file_offset + file.offset), count);
+    if (flash.offset == file.offset && count < file.length)
+        tail = static_cast<uint8_t>(file.length - count);
 }
 
 void print_mac_code(uint16_t segment, uint16_t offset, uint32_t available) {

@@ -67,6 +67,7 @@ struct RunState {
     uint8_t firmware_class = 0;  // firmware byte at F000:F409
     MacTagStore saved_mac_tag;
     ChecksumState checksum;
+    MacVerifyState mac_verify;
     RomFile rom_file;
     ReservedArea reserved;
     ProgressBar progress;

@@ -38,7 +38,7 @@ bool compare_chunks(uint16_t handle) {
         // A failed read on either side leaves last chunk's bytes in place;
         // a comparison of those would prove nothing.
         if (read.status != 0 || !file_read.ok || file_read.value != chunk_size) return false;
-        if (d <= top_size) prepare_top_chunk_for_compare();
+        if (d <= top_size) prepare_top_chunk_for_compare(d);
         if (d <= run.reserved.reserved_start && reserved_count != 0) {
             reserved_count = reserved_count > chunk_size ? reserved_count - chunk_size : 0;
             continue;
