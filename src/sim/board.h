@@ -14,6 +14,7 @@
 #include "sim/board_pci.h"
 #include "sim/core/watchdog.h"
 #include "sim/firmware/service_profile.h"
+#include "sim/devices/flash/flash_settings.h"
 
 namespace sim {
 
@@ -40,10 +41,19 @@ struct Board {
     std::string description;
 
     // Flash: size of the part and its contents at power-on. `flash_source`
-    // says where they came from: "erased", "demo", or the image file.
+    // says where they came from: "erased", "demo", or the image file. The
+    // part model (`flash.part`) sets the size; without one the flash is a
+    // plain ROM of `flash_size` bytes.
     uint32_t flash_size = 256 * 1024;
     std::string flash_source = "demo";
     std::vector<uint8_t> flash_image;
+    // Bytes of the flash contents (offset in the part -> byte) that differ
+    // from the made or read contents, applied at power-on.
+    std::map<uint32_t, uint8_t> flash_bytes;
+    FlashSettings flash;
+
+    // Faults injected into this board's hardware and DOS (see sim/faults.h).
+    std::vector<std::string> faults;
 
     // Bytes of segment F000 that differ from the shadow of the flash
     // (offset in the segment -> byte), applied after the shadow is made.
@@ -70,6 +80,11 @@ struct Board {
 
     bool operator==(const Board&) const = default;
 };
+
+// Puts the part model `name` on the board: the flash size follows it, and
+// made contents ("erased", "demo") are made afresh. Throws BoardError for an
+// unknown model or an image file of another size.
+void set_board_part(Board& board, std::string_view name);
 
 // The built-in classic board: no flash service, 256 KiB of demo firmware.
 Board default_board();

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "sim/board_pci_parse.h"
+#include "sim/devices/flash/flash_model.h"
+#include "sim/faults.h"
 #include "sim/firmware/demo_firmware.h"
 #include "sim/firmware/service_profile_parse.h"
 
@@ -120,15 +122,116 @@ std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const Pr
 void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[flash]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"size_kib", "contents", nullptr};
+    static constexpr const char* known[] = {"part",  "size_kib",     "contents",  "lock_power_up",
+                                            "locks", "tbl_active",   "wp_active", "gtk_register",
+                                            "bytes", "id_settle_us", "sectors",   nullptr};
     refuse_unknown_keys(t, known, ctx, where);
+    read_string(t, "part", board.flash.part, ctx, where);
+    const FlashModel* model = nullptr;
+    if (t.get("part")) {
+        model = find_flash_model(board.flash.part);
+        if (!model)
+            profile_error(ctx, where,
+                          "unknown part '" + board.flash.part +
+                              "' (the parts are listed by "
+                              "--list-parts)");
+        board.flash_size = model->size;
+    }
     uint64_t kib = board.flash_size / 1024;
     read_uint(t, "size_kib", 16 * 1024, kib, ctx, where);
     // A part size the window can hold and the F000 shadow can be taken from.
     if (kib < 64 || kib % 64 != 0)
         profile_error(ctx, where, "size_kib must be a multiple of 64 (64 .. 16384)");
+    if (model && kib * 1024 != model->size)
+        profile_error(ctx, where,
+                      "size_kib = " + std::to_string(kib) + " but part " + board.flash.part +
+                          " has " + std::to_string(model->size / 1024) + " KiB");
     board.flash_size = static_cast<uint32_t>(kib * 1024);
     read_string(t, "contents", board.flash_source, ctx, where);
+
+    uint64_t byte = 0;
+    if (t.get("lock_power_up")) {
+        read_uint(t, "lock_power_up", 0x07, byte, ctx, where);
+        board.flash.lock_power_up = static_cast<uint8_t>(byte);
+    }
+    if (const toml::node* locks = t.get("locks")) {
+        for (auto&& [key, value] : as_table(*locks, ctx, where + " locks")) {
+            const std::string k(key.str());
+            unsigned block = 0;
+            for (char c : k) {
+                if (!std::isdigit(static_cast<unsigned char>(c)) || block > 255)
+                    profile_error(ctx, where, "lock key '" + k + "' must be a block number");
+                block = block * 10 + static_cast<unsigned>(c - '0');
+            }
+            auto v = value.value_exact<int64_t>();
+            if (k.empty() || !v || *v < 0 || *v > 0x07)
+                profile_error(ctx, where, "lock " + k + " must be a lock value 0..7");
+            board.flash.locks[block] = static_cast<uint8_t>(*v);
+        }
+    }
+    if (const toml::node* bytes = t.get("bytes")) {
+        for (auto&& [key, value] : as_table(*bytes, ctx, where + " bytes")) {
+            const uint32_t offset = parse_hex_key(std::string(key.str()), 0xFFFFFF, ctx, where);
+            auto v = value.value_exact<int64_t>();
+            if (!v || *v < 0 || *v > 0xFF)
+                profile_error(ctx, where, "byte " + std::string(key.str()) + " must be a byte");
+            board.flash_bytes[offset] = static_cast<uint8_t>(*v);
+        }
+    }
+    if (t.get("id_settle_us")) {
+        read_uint(t, "id_settle_us", 1'000'000, byte, ctx, where);
+        board.flash.id_settle_us = static_cast<uint32_t>(byte);
+    }
+    if (const toml::node* sectors = t.get("sectors")) {
+        // [[size, count], ...] from the part's low address up.
+        const toml::array* list = sectors->as_array();
+        uint64_t total = 0;
+        if (list) {
+            for (const toml::node& run : *list) {
+                const toml::array* pair = run.as_array();
+                auto size =
+                    pair && pair->size() == 2 ? (*pair)[0].value_exact<int64_t>() : std::nullopt;
+                auto count =
+                    pair && pair->size() == 2 ? (*pair)[1].value_exact<int64_t>() : std::nullopt;
+                if (!size || !count || *size < 1 || *size > 0x100000 || *count < 1 ||
+                    *count > 0xFFFF)
+                    profile_error(ctx, where, "sectors must be [size, count] pairs");
+                board.flash.sectors.push_back(
+                    {static_cast<uint32_t>(*size), static_cast<uint16_t>(*count)});
+                total += static_cast<uint64_t>(*size) * static_cast<uint64_t>(*count);
+            }
+        }
+        if (!list || total != board.flash_size)
+            profile_error(ctx, where,
+                          "sectors must be [size, count] pairs covering the part's " +
+                              std::to_string(board.flash_size) + " bytes");
+    }
+    read_bool(t, "tbl_active", board.flash.tbl_active, ctx, where);
+    read_bool(t, "wp_active", board.flash.wp_active, ctx, where);
+    byte = board.flash.gtk_register;
+    read_uint(t, "gtk_register", 0xFF, byte, ctx, where);
+    board.flash.gtk_register = static_cast<uint8_t>(byte);
+}
+
+void parse_faults_section(const toml::node& node, Board& board, const ProfileContext& ctx) {
+    const std::string where = "[faults]";
+    const toml::table& t = as_table(node, ctx, where);
+    static constexpr const char* known[] = {"kinds", nullptr};
+    refuse_unknown_keys(t, known, ctx, where);
+    const toml::node* kinds = t.get("kinds");
+    if (!kinds) return;
+    const toml::array* list = kinds->as_array();
+    if (!list) profile_error(ctx, where, "kinds must be a list of fault names");
+    for (const toml::node& kind : *list) {
+        auto text = kind.value_exact<std::string>();
+        if (!text) profile_error(ctx, where, "kinds must be a list of fault names");
+        try {
+            Faults{}.add(*text);
+        } catch (const FaultError& e) {
+            profile_error(ctx, where, e.what());
+        }
+        board.faults.push_back(*text);
+    }
 }
 
 void parse_firmware(const toml::node& node, Board& board, const ProfileContext& ctx) {
@@ -256,8 +359,17 @@ constexpr Section sections[] = {
     {"flash", parse_flash},       {"firmware", parse_firmware}, {"dos", parse_dos},
     {"cpu", parse_cpu},           {"cmos", parse_cmos},         {"timing", parse_timing},
     {"watchdog", parse_watchdog}, {"pci", parse_pci},           {"chipset", parse_chipset},
-    {"service", parse_service},   {nullptr, nullptr},
+    {"service", parse_service},   {"faults", parse_faults_section}, {nullptr, nullptr},
 };
+
+void apply_flash_bytes(Board& board, const ProfileContext& ctx) {
+    for (const auto& [offset, value] : board.flash_bytes) {
+        if (offset >= board.flash_image.size())
+            profile_error(ctx, "[flash]",
+                          "byte offset " + std::to_string(offset) + " lies beyond the part");
+        board.flash_image[offset] = value;
+    }
+}
 
 void load_flash_contents(Board& board, const ProfileContext& ctx) {
     const std::string& source = board.flash_source;
@@ -279,9 +391,27 @@ void load_flash_contents(Board& board, const ProfileContext& ctx) {
                           "image " + source + " holds " + std::to_string(board.flash_image.size()) +
                               " bytes, the part " + std::to_string(board.flash_size));
     }
+    apply_flash_bytes(board, ctx);
 }
 
 }  // namespace
+
+void set_board_part(Board& board, std::string_view name) {
+    const FlashModel* model = find_flash_model(name);
+    if (!model)
+        throw BoardError("unknown part '" + std::string(name) +
+                         "' (the parts are listed by --list-parts)");
+    board.flash.part = model->name;
+    if (board.flash_size == model->size) return;
+    board.flash_size = model->size;
+    if (board.flash_source == "erased" || board.flash_source == "demo") {
+        load_flash_contents(board, ProfileContext{board.name, {}});
+        return;
+    }
+    throw BoardError("board " + board.name + ": its flash image " + board.flash_source + " holds " +
+                     std::to_string(board.flash_image.size()) + " bytes, part " + model->name +
+                     " has " + std::to_string(model->size));
+}
 
 Board parse_board(std::string_view toml_text, const std::filesystem::path& base_dir,
                   std::string_view source_name) {

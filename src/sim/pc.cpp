@@ -5,6 +5,7 @@
 
 #include "sim/devices/bridge_rom_window.h"
 #include "sim/devices/cmos.h"
+#include "sim/devices/flash/make_flash_part.h"
 #include "sim/devices/flash_part.h"
 #include "sim/devices/flash_window.h"
 #include "sim/devices/keyboard_controller.h"
@@ -26,14 +27,23 @@ constexpr uint64_t timer_tick_ns = 54'925'493;
 // What a call into DOS or the video BIOS costs, roughly.
 constexpr uint64_t firmware_call_ns = 20'000;
 
-DosConfig with_board(const DosConfig& config, const Board& board) {
+DosConfig with_board(const DosConfig& config, const Board& board, const Faults& faults) {
     DosConfig c = config;
     c.oem_number = board.dos_oem_number;
     c.psp_segment = board.psp_segment;
     c.drive_letter = board.dos_drive_letter;
     // The service path's 64 KiB block is the first one a run allocates.
     if (board.service.faults.alloc) c.memory_faults.allocate_error.at_call = 1;
+    faults.apply_to(c.file_faults);
     return c;
+}
+
+Faults board_faults(const Board& board) {
+    try {
+        return parse_faults(board.faults);
+    } catch (const FaultError& e) {
+        throw BoardError("board " + board.name + ": " + e.what());
+    }
 }
 
 std::string hex(uint32_t value, int digits) {
@@ -42,10 +52,47 @@ std::string hex(uint32_t value, int digits) {
     return text;
 }
 
+// The board's part model, or nullptr for a plain ROM; refuses a part and
+// faults that do not fit together, since a fault the hardware cannot show
+// would pass unseen.
+const FlashModel* flash_model_of(const Board& board, const Faults& faults) {
+    const FlashFaults& f = faults.flash;
+    const bool flash_faults = f.erase_hang || f.erase_not_blank || f.stuck_bit_address ||
+                              f.fwh_status_bits || !f.locked_blocks.empty();
+    auto refuse = [&](const std::string& why) {
+        throw BoardError("board " + board.name + ": " + why);
+    };
+    if (board.flash.part.empty()) {
+        if (flash_faults) refuse("flash faults need a flash part model ([flash] part or --part)");
+        return nullptr;
+    }
+    const FlashModel* model = find_flash_model(board.flash.part);
+    if (!model || model->size != board.flash_size)
+        refuse("part '" + board.flash.part + "' is unknown or not of the board's flash size");
+    uint64_t layout = 0;
+    for (const EraseRegion& r : board.flash.sectors) layout += uint64_t{r.size} * r.count;
+    if (layout != 0 && layout != model->size)
+        refuse(std::string("its sector layout does not cover part ") + model->name);
+    const uint32_t base = static_cast<uint32_t>(0x1'0000'0000ull - model->size);
+    if (f.stuck_bit_address && *f.stuck_bit_address < base)
+        refuse("stuck-bit address " + hex(*f.stuck_bit_address, 8) + " is not in the flash part");
+    if (f.fwh_status_bits && model->command_set != CommandSet::firmware_hub)
+        refuse(std::string("fwh-status needs a firmware hub, not ") + model->name);
+    const unsigned blocks = model->lock_step ? model->size / model->lock_step : 0;
+    for (unsigned k : f.locked_blocks)
+        if (k >= blocks)
+            refuse("locked-block@" + std::to_string(k) + ": part " + model->name + " has " +
+                   std::to_string(blocks) + " lock registers");
+    return model;
+}
+
 }  // namespace
 
 Pc::Pc(const Board& board, const DosConfig& dos_config)
-    : board_(board), watchdog_(board.watchdog), flash_contents_(board.flash_image) {
+    : board_(board),
+      faults_(board_faults(board)),
+      watchdog_(board.watchdog),
+      flash_contents_(board.flash_image) {
     if (flash_contents_.size() != board_.flash_size)
         throw BoardError("board " + board_.name + ": the flash contents hold " +
                          std::to_string(flash_contents_.size()) + " bytes, the part " +
@@ -62,9 +109,16 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
                 own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides,
                                                      board_.service)),
                 BusKind::memory);
-    flash_window_ = std::make_unique<FlashWindow>(board_.flash_size,
-                                                  std::make_unique<PlainRom>(flash_contents_));
-    memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
+    std::unique_ptr<FlashPart> part = std::make_unique<PlainRom>(flash_contents_);
+    const FlashModel* model = flash_model_of(board_, faults_);
+    if (model) {
+        auto modelled =
+            make_flash_part(*model, flash_contents_, clock_, board_.flash, faults_.flash);
+        flash_model_ = modelled.get();
+        part = std::move(modelled);
+    }
+    flash_window_ = std::make_unique<FlashWindow>(board_.flash_size, std::move(part));
+    memory_.map(FlashWindow::first, 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
 
     // Legacy I/O: keyboard controller, port 61h, CMOS, the delay ports.
     kbc_ = std::make_unique<KeyboardController>(clock_, board_.kbc_busy_ns, board_.a20_open);
@@ -85,7 +139,7 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
         ports_.map(board_.service.port, 2, service, BusKind::io, false);
     }
 
-    dos_ = std::make_unique<Dos>(with_board(dos_config, board_));
+    dos_ = std::make_unique<Dos>(with_board(dos_config, board_, faults_));
     dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });
     // The program segment prefix stands in memory in front of the program.
     const uint32_t psp = uint32_t{board_.psp_segment} * 16;
@@ -123,6 +177,13 @@ void Pc::advance(uint64_t ns) {
 }
 
 void Pc::charge(BusKind kind) {
+    // Power fails before the cycle takes effect: the flash keeps what the
+    // part held, and an operation in progress leaves its bytes undefined.
+    if (++bus_cycles_ == faults_.power_loss_at_cycle) {
+        if (flash_model_) flash_model_->power_lost();
+        trace_.note(clock_.now_ns(), "power lost");
+        throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
+    }
     advance(cost(kind));
 }
 
@@ -240,13 +301,18 @@ void Pc::poke(uint32_t physical, uint8_t value) {
 // ---- Flash ROM -------------------------------------------------------------
 
 void Pc::set_flash_part(std::unique_ptr<FlashPart> part) {
+    flash_model_ = nullptr;
     flash_window_->set_part(std::move(part));
+}
+
+void Pc::finish_flash_operations() {
+    if (flash_model_) flash_model_->run_to_completion();
 }
 
 void Pc::set_rom_gate(RomGate* gate) {
     flash_window_->set_gate(gate);
     memory_.unmap(*flash_window_);
-    memory_.map(flash_window_->base(), 0xFFFFFFFF, *flash_window_,
+    memory_.map(FlashWindow::first, 0xFFFFFFFF, *flash_window_,
                 gate ? gate->rom_bus() : BusKind::rom_isa);
 }
 
@@ -349,6 +415,8 @@ void Pc::service_port_write(ServiceRegisters& registers) {
     const auto port = static_cast<uint16_t>(registers.edx);
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
+    // Power that fails at this cycle fails before the service can act on it.
+    if (service_ && faults_.power_loss_at_cycle == bus_cycles_ + 1) charge(BusKind::io);
     if (service_ && service_->port_write(*this, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in
         // the trace and counts against the watchdog.
@@ -370,6 +438,16 @@ MachineState Pc::end_state() const {
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
     if (service_) s.service_calls = service_->calls();
+    s.bus_cycles = bus_cycles_;
+    s.flash_base = flash_window_->base();
+    s.flash_part = flash_model_ ? flash_model_->model().name : "ROM";
+    if (flash_model_) {
+        s.flash_id_mode_left = flash_model_->in_id_mode();
+        s.erase_operations = flash_model_->erase_operations();
+        s.program_operations = flash_model_->program_operations();
+        for (const UnitCount& unit : flash_model_->units())
+            s.units.emplace_back(unit.erased, unit.programmed);
+    }
     return s;
 }
 

@@ -23,6 +23,7 @@
 #include "sim/core/virtual_clock.h"
 #include "sim/core/watchdog.h"
 #include "sim/devices/pci_board.h"
+#include "sim/faults.h"
 #include "sim/firmware/flash_service.h"
 
 namespace sim {
@@ -33,6 +34,8 @@ class TextScreen;
 class Cmos;
 class KeyboardController;
 class FlashPart;
+class FlashModelPart;
+struct UnitCount;
 class FlashWindow;
 class HostMemory;
 
@@ -49,6 +52,16 @@ struct MachineState {
     bool rom_writes_enabled = false;
     // Every call the firmware's flash service answered.
     std::vector<ServiceCallRecord> service_calls;
+    uint64_t bus_cycles = 0;  // since power-on
+    // The flash part: its model name ("ROM" for a plain ROM), whether it was
+    // left in ID or status mode, its operations, and per 4 KiB unit from its
+    // base upward how often each was erased and programmed.
+    std::string flash_part;
+    uint32_t flash_base = 0;
+    bool flash_id_mode_left = false;
+    unsigned erase_operations = 0;
+    unsigned program_operations = 0;
+    std::vector<std::pair<unsigned, unsigned>> units;  // erased, programmed
 };
 
 class Pc {
@@ -90,8 +103,15 @@ class Pc {
     // The contents the part works on in place (written back by the runner at
     // the end); change bytes, never the size.
     std::vector<uint8_t>& flash_contents() { return flash_contents_; }
-    // Replaces the part behind the window (a plain ROM at power-on).
+    // Replaces the part behind the window (the board's part model at
+    // power-on, or a plain ROM when it names none).
     void set_flash_part(std::unique_ptr<FlashPart> part);
+    // The board's part model; nullptr for a plain ROM or a part set by hand.
+    FlashModelPart* flash_model() { return flash_model_; }
+    // The faults of this run (the board's and the session's).
+    const Faults& faults() const { return faults_; }
+    // Power stays on after the program: pending flash work completes.
+    void finish_flash_operations();
     // The south bridge's decode and write enable; nullptr = decode it all and
     // let no write reach the part.
     void set_rom_gate(RomGate* gate);
@@ -147,6 +167,7 @@ class Pc {
     void poke(uint32_t physical, uint8_t value);
 
     MachineState end_state() const;
+    uint64_t bus_cycles() const { return bus_cycles_; }
 
   private:
     void charge(BusKind kind);
@@ -159,6 +180,9 @@ class Pc {
     void memory_cycle_write(uint32_t physical, uint8_t value);
 
     Board board_;
+    Faults faults_;
+    uint64_t bus_cycles_ = 0;
+    FlashModelPart* flash_model_ = nullptr;
     VirtualClock clock_;
     CpuState cpu_;
     Watchdog watchdog_;

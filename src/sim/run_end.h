@@ -1,6 +1,6 @@
 // How a simulated run ends, and the host-only exception that stops it from
 // inside the machine (a reset, a watchdog expiry, a key request with no key
-// left, or a fault the real hardware would not survive). The utility's core
+// left, a power loss, or a fault the real hardware would not survive). The utility's core
 // never sees or catches it.
 #pragma once
 
@@ -10,9 +10,10 @@
 
 namespace sim {
 
-enum class RunEnd { exit, reset, watchdog, no_key, fault };
+enum class RunEnd { exit, reset, watchdog, no_key, fault, power_loss };
 
-// The report's name of an end: "exit", "reset", "watchdog", "no-key", "fault".
+// The report's name of an end: "exit", "reset", "watchdog", "no-key", "fault",
+// "power-loss".
 constexpr const char* run_end_name(RunEnd end) {
     switch (end) {
         case RunEnd::exit:
@@ -25,6 +26,8 @@ constexpr const char* run_end_name(RunEnd end) {
             return "no-key";
         case RunEnd::fault:
             return "fault";
+        case RunEnd::power_loss:
+            return "power-loss";
     }
     return "fault";
 }

@@ -1,5 +1,7 @@
 #include "sim/session.h"
 
+#include <cstdio>
+
 #include "sim/devices/text_screen.h"
 
 namespace sim {
@@ -50,11 +52,34 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["files_open_at_end"] = machine.files_open;
     report["rom_writes_enabled"] = machine.rom_writes_enabled;
     report["service_calls"] = service_calls_report(machine.service_calls);
+    report["bus_cycles"] = machine.bus_cycles;
+    report["flash_part"] = machine.flash_part;
+    report["flash_id_mode_left"] = machine.flash_id_mode_left;
+    report["erase_operations"] = machine.erase_operations;
+    report["program_operations"] = machine.program_operations;
+    nlohmann::json units = nlohmann::json::array();
+    uint32_t address = machine.flash_base;
+    for (const auto& [erased, programmed] : machine.units) {
+        char text[12];
+        std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(address));
+        units.push_back({{"address", text}, {"erased", erased}, {"programmed", programmed}});
+        address += 0x1000;
+    }
+    report["units"] = units;
     return report;
 }
 
 SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner) {
     Board board = setup.board;
+    if (setup.part) set_board_part(board, *setup.part);
+    for (const std::string& kind : setup.faults) {
+        try {
+            Faults{}.add(kind);
+        } catch (const FaultError& e) {
+            throw SessionError(e.what());
+        }
+        board.faults.push_back(kind);
+    }
     if (setup.flash) {
         if (setup.flash->size() != board.flash_size)
             throw SessionError("flash contents of " + std::to_string(setup.flash->size()) +
@@ -80,6 +105,8 @@ SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner
 
     SessionResult result;
     result.outcome = runner(pc);
+    // Unless the power failed, the part finishes what it was doing.
+    if (result.outcome.end != RunEnd::power_loss) pc.finish_flash_operations();
     if (setup.inspect) setup.inspect(pc);
     pc.trace().set_sink(nullptr);
 

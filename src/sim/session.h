@@ -39,6 +39,10 @@ struct SessionSetup {
     CommandTail tail;
     std::string keys;
     FileFaults file_faults;
+    // A part model in place of the board's own (the flash size follows it).
+    std::optional<std::string> part;
+    // Faults by name (sim/faults.h), on top of the board's.
+    std::vector<std::string> faults;
     MemoryFaults memory_faults;
     std::ostream* trace = nullptr;      // one line per bus cycle when set
     DosConsole::Teletype console_echo;  // sees every console byte as it is written

@@ -13,6 +13,7 @@ namespace {
 TEST(FirmwareShadow, MirrorsTheTopOfTheFlashForEverySize) {
     for (uint32_t kib : {64u, 256u, 512u, 1024u}) {
         sim::Board board = sim::default_board();
+        board.flash.part.clear();  // a plain ROM of each size
         board.flash_size = kib * 1024;
         board.flash_image.assign(board.flash_size, 0x00);
         for (uint32_t i = 0; i < board.flash_size; ++i)

@@ -14,6 +14,7 @@ enum ExitStatus : int {
     exit_no_key = 4,      // the program waited for a key with none left
     exit_fault = 5,       // the machine stopped on a fault
     exit_host_error = 6,  // a host file could not be read or written
+    exit_power_loss = 7,  // the machine lost power (an injected power-loss fault)
 };
 
 constexpr int exit_status_for(sim::RunEnd end) {
@@ -27,6 +28,8 @@ constexpr int exit_status_for(sim::RunEnd end) {
             return exit_no_key;
         case sim::RunEnd::fault:
             return exit_fault;
+        case sim::RunEnd::power_loss:
+            return exit_power_loss;
     }
     return exit_fault;
 }
@@ -38,6 +41,7 @@ inline constexpr const char* exit_status_help =
     "  3  the simulator's watchdog stopped the run\n"
     "  4  the program asked for a key and none was left\n"
     "  5  the machine stopped on a fault\n"
-    "  6  a host file could not be read or written\n";
+    "  6  a host file could not be read or written\n"
+    "  7  the machine lost power (--fault power-loss@N)\n";
 
 }  // namespace kovsim

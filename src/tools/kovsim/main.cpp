@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +19,8 @@
 #include "host_files.h"
 #include "live_console.h"
 #include "sim/board.h"
+#include "sim/devices/flash/flash_model.h"
+#include "sim/faults.h"
 #include "sim/session.h"
 #include "simlink/binding.h"
 
@@ -30,6 +33,9 @@ struct Options {
     std::optional<std::string> service;
     bool list_boards = false;
     std::vector<std::string> words;
+    std::optional<std::string> part;
+    bool list_parts = false;
+    std::vector<std::string> faults;
 };
 
 int usage_error(const std::string& message) {
@@ -69,6 +75,17 @@ std::optional<std::string> unusable_drive(const std::string& drive) {
     return std::nullopt;
 }
 
+// One line per part model: name, ID word (device * 100h + manufacturer),
+// size in KiB, description.
+void list_parts() {
+    for (const sim::FlashModel* m = sim::flash_models; m->name; ++m) {
+        char id[8];
+        std::snprintf(id, sizeof id, "0x%04X", static_cast<unsigned>(m->id_word()));
+        std::cout << m->name << "  " << id << "  " << m->size / 1024 << "  " << m->description
+                  << "\n";
+    }
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -89,6 +106,16 @@ int run(const Options& options) {
             return usage_error(error.what());
         }
     }
+
+    try {
+        if (options.part) sim::set_board_part(setup.board, *options.part);
+        sim::parse_faults(options.faults);
+    } catch (const sim::BoardError& error) {
+        return usage_error(error.what());
+    } catch (const sim::FaultError& error) {
+        return usage_error(error.what());
+    }
+    setup.faults = options.faults;
 
     if (options.tail && !options.words.empty())
         return usage_error("give the command tail either as --tail or as words, not both");
@@ -200,6 +227,15 @@ int main(int argc, char** argv) {
     app.add_option("--report", options.report, "write the end state as JSON to FILE")
         ->option_text("FILE");
     app.add_flag("--list-boards", options.list_boards, "list the boards and exit");
+    app.add_option("--part", options.part,
+                   "flash part model in place of the board's (the flash size follows it)")
+        ->option_text("MODEL");
+    app.add_flag("--list-parts", options.list_parts, "list the flash part models and exit");
+    app.add_option("--fault", options.faults,
+                   std::string("inject a fault (repeatable): ") + sim::fault_kinds_help)
+        ->option_text("KIND")
+        ->allow_extra_args(false)
+        ->take_all();
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
@@ -216,6 +252,10 @@ int main(int argc, char** argv) {
     try {
         if (options.list_boards) {
             list_boards();
+            return kovsim::exit_ok;
+        }
+        if (options.list_parts) {
+            list_parts();
             return kovsim::exit_ok;
         }
         return run(options);

@@ -1,0 +1,98 @@
+// The simulator's flash part models as data: one row per part, with the IDs,
+// size, command addressing, erase layout, lock registers and busy times its
+// datasheet gives. The command-set models (JEDEC, firmware hub, SST 28SF040,
+// page write) read their behaviour from the row; a row never says which
+// family a flashing program might think the part belongs to.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace sim {
+
+enum class CommandSet : uint8_t {
+    jedec,         // AA,55 unlock cycles at two decoded offsets
+    firmware_hub,  // single-write commands (FF, 90, 70, 50, 20/D0, 40)
+    sst28,         // SST 28SF040: no unlock cycles, read-sequence data protection
+    page_write,    // Winbond W29C0x0: AA,55,A0 then a page of bytes
+};
+
+// How a part leaves ID mode.
+enum class ResetKind : uint8_t {
+    either,      // AA,55,F0 or a bare F0 at any address
+    short_only,  // a bare F0 at any address (so AA,55,F0 works through its last cycle)
+    long_only,   // only a fully decoded AA,55,F0
+};
+
+// What the low offsets read in ID mode.
+enum class IdLayout : uint8_t {
+    plain,     // 0 = manufacturer, 1 = device, 2 = protect status 00, repeating
+    eon,       // 0 and 1 = 7F continuation, 100h = manufacturer, 101h = device
+    imt,       // 0 = 7F continuation, 1 = device, 100h = manufacturer
+    x16_byte,  // x16 part in byte mode: manufacturer at byte 0, device at byte 2
+};
+
+// A run of equal erase units from low to high address; a list ends with {0, 0}.
+struct EraseRegion {
+    uint32_t size;
+    uint16_t count;
+
+    bool operator==(const EraseRegion&) const = default;
+};
+
+// Typical busy times in nanoseconds.
+struct BusyTimes {
+    uint64_t program_ns;  // one byte (a whole page for page-write parts)
+    uint64_t sector_erase_ns;
+    uint64_t block_erase_ns;
+    uint64_t chip_erase_ns;
+    // After entering or leaving ID mode, reads keep their old meaning this long.
+    uint64_t id_settle_ns = 0;
+};
+
+struct FlashModel {
+    const char* name;
+    uint8_t manufacturer;
+    uint8_t device;
+    uint32_t size;
+    CommandSet command_set;
+    // JEDEC unlock offsets and the address bits the part decodes for them.
+    uint16_t unlock1;
+    uint16_t unlock2;
+    uint16_t decode_mask;
+    ResetKind reset;
+    IdLayout id_layout;
+    uint8_t id_offset3;          // what offset 3 reads in ID mode
+    const EraseRegion* sectors;  // JEDEC 30, SST 28SF040 20/D0, firmware-hub 20/D0, page size
+    const EraseRegion* blocks;   // JEDEC 50; nullptr: no block erase
+    bool chip_erase;             // JEDEC 80,..,10 (SST 28SF040 30,30)
+    // Lock registers in the register space below the array: one per
+    // `lock_step` bytes (0: none); `register_select_bit` is the address line
+    // that is 0 for a register cycle (22, or 23 on the parts that use it).
+    uint32_t lock_step;
+    uint8_t register_select_bit;
+    uint8_t lock_power_up;
+    // Offset of the boot-block status byte in ID mode (0: none).
+    uint32_t boot_status_offset;
+    bool gtk_commands;  // answers the GTK protection-register cycles
+    BusyTimes times;
+    const char* description;
+
+    // The ID word as flashing programs build it: device * 100h + manufacturer.
+    uint16_t id_word() const { return static_cast<uint16_t>(device << 8 | manufacturer); }
+};
+
+// Every model, ended by a row whose name is nullptr.
+extern const FlashModel flash_models[];
+
+// The model of that name (in any case), or nullptr.
+const FlashModel* find_flash_model(std::string_view name);
+
+// The erase region list's unit that holds `offset`: its first offset and size.
+struct EraseUnit {
+    uint32_t first;
+    uint32_t size;
+};
+bool find_erase_unit(const EraseRegion* regions, uint32_t offset, EraseUnit& unit);
+
+}  // namespace sim

@@ -1,0 +1,104 @@
+// What every modelled flash part shares, whatever its command set: the array
+// (the machine's flash contents, worked on in place), the embedded program
+// and erase operations on the virtual clock with their status bits, the lock
+// registers of the register space below the array, the injected faults, and
+// the counters a report shows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sim/core/virtual_clock.h"
+#include "sim/devices/flash/flash_model.h"
+#include "sim/devices/flash/flash_settings.h"
+#include "sim/devices/flash_part.h"
+#include "sim/faults.h"
+
+namespace sim {
+
+// How often one 4 KiB unit of the part was erased and programmed.
+struct UnitCount {
+    unsigned erased = 0;
+    unsigned programmed = 0;
+};
+
+class FlashModelPart : public FlashPart {
+  public:
+    FlashModelPart(const FlashModel& model, std::span<uint8_t> array, const VirtualClock& clock,
+                   const FlashSettings& settings, const FlashFaults& faults);
+
+    const FlashModel& model() const { return model_; }
+    uint32_t base() const { return static_cast<uint32_t>(0x1'0000'0000ull - model_.size); }
+
+    // Left in ID or status mode (reads would not return the array).
+    virtual bool in_id_mode() const = 0;
+    // Busy with an embedded operation at the current virtual time.
+    bool busy() const;
+    // Power fails now: an operation in progress leaves its bytes undefined.
+    void power_lost();
+    // Power stays on after the program ends: what is pending completes.
+    virtual void run_to_completion() {}
+
+    unsigned erase_operations() const { return erase_operations_; }
+    unsigned program_operations() const { return program_operations_; }
+    const std::vector<UnitCount>& units() const { return units_; }
+
+    // The register space (lock registers at block offset + 2).
+    bool is_register_cycle(uint32_t address) const override;
+    uint32_t register_base() const override;
+    uint8_t register_read(uint32_t offset) override;
+    void register_write(uint32_t offset, uint8_t value) override;
+    uint8_t lock_register(unsigned block) const { return locks_.at(block); }
+
+  protected:
+    uint64_t now() const { return clock_.now_ns(); }
+    // Reads while an embedded operation runs: DQ7 the complement of the
+    // data's bit 7 (0 during erase), DQ6 toggling on every read.
+    uint8_t toggle_status();
+    // Programming only clears bits.
+    enum class Programmed : uint8_t {
+        done,
+        locked,    // the block refused it: nothing changed
+        timed_out  // a bit would not clear: the embedded algorithm runs past its limit
+    };
+    Programmed program_byte(uint32_t offset, uint8_t value);
+    // A JEDEC part whose operation ran past its limit: DQ5 reads 1 and DQ6
+    // goes on toggling until a reset command (F0).
+    bool exceeded_limit() const { return exceeded_; }
+    void reset_after_limit();
+    // Erases [first, first + size) to FFh; false when a block refused it.
+    bool erase_range(uint32_t first, uint32_t size, uint64_t busy_ns);
+    // Starts an embedded operation over [first, first + size).
+    void start_busy(uint32_t first, uint32_t size, uint64_t busy_ns, bool erase, uint8_t data);
+    // A write-protected block: its lock register's write lock, or a pin.
+    bool write_locked(uint32_t offset) const;
+    void count_program(uint32_t offset);
+    void count_erase(uint32_t first, uint32_t size);
+    // The byte as stored with the stuck bit, if it lies there.
+    uint8_t with_stuck_bit(uint32_t offset, uint8_t value) const;
+
+    // The row, with the profile's sector layout when it gives one.
+    FlashModel model_;
+    std::span<uint8_t> array_;
+    const VirtualClock& clock_;
+    const FlashSettings settings_;
+    const FlashFaults faults_;
+
+  private:
+    std::vector<EraseRegion> sectors_;  // the profile's layout, terminated
+    std::vector<uint8_t> locks_;
+    std::vector<UnitCount> units_;
+    unsigned erase_operations_ = 0;
+    unsigned program_operations_ = 0;
+    // The embedded operation in progress.
+    uint64_t busy_until_ns_ = 0;
+    uint32_t busy_first_ = 0;
+    uint32_t busy_size_ = 0;
+    bool busy_erase_ = false;
+    uint8_t busy_data_ = 0;
+    bool toggle_ = false;
+    bool exceeded_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,59 @@
+// Faults a run can inject, named as on kovsim's command line and in a board
+// profile's [faults] list, parsed once here and handed to the models that
+// own them: the flash part, DOS's file calls, and the machine's power.
+//
+//   erase-hang          an erase never ends: DQ6 keeps toggling
+//   erase-not-blank     the first byte of an erased sector never reads FFh
+//   stuck-bit@ADDR[:B]  bit B (default 0) at physical ADDR cannot be programmed to 0
+//   fwh-status@BITS     firmware-hub erase and program end with these status bits
+//   locked-block@K      firmware-hub block K stays write-locked
+//   file-read@N         the Nth DOS file read fails
+//   short-write@N       the Nth DOS file write writes less than asked
+//   power-loss@N        the machine loses power at bus cycle N
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/dos/file_faults.h"
+
+namespace sim {
+
+class FaultError : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
+
+struct FlashFaults {
+    bool erase_hang = false;
+    bool erase_not_blank = false;
+    std::optional<uint32_t> stuck_bit_address;  // physical
+    uint8_t stuck_bit = 0;
+    uint8_t fwh_status_bits = 0;
+    std::set<unsigned> locked_blocks;
+};
+
+struct Faults {
+    FlashFaults flash;
+    unsigned file_read_at = 0;         // 0: never
+    unsigned short_write_at = 0;       // 0: never
+    uint64_t power_loss_at_cycle = 0;  // 0: never
+
+    // Adds one fault by its name; throws FaultError for a malformed one.
+    void add(std::string_view kind);
+    // The DOS file faults these imply, on top of `faults`.
+    void apply_to(FileFaults& faults) const;
+};
+
+// Every fault of the list; throws FaultError naming the first malformed one.
+Faults parse_faults(const std::vector<std::string>& kinds);
+
+// One line listing the fault names, for help texts.
+extern const char* const fault_kinds_help;
+
+}  // namespace sim
