@@ -13,8 +13,8 @@
 
 #include "sim/board_pci.h"
 #include "sim/core/watchdog.h"
-#include "sim/firmware/service_profile.h"
 #include "sim/devices/flash/flash_settings.h"
+#include "sim/firmware/service_profile.h"
 
 namespace sim {
 

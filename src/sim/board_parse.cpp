@@ -356,10 +356,18 @@ struct Section {
 };
 
 constexpr Section sections[] = {
-    {"flash", parse_flash},       {"firmware", parse_firmware}, {"dos", parse_dos},
-    {"cpu", parse_cpu},           {"cmos", parse_cmos},         {"timing", parse_timing},
-    {"watchdog", parse_watchdog}, {"pci", parse_pci},           {"chipset", parse_chipset},
-    {"service", parse_service},   {"faults", parse_faults_section}, {nullptr, nullptr},
+    {"flash", parse_flash},
+    {"firmware", parse_firmware},
+    {"dos", parse_dos},
+    {"cpu", parse_cpu},
+    {"cmos", parse_cmos},
+    {"timing", parse_timing},
+    {"watchdog", parse_watchdog},
+    {"pci", parse_pci},
+    {"chipset", parse_chipset},
+    {"service", parse_service},
+    {"faults", parse_faults_section},
+    {nullptr, nullptr},
 };
 
 void apply_flash_bytes(Board& board, const ProfileContext& ctx) {
