@@ -1,5 +1,6 @@
 #include "flash_map_svg.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "rom_layout.h"
@@ -44,7 +45,13 @@ std::string flash_map_svg(const FlashMap& map) {
     const int grid_width = columns * (cell + gap);
     const int grid_height = rows * (cell + gap);
     const int legend_top = top_margin + grid_height + 30;
-    const int width = axis_width + grid_width + 20;
+    // Monospace text: about 8.5 pixels a character at 14 px, 7.3 at 12 px.
+    size_t longest_label = 0;
+    for (const LegendEntry& entry : map.legend)
+        longest_label = std::max(longest_label, entry.label.size());
+    const int width =
+        std::max({axis_width + grid_width + 20, 16 + static_cast<int>(map.heading.size() * 17 / 2),
+                  axis_width + 30 + static_cast<int>(longest_label * 73 / 10)});
     const int height = legend_top + static_cast<int>(map.legend.size()) * legend_row + 10;
 
     std::ostringstream svg;
