@@ -29,8 +29,11 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 std::string plain_message_text(Message message) {
-    std::string_view stored = kovrom::message_text(message);
-    stored = stored.substr(0, stored.find('$'));
+    // Stored texts end in "$" and carry no NUL: measure them up to the "$".
+    const char* text = kovrom::message_text(message);
+    size_t length = 0;
+    while (text[length] != '$') ++length;
+    const std::string_view stored(text, length);
     std::string plain;
     size_t start = 0;
     while (start <= stored.size()) {

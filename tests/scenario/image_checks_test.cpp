@@ -272,6 +272,10 @@ TEST(ImageChecks, MacUpdateRefusals) {
     sim::Board zero_boot_block = board_with("via686_service_register_256k");
     zero_boot_block.service.boot_block_size = 0;
     const sim::Board info_fails = board_with("via686_service_register_256k", {"service-info"});
+    // A failed read of the board's top 64 KiB: the block does not hold the
+    // board's bytes and must not be written back.
+    const sim::Board read_fails =
+        board_with("via686_service_register_256k", {"service-status@3:5"});
     const sim::Board plain = board_with("via686_service_register_256k");
     const struct {
         const char* what;
@@ -295,6 +299,7 @@ TEST(ImageChecks, MacUpdateRefusals) {
          "\n\n\r     Update MAC code now...\n\rErase flash part fail!\n\r"},
         {"get info failed", info_fails, kovimg::make_image(six),
          "\n\n\r     Update MAC code now...\n\rErase flash part fail!\n\r"},
+        {"flash top unread", read_fails, kovimg::make_image(six), "\n\rRead File Fail!\n\r"},
     };
     for (const auto& c : cases) {
         auto r = run_scenario(mac_update(c.board, c.flash, "001122334455"));
