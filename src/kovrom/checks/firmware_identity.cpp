@@ -58,35 +58,36 @@ bool identity_at(const uint8_t* piece, uint16_t offset, const uint8_t identity[4
     return true;
 }
 
+// The three digits at file offset `at`: from the piece in the buffer (file
+// offset `start`, `length` bytes), and those past it from the next piece.
+bool take_digits(uint16_t handle, uint32_t start, uint16_t length, uint32_t at, uint8_t digits[3]) {
+    uint8_t taken = 0;
+    for (; taken < 3 && at + taken < start + length; ++taken)
+        digits[taken] = search_buffer()[at + taken - start];
+    if (taken == 3) return true;
+    const uint32_t next = start + length;
+    if (!read_second_piece(handle, 0, piece_length(next))) return false;
+    for (; taken < 3; ++taken) digits[taken] = search_buffer()[at + taken - next];
+    return true;
+}
+
 // Searches the file from its start for the identity and reads the version
-// digits after it, which may lie in the next piece. A read error ends the
-// search as the end of the file does; a match whose digits would lie past
-// the end of the file is no complete identity and is not found either.
+// digits after it. A read error ends the search as the end of the file
+// does; a match whose digits would lie past the end of the file is no
+// complete identity and is not found either.
 bool find_file_version(uint16_t handle, const uint8_t identity[4], uint16_t* version) {
     const uint32_t size = run.rom_file.file_size;
     for (uint32_t start = 0; start < size; start += search_piece) {
         const uint16_t length = piece_length(start);
         if (!read_second_piece(handle, 0, length)) return false;
-        const uint8_t* piece = search_buffer();
         for (uint16_t offset = 0; offset + 4u <= length;
              offset = static_cast<uint16_t>(offset + 4)) {
-            if (!identity_at(piece, offset, identity)) continue;
+            if (!identity_at(search_buffer(), offset, identity)) continue;
             const uint32_t match = start + offset;
-            if (match + file_block_size > size) return false;
             uint8_t digits[3];
-            for (uint8_t i = 0; i < 3; ++i) {
-                const uint32_t at = match + file_digits_offset + i - start;
-                if (at < length) {
-                    digits[i] = piece[at];
-                } else {
-                    // The digits run into the next piece: read it and take them from there.
-                    if (!read_second_piece(handle, 0, piece_length(start + length))) return false;
-                    start += length;
-                    for (uint8_t j = i; j < 3; ++j)
-                        digits[j] = search_buffer()[match + file_digits_offset + j - start];
-                    break;
-                }
-            }
+            if (match + file_block_size > size ||
+                !take_digits(handle, start, length, match + file_digits_offset, digits))
+                return false;
             *version = version_of(digits);
             return true;
         }
