@@ -6,7 +6,8 @@ namespace sim {
 
 const char* const fault_kinds_help =
     "erase-hang, erase-not-blank, stuck-bit@ADDR[:BIT], fwh-status@BITS, locked-block@K, "
-    "file-read@N, short-write@N, power-loss@N";
+    "file-read@N, short-write@N, power-loss@N, service-status@F:N, service-info, "
+    "check-buffer@K, check-buffer-aaaa@K, service-stale-read@N, alloc";
 
 namespace {
 
@@ -42,7 +43,14 @@ void Faults::add(std::string_view kind) {
                                                  "short-write", "power-loss"};
     bool is_known = false;
     for (std::string_view k : known) is_known = is_known || name == k;
-    if (!is_known) refuse(kind, "unknown kind");
+    if (!is_known) {
+        try {
+            if (parse_service_fault(kind, service)) return;
+        } catch (const std::invalid_argument& error) {
+            throw FaultError(error.what());
+        }
+        refuse(kind, "unknown kind");
+    }
 
     if (name == "erase-hang" || name == "erase-not-blank") {
         if (has_arg) refuse(kind, "takes no argument");

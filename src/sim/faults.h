@@ -10,6 +10,7 @@
 //   file-read@N         the Nth DOS file read fails
 //   short-write@N       the Nth DOS file write writes less than asked
 //   power-loss@N        the machine loses power at bus cycle N
+//   and the firmware flash service's kinds (sim/firmware/service_faults.h)
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "sim/dos/file_faults.h"
+#include "sim/firmware/service_faults.h"
 
 namespace sim {
 
@@ -43,6 +45,7 @@ struct Faults {
     unsigned file_read_at = 0;         // 0: never
     unsigned short_write_at = 0;       // 0: never
     uint64_t power_loss_at_cycle = 0;  // 0: never
+    ServiceFaults service;
 
     // Adds one fault by its name; throws FaultError for a malformed one.
     void add(std::string_view kind);

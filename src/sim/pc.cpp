@@ -32,9 +32,10 @@ DosConfig with_board(const DosConfig& config, const Board& board, const Faults& 
     c.oem_number = board.dos_oem_number;
     c.psp_segment = board.psp_segment;
     c.drive_letter = board.dos_drive_letter;
-    // The service path's 64 KiB block is the first one a run allocates.
-    if (board.service.faults.alloc) c.memory_faults.allocate_error.at_call = 1;
     faults.apply_to(c.file_faults);
+    // The service path's 64 KiB block is the first one a run allocates.
+    if (board.service.faults.alloc || faults.service.alloc)
+        c.memory_faults.allocate_error.at_call = 1;
     return c;
 }
 
@@ -134,7 +135,9 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     chipset_ = install_chipset(*this, board_.chipset);
     // The firmware's flash service, raised through its port.
     if (board_.service.mode != ServiceMode::none) {
-        RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(board_.service));
+        ServiceProfile profile = board_.service;
+        add_service_faults(profile.faults, faults_.service);
+        RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(profile));
         set_flash_service(&service);
         ports_.map(board_.service.port, 2, service, BusKind::io, false);
     }
@@ -437,7 +440,6 @@ MachineState Pc::end_state() const {
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
-    if (service_) s.service_calls = service_->calls();
     s.bus_cycles = bus_cycles_;
     s.flash_base = flash_window_->base();
     s.flash_part = flash_model_ ? flash_model_->model().name : "ROM";
@@ -448,6 +450,7 @@ MachineState Pc::end_state() const {
         for (const UnitCount& unit : flash_model_->units())
             s.units.emplace_back(unit.erased, unit.programmed);
     }
+    if (service_) s.service_calls = service_->calls();
     return s;
 }
 

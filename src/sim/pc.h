@@ -50,8 +50,6 @@ struct MachineState {
     unsigned files_open = 0;
     // Every byte of the flash decoded by the south bridge and writable through it.
     bool rom_writes_enabled = false;
-    // Every call the firmware's flash service answered.
-    std::vector<ServiceCallRecord> service_calls;
     uint64_t bus_cycles = 0;  // since power-on
     // The flash part: its model name ("ROM" for a plain ROM), whether it was
     // left in ID or status mode, its operations, and per 4 KiB unit from its
@@ -62,6 +60,8 @@ struct MachineState {
     unsigned erase_operations = 0;
     unsigned program_operations = 0;
     std::vector<std::pair<unsigned, unsigned>> units;  // erased, programmed
+    // Every call the firmware's flash service answered.
+    std::vector<ServiceCallRecord> service_calls;
 };
 
 class Pc {

@@ -51,7 +51,6 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["flat_limits"] = machine.flat_limits;
     report["files_open_at_end"] = machine.files_open;
     report["rom_writes_enabled"] = machine.rom_writes_enabled;
-    report["service_calls"] = service_calls_report(machine.service_calls);
     report["bus_cycles"] = machine.bus_cycles;
     report["flash_part"] = machine.flash_part;
     report["flash_id_mode_left"] = machine.flash_id_mode_left;
@@ -66,6 +65,7 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
         address += 0x1000;
     }
     report["units"] = units;
+    report["service_calls"] = service_calls_report(machine.service_calls);
     return report;
 }
 

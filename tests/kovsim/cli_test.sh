@@ -155,23 +155,6 @@ TOML
     expect_status 0 --drive "$work/drive" --tail ' /L'
     ! grep -q 'warning' "$work/err" || fail "warning for a tail with its blank: $(cat "$work/err")"
     ;;
-service)
-    expect_status 2 --service smm --drive "$work/drive"
-    grep -q "smm" "$work/err" || fail "no reason given for a bad service mode: $(cat "$work/err")"
-    # The default board gets a parameter-area service: the update goes through it.
-    head -c 262144 /dev/urandom >"$work/drive/BIOS.ROM"
-    expect_status 0 --service area --drive "$work/drive" --flash "$work/flash.bin" \
-        --report "$work/report" BIOS.ROM
-    cmp -s "$work/flash.bin" "$work/drive/BIOS.ROM" || fail "the service did not write the image"
-    grep -q '"service_calls"' "$work/report" || fail "report has no service calls"
-    tr -d ' \n' <"$work/report" | grep -q '"service_calls":\[{"ecx":0,"edi":0,"function":139' ||
-        fail "the first call is not the area's open command: $(cat "$work/report")"
-    # A service board without its service takes the direct path.
-    expect_status 0 --board via686_service_register_256k --service none --drive "$work/drive" \
-        --report "$work/report" BIOS.ROM
-    tr -d ' \n' <"$work/report" | grep -q '"service_calls":\[\]' ||
-        fail "calls made with the service taken away: $(cat "$work/report")"
-    ;;
 list_parts)
     expect_status 0 --list-parts
     grep -q '^SST39SF020  0xB6BF  256  .' "$work/out" || fail "no SST39SF020 line: $(cat "$work/out")"
@@ -213,6 +196,23 @@ map)
     grep -q 'class="unit reserved" data-unit="63"' "$work/run.svg" || fail "the top unit is not reserved"
     expect_status 2 --drive "$work/drive" --map "$work/missing/run.svg" BIOS.ROM
     grep -q -- "--map '$work/missing/run.svg'" "$work/err" || fail "unwritable map: $(cat "$work/err")"
+    ;;
+service)
+    expect_status 2 --service smm --drive "$work/drive"
+    grep -q "smm" "$work/err" || fail "no reason given for a bad service mode: $(cat "$work/err")"
+    # The default board gets a parameter-area service: the update goes through it.
+    head -c 262144 /dev/urandom >"$work/drive/BIOS.ROM"
+    expect_status 0 --service area --drive "$work/drive" --flash "$work/flash.bin" \
+        --report "$work/report" BIOS.ROM
+    cmp -s "$work/flash.bin" "$work/drive/BIOS.ROM" || fail "the service did not write the image"
+    grep -q '"service_calls"' "$work/report" || fail "report has no service calls"
+    tr -d ' \n' <"$work/report" | grep -q '"service_calls":\[{"ecx":0,"edi":0,"function":139' ||
+        fail "the first call is not the area's open command: $(cat "$work/report")"
+    # A service board without its service takes the direct path.
+    expect_status 0 --board via686_service_register_256k --service none --drive "$work/drive" \
+        --report "$work/report" BIOS.ROM
+    tr -d ' \n' <"$work/report" | grep -q '"service_calls":\[\]' ||
+        fail "calls made with the service taken away: $(cat "$work/report")"
     ;;
 *)
     fail "unknown case $case_name"

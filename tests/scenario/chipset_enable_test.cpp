@@ -120,9 +120,10 @@ TEST(ChipsetEnable, EverySupportedBridgeIsNamedAndOpenedByExactlyItsSteps) {
     }
 }
 
-// The set-up checks nothing it wrote: with BIOS lock enable set, the firmware
-// undoes BIOSWE at once, and the bridge is still named as if all were well.
-TEST(ChipsetEnable, BiosLockLeavesTheRomReadOnlyBehindANamedBridge) {
+// With BIOS lock enable set, the firmware undoes BIOSWE at once: the set-up
+// reads the bit back and ends the run there, before any flash cycle, rather
+// than go on to blame a part that never saw its commands.
+TEST(ChipsetEnable, BiosLockEndsTheRunAtTheChipsetWithTheRomReadOnly) {
     kovrom_test::Scenario s;
     s.board = "ich5_bios_lock";
     s.words = {"/I"};
@@ -132,7 +133,11 @@ TEST(ChipsetEnable, BiosLockLeavesTheRomReadOnlyBehindANamedBridge) {
         smis = dynamic_cast<const sim::IchBridge&>(*pc.chipset().rom_gate).smi_count();
     };
     const kovrom_test::ScenarioResult r = kovrom_test::run_scenario(s);
-    EXPECT_EQ(r.console.rfind("\n\rChipset Vendor : Intel ICH5             ", 0), 0u);
+    EXPECT_EQ(r.console,
+              "\n\rChipset Vendor : Intel ICH5             "
+              "\n\r   - ERROR -    Chipset Initialize failed.....");
+    for (const std::string& line : r.trace)
+        EXPECT_EQ(line.find("mem R FF"), std::string::npos) << line;
     EXPECT_EQ(register_writes(r.trace),
               (std::vector<std::string>{"pci 1F.0 4E <- 03", "pci 1F.0 E3 <- FF"}));
     EXPECT_EQ(smis, 1u);

@@ -18,8 +18,10 @@ using kovrom_test::Scenario;
 
 const std::string rom_256k = kovrom_test::as_string(kovrom_test::make_image(256 * 1024));
 
-kovrom_test::ScenarioResult run_tail(const std::string& tail) {
+kovrom_test::ScenarioResult run_tail(const std::string& tail,
+                                     const std::string& board = "default") {
     Scenario s;
+    s.board = board;
     s.raw_tail = tail;
     s.files["BIOS.ROM"] = rom_256k;
     auto r = run_scenario(s);
@@ -91,10 +93,11 @@ TEST(DriverDispatch, UsageTextOnTheScreen) {
 }
 
 // The banner, the file name and the size come before the path choice; what
-// follows belongs to the paths.
+// follows belongs to the paths. (With no ISA bridge the direct path ends
+// before its probe replaces the size code.)
 TEST(DriverDispatch, UpdateRunShowsBannerNameAndSizeThenReadsTheFirmwareBytes) {
     Scenario s;
-    s.board_profile = sim::load_board("default");
+    s.board_profile = sim::load_board("no_isa_bridge");
     s.board_profile->firmware_overrides[0xF479] = '5';
     s.board_profile->firmware_overrides[0xF409] = 0x38;
     s.raw_tail = " BIOS.ROM /C";
@@ -118,8 +121,9 @@ TEST(DriverDispatch, SaveAndMacRunsOpenNoRomFile) {
         {"M shows no name", " /M001122334455", banner},
         {"M before S", " X.ROM /S /M0011", banner},
     };
+    // With no ISA bridge the direct path ends before its own save.
     for (const auto& c : cases) {
-        auto r = run_tail(c.tail);
+        auto r = run_tail(c.tail, "no_isa_bridge");
         EXPECT_EQ(r.console.substr(0, c.start.size()), c.start) << c.what;
         EXPECT_EQ(r.console.find("ROM Size"), std::string::npos) << c.what;
         EXPECT_EQ(r.console.find("ROM File Name", c.start.size()), std::string::npos) << c.what;
@@ -147,14 +151,15 @@ bool ends_with(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The service path, most of the direct path, the GPNV erase and the identity
-// check are not built yet: a run that reaches one ends with the message
-// pending at that point (the service path's first step leaves "no service"
-// pending and goes on to the direct path, whose chipset set-up is built).
-// These expectations change as those paths land.
+// The default board's firmware has no flash service: the service path's
+// first step leaves "no service" pending and goes on to the direct path, and
+// the GPNV erase ends with that message. The identity check refuses an
+// image on firmware without a "_TG_" block. The default board's part is
+// identified, so the direct path updates it. These
+// expectations change as the paths land.
 TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
     const std::string opened = banner + file_name_line("BIOS.ROM") + size_line("00040000");
-    const std::string size_fail = "\n\r   - ERROR -    Get File size fail!\n\r";
+    const std::string complete = "\r     Flash Complete ....." + std::string(14, ' ') + "\n\r";
     const std::string tag_not_found = "\n\r   - ERROR -    BIOS Tag Not Found.....";
     const struct {
         const char* what;
@@ -162,14 +167,18 @@ TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
         std::string start;
         std::string end;
     } cases[] = {
-        {"update through the service path", " BIOS.ROM", opened, no_service},
-        {"O skips the service path", " BIOS.ROM /O", opened, size_fail},
-        {"save", " SAVE.ROM /S", banner + file_name_line("SAVE.ROM"), no_service},
-        {"MAC update", " /M001122334455", banner, no_service},
+        {"update through the service path", " BIOS.ROM", opened, complete},
+        {"O skips the service path", " BIOS.ROM /O", opened, complete},
+        {"save", " SAVE.ROM /S", banner + file_name_line("SAVE.ROM"),
+         "\n\r\n\r\x10 BIOS ROM data saving successful.\n\r"},
+        // No file is open for M: the direct path stops at its size check.
+        {"MAC update", " /M001122334455", banner, "\n\r   - ERROR -    File size not mach!\n\r"},
         {"identity check on firmware without a tag", " BIOS.ROM /K", opened + tag_not_found,
          opened + tag_not_found},
         {"GPNV erase before I and L: nothing but its message", " /L /I /G", no_service, no_service},
-        {"identification before L, without banner", " /L /I", "\n\rChipset Vendor : ", usage},
+        // The last ID read of the probe: the default board's part.
+        {"identification before L, without banner", " /L /I",
+         "\n\rChipset Vendor : ", "\r\n2AAA B6BF "},
     };
     for (const auto& c : cases) {
         auto r = run_tail(c.tail);

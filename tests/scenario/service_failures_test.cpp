@@ -94,4 +94,16 @@ TEST(ServiceFailures, ShortImageReadProgramsNothing) {
     EXPECT_TRUE(calls_of(r, 2).empty());
 }
 
+// "$RUP" only at F000:FFFC counts as no service: the direct path takes
+// over, and its first step replaces the no-service message.
+TEST(ServiceFailures, AbsentServiceLeavesTheUpdateToTheDirectPath) {
+    const sim::Board board = board_with("via686_service_rup_at_end_256k");
+    auto s = update(board);
+    auto r = run_scenario(s);
+    EXPECT_NE(r.console.find("\n\rChipset Vendor : "), std::string::npos) << message_of(r);
+    EXPECT_EQ(r.console.find("KOV RUP"), std::string::npos) << message_of(r);
+    EXPECT_TRUE(calls(r).empty());
+    EXPECT_TRUE(kovrom_test::same_bytes(s.files.at("BIOS.ROM"), kovrom_test::as_string(r.flash)));
+}
+
 }  // namespace

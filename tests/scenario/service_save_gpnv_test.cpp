@@ -17,7 +17,7 @@ const std::string saved = "\n\r\n\r\x10 BIOS ROM data saving successful.\n\r";
 const std::string cannot_create = long_error("Can't creat file !");
 
 sim::Board with_size_code(sim::Board board, uint32_t flash_kib, uint8_t code) {
-    board.flash.part.clear();  // a plain ROM of the size the case needs
+    board.flash.part.clear();  // a plain ROM of the new size behind the service
     board.flash_size = flash_kib * 1024;
     board.flash_image = kovrom_test::make_image(board.flash_size, 0x33);
     board.firmware_overrides[0xF479] = code;

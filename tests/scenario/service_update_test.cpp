@@ -46,7 +46,7 @@ TEST(ServiceUpdate, WritesTheImageAndShowsEachStepInBothModes) {
         bool area;
     } cases[] = {
         {"via686_service_register_256k", "SST 39SF020A", false},
-        {"via686_service_area_512k", "SST 49LF004A", true},
+        {"via686_service_area_512k", "SST 39SF040", true},
         {"via686_service_class38_256k", "SST 39SF020A", true},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 
 #include "machine_fixture.h"
 #include "sim/board_parse.h"
+#include "sim/faults.h"
 #include "sim/firmware/flash_service.h"
 
 namespace {
@@ -233,6 +234,19 @@ TEST(FlashService, FaultsHitTheirOwnCallOnly) {
     info->service_port_write(r);
     EXPECT_NE(r.eax & 0xFFFF, 0u);
     EXPECT_EQ(r.ebx, reversed_rup) << "no sizes from a failed get info";
+}
+
+// The same kinds in the run's fault list (--fault, or a profile's [faults])
+// reach the service beside those of its own section.
+TEST(ServiceFaults, RunFaultListReachesTheService) {
+    sim::Board board = service_board(sim::ServiceMode::register_image, {"service-status@3:2"});
+    board.faults = {"service-status@3:1"};
+    auto pc = make_pc(board);
+    EXPECT_NE(call(*pc, 3, 0x1000, 0x1000), 0);
+    EXPECT_NE(call(*pc, 3, 0x1000, 0x1000), 0);
+    EXPECT_EQ(call(*pc, 3, 0x1000, 0x1000), 0);
+    EXPECT_THROW(sim::parse_faults({"service-status@3"}), sim::FaultError);
+    EXPECT_TRUE(sim::parse_faults({"alloc"}).service.alloc);
 }
 
 TEST(ServiceFaults, KindsParseIntoTheirFaultsAndMalformedOnesAreRefused) {

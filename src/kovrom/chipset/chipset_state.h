@@ -11,6 +11,8 @@ struct ChipsetState {
     // The south bridge function the bus scan found, with register 08h in the
     // low byte, or chipset_none_found; 0 before the scan.
     PciConfigAddress chipset_address = 0;
+    // The enable routine read its ROM write enable back and found it off.
+    bool rom_write_refused = false;
 };
 
 }  // namespace kovrom

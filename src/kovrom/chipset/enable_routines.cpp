@@ -42,9 +42,13 @@ void enable_piix4() {
 }
 
 // BIOS_CNTL bit 0 (BIOSWE), then FWH_DEC_EN1 bits 7/6 for the top 1 MiB.
+// With BIOS lock enable (bit 1) set by the firmware, turning BIOSWE on raises
+// an SMI whose handler may turn it off again: then no command would reach the
+// part, so the bit is read back.
 void enable_ich() {
     set_bits(0x4E, 0x01);
     set_bits(0xE3, 0xC0);
+    if ((pci_read_byte(found_bridge(), 0x4E) & 0x01) == 0) run.chipset.rom_write_refused = true;
 }
 
 // Reg 40h opens the BIOS decode; reg 45h bit 6 is the flash write enable and

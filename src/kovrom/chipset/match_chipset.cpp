@@ -35,7 +35,12 @@ bool set_up_chipset() {
     run.pending_message = Message::chipset_initialize_failed;
     if (find_south_bridge(isa_bridge_class) == chipset_none_found) return false;
     run.pending_message = Message::chipset_not_supported;
-    return match_chipset(pci_read_word(found_function_ids(), 0));
+    if (!match_chipset(pci_read_word(found_function_ids(), 0))) return false;
+    // A bridge that would not open its ROM for writing: the part is not to
+    // blame for what follows, so the run ends here.
+    if (!run.chipset.rom_write_refused) return true;
+    run.pending_message = Message::chipset_initialize_failed;
+    return false;
 }
 
 }  // namespace kovrom

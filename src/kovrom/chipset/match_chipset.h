@@ -12,7 +12,8 @@ namespace kovrom {
 bool match_chipset(uint16_t vendor_id);
 
 // The direct path's chipset set-up: the ISA bridge scan, then match_chipset,
-// each failure with its message pending.
+// each failure with its message pending; a bridge whose ROM write enable
+// read back off ends it with "Chipset Initialize failed.....".
 bool set_up_chipset();
 
 }  // namespace kovrom

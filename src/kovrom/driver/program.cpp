@@ -8,7 +8,7 @@
 #include "kovrom/driver/rom_file.h"
 #include "kovrom/driver/run_state.h"
 #include "kovrom/driver/support_lists.h"
-#include "kovrom/flash/direct_update.h"
+#include "kovrom/driver/update_tail.h"
 #include "kovrom/machine.h"
 #include "kovrom/service/gpnv_erase.h"
 #include "kovrom/service/service_update.h"
@@ -46,7 +46,7 @@ void start_up() {
         erase_gpnv();
         end_with_message();
     }
-    if (option_set(option_identify)) direct_update();
+    if (option_set(option_identify)) take_direct_path();
     if (option_set(option_support_lists)) {
         print_support_lists();
         end_immediately();
@@ -64,7 +64,7 @@ void start_up() {
 
     run.rom_size_code = machine::far_read8(firmware_segment, rom_size_code_offset);
     run.firmware_class = machine::far_read8(firmware_segment, firmware_class_offset);
-    if (option_set(option_direct_path)) direct_update();
+    if (option_set(option_direct_path)) take_direct_path();
     run_service_update();
 }
 

@@ -1,19 +1,54 @@
-// The direct path. Only its first step, the chipset set-up, is built so far:
-// a run that gets past it ends with the message that was pending when the
-// path began.
+// The direct path: chipset set-up, the S option, flat addressing, the probe,
+// the I option's end, the size check and the part's name, then the erase and
+// program passes.
 #include "kovrom/flash/direct_update.h"
 
 #include "kovrom/chipset/match_chipset.h"
+#include "kovrom/driver/console.h"
 #include "kovrom/driver/exit.h"
+#include "kovrom/driver/flash_part_lines.h"
+#include "kovrom/driver/rom_file.h"
 #include "kovrom/driver/run_state.h"
+#include "kovrom/flash/direct_passes.h"
+#include "kovrom/flash/flat_entry.h"
+#include "kovrom/flash/probe.h"
+#include "kovrom/flash/save_flash_direct.h"
 
 namespace kovrom {
 
+namespace {
+
+bool option_set(OptionFlags option) {
+    return (run.option_flags & option) != 0;
+}
+
+}  // namespace
+
 void direct_update() {
-    const PendingMessage on_entry = run.pending_message;
     if (!set_up_chipset()) end_with_message();
-    run.pending_message = on_entry;
-    end_with_message();
+    if (option_set(option_save)) {
+        save_flash_direct();
+        end_with_message();
+    }
+    if (!enter_flat_addressing()) end_with_message();
+    uint8_t row = 0;
+    const bool found = probe_flash_part(&row);
+    // The trace lines of the probe are the whole output.
+    if (option_set(option_identify)) end_immediately();
+    if (found) {
+        run.pending_message = Message::file_size_not_match;
+        if (!check_rom_size()) end_with_message();
+    }
+    print_flash_part_vendor(run.family.identified_id);
+    run.pending_message = Message::flash_part_not_supported;
+    if (!found) end_with_message();
+    // A firmware-hub block whose lock would not clear fails every erase and
+    // program in it: stop before anything is erased.
+    if (run.family.block_left_locked) {
+        run.pending_message = Message::erase_flash_part_fail;
+        end_with_message();
+    }
+    if (!run_direct_passes(row)) end_with_message();
 }
 
 }  // namespace kovrom

@@ -1,5 +1,11 @@
 #include "kovrom/flash/flash_catalogue.h"
 
+#include "kovrom/flash/family_identify.h"
+#include "kovrom/flash/fwh_commands.h"
+#include "kovrom/flash/jedec_commands.h"
+#include "kovrom/flash/page_program.h"
+#include "kovrom/flash/sst28_commands.h"
+
 namespace kovrom {
 
 namespace {
@@ -7,30 +13,33 @@ namespace {
 // The empty probe rows accept no ID.
 void accept_nothing() {}
 
-// A page-write part erases each page as part of writing it.
-bool erase_not_needed(uint32_t, uint16_t) {
-    return true;
-}
-
 }  // namespace
 
-// Identify, erase and program of the JEDEC, firmware-hub and SST 28SF040
-// families come with the identification and command-set code; until then
-// their slots are empty.
-constexpr FlashPartDescriptor am29f002_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor mx29f002_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst39sf020_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst49lf002a_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor gtk35lv020_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor aaa555_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor am29f040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor hy29f040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor fwh_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst49lf004_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor v29c51004_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor gtk35lv040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor sst28sf040_family = {nullptr, nullptr, nullptr};
-constexpr FlashPartDescriptor w29c040_family = {nullptr, erase_not_needed, nullptr};
+constexpr FlashPartDescriptor am29f002_family = {identify_am29f002, jedec_erase_with<addr_555_aaa>,
+                                                 jedec_program_with<addr_555_aaa>};
+constexpr FlashPartDescriptor mx29f002_family = {identify_mx29f002, jedec_erase_with<addr_555_2aa>,
+                                                 jedec_program_with<addr_555_2aa>};
+constexpr FlashPartDescriptor sst39sf020_family = {
+    identify_sst39sf020, jedec_erase_with<addr_5555_2aaa>, jedec_program_with<addr_5555_2aaa>};
+constexpr FlashPartDescriptor sst49lf002a_family = {
+    identify_sst49lf002a, jedec_erase_with<addr_5555_2aaa>, jedec_program_with<addr_5555_2aaa>};
+constexpr FlashPartDescriptor gtk35lv020_family = {
+    identify_gtk35lv020, jedec_erase_with<addr_5555_2aaa>, jedec_program_with<addr_5555_2aaa>};
+constexpr FlashPartDescriptor aaa555_family = {identify_aaa555, jedec_erase_with<addr_aaa_555>,
+                                               jedec_program_with<addr_aaa_555>};
+constexpr FlashPartDescriptor am29f040_family = {
+    identify_am29f040, jedec_erase_with<addr_5555_2aaa>, jedec_program_with<addr_5555_2aaa>};
+constexpr FlashPartDescriptor hy29f040_family = {identify_hy29f040, jedec_erase_with<addr_555_2aa>,
+                                                 jedec_program_with<addr_555_2aa>};
+constexpr FlashPartDescriptor fwh_family = {identify_fwh, fwh_erase, fwh_program};
+constexpr FlashPartDescriptor sst49lf004_family = {
+    identify_sst49lf004, jedec_erase_with<addr_5555_2aaa>, jedec_program_with<addr_5555_2aaa>};
+constexpr FlashPartDescriptor v29c51004_family = {
+    identify_v29c51004, jedec_erase_with<addr_5555_2aaa>, jedec_program_with<addr_5555_2aaa>};
+constexpr FlashPartDescriptor gtk35lv040_family = {
+    identify_gtk35lv040, jedec_erase_with<addr_5555_2aaa>, jedec_program_with<addr_5555_2aaa>};
+constexpr FlashPartDescriptor sst28sf040_family = {identify_sst28sf040, sst28_erase, sst28_program};
+constexpr FlashPartDescriptor w29c040_family = {identify_w29c040, page_write_erase, page_program};
 // Never erases or programs: no part is ever found through it.
 constexpr FlashPartDescriptor no_family = {accept_nothing, nullptr, nullptr};
 

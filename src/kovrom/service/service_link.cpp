@@ -18,11 +18,15 @@ constexpr uint16_t open_area_command = 0x008B;
 
 bool find_firmware_signature(const char* signature, uint16_t* after, uint16_t* word) {
     for (uint16_t offset = 0; offset < last_position; offset += signature_step) {
-        uint8_t bytes[4];
-        machine::far_read_block(service_table_segment, offset, bytes, sizeof bytes);
+        // The first byte alone rules out nearly every position.
+        if (machine::far_read8(service_table_segment, offset) != static_cast<uint8_t>(signature[0]))
+            continue;
+        uint8_t bytes[3];
+        machine::far_read_block(service_table_segment, static_cast<uint16_t>(offset + 1), bytes,
+                                sizeof bytes);
         bool match = true;
-        for (uint8_t i = 0; i < 4; ++i)
-            match = match && bytes[i] == static_cast<uint8_t>(signature[i]);
+        for (uint8_t i = 0; i < 3; ++i)
+            match = match && bytes[i] == static_cast<uint8_t>(signature[i + 1]);
         if (!match) continue;
         *after = static_cast<uint16_t>(offset + 4);
         uint8_t low = machine::far_read8(service_table_segment, *after);

@@ -12,7 +12,7 @@
 #include "kovrom/driver/rom_file.h"
 #include "kovrom/driver/run_state.h"
 #include "kovrom/driver/text_screen.h"
-#include "kovrom/flash/direct_update.h"
+#include "kovrom/driver/update_tail.h"
 #include "kovrom/machine.h"
 #include "kovrom/platform/cmos_reset.h"
 #include "kovrom/service/flash_areas.h"
@@ -117,7 +117,7 @@ bool attempt() {
 void run_service_update() {
     ServiceState& service = run.service;
     run.pending_message = Message::no_rup_service;
-    if (!discover_flash_service(run.firmware_class, &service.link)) direct_update();
+    if (!discover_flash_service(run.firmware_class, &service.link)) take_direct_path();
 
     if (!option_set(option_save) && !option_set(option_mac_code)) {
         run.pending_message = Message::file_size_not_match;

@@ -63,4 +63,14 @@ bool parse_service_fault(std::string_view kind, ServiceFaults& faults) {
     return true;
 }
 
+void add_service_faults(ServiceFaults& faults, const ServiceFaults& more) {
+    faults.failing_calls.insert(faults.failing_calls.end(), more.failing_calls.begin(),
+                                more.failing_calls.end());
+    faults.info_fails = faults.info_fails || more.info_fails;
+    if (more.check_buffer_from) faults.check_buffer_from = more.check_buffer_from;
+    if (more.check_buffer_aaaa_from) faults.check_buffer_aaaa_from = more.check_buffer_aaaa_from;
+    if (more.stale_read_at) faults.stale_read_at = more.stale_read_at;
+    faults.alloc = faults.alloc || more.alloc;
+}
+
 }  // namespace sim

@@ -33,4 +33,7 @@ struct ServiceFaults {
 // fault; throws std::invalid_argument for a service fault written wrongly.
 bool parse_service_fault(std::string_view kind, ServiceFaults& faults);
 
+// `more` added to `faults` (a board's own and those of the command line).
+void add_service_faults(ServiceFaults& faults, const ServiceFaults& more);
+
 }  // namespace sim

@@ -47,7 +47,7 @@ std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
             line += "stopped on a fault" + after + ": " + outcome.message;
             break;
         case sim::RunEnd::power_loss:
-            line += "the machine lost power" + after + ": " + outcome.message;
+            line += "the machine lost power" + after + " (" + outcome.message + ")";
             break;
     }
     if (!flash_file.empty()) line += "; flash written back to " + flash_file;

@@ -1,0 +1,49 @@
+#include "kovrom/flash/block_registers.h"
+
+#include "kovrom/machine.h"
+
+namespace kovrom {
+
+namespace {
+
+constexpr unsigned lock_registers = 8;
+constexpr uint32_t registers_256k = 0xFFBC0002u;
+constexpr uint32_t registers_512k = 0xFFB80002u;
+// The part with ID 3C20h selects its registers with A23 low.
+constexpr uint16_t a23_select_id = 0x3C20;
+constexpr uint32_t registers_a23_select = 0xFF780002u;
+constexpr uint8_t unlocked = 0x00;
+// A register write takes effect at once; one that has not after this many
+// tries is frozen by its lock-down bit.
+constexpr unsigned unlock_tries = 0x100;
+
+void clear_registers(uint32_t first, uint32_t step) {
+    for (unsigned k = 0; k < lock_registers; ++k) machine::phys_write8(first + k * step, unlocked);
+}
+
+bool unlock(uint32_t lock_register) {
+    for (unsigned tries = 0; tries < unlock_tries; ++tries) {
+        machine::phys_write8(lock_register, unlocked);
+        if (machine::phys_read8(lock_register) == unlocked) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void clear_block_registers_256k() {
+    clear_registers(registers_256k, 0x8000);
+}
+
+void clear_block_registers_512k() {
+    clear_registers(registers_512k, 0x10000);
+}
+
+bool unlock_fwh_blocks(uint16_t id) {
+    const uint32_t first = id == a23_select_id ? registers_a23_select : registers_512k;
+    for (unsigned k = 0; k < lock_registers; ++k)
+        if (!unlock(first + k * 0x10000)) return false;
+    return true;
+}
+
+}  // namespace kovrom

@@ -1,0 +1,34 @@
+#include "kovrom/flash/busy_wait.h"
+
+#include "kovrom/machine.h"
+
+namespace kovrom {
+namespace {
+
+constexpr uint16_t system_control_port = 0x61;
+constexpr uint8_t refresh_toggle_bit = 0x10;
+// Polls per toggle bound: a poll (two flash reads or a status command and
+// read, plus this port read) takes well over 0.25 us on any bus, so a fast
+// poll never uses up this count before the toggles run out.
+constexpr uint32_t polls_per_toggle = 64;
+
+uint8_t refresh_level() {
+    return machine::in8(system_control_port) & refresh_toggle_bit;
+}
+
+}  // namespace
+
+BusyWaitBound::BusyWaitBound(uint32_t toggles)
+    : toggles_left_(toggles), polls_left_(toggles * polls_per_toggle), level_(refresh_level()) {}
+
+bool BusyWaitBound::expired() {
+    const uint8_t level = refresh_level();
+    if (level != level_) {
+        level_ = level;
+        if (toggles_left_ != 0) --toggles_left_;
+    }
+    if (polls_left_ != 0) --polls_left_;
+    return toggles_left_ == 0 || polls_left_ == 0;
+}
+
+}  // namespace kovrom

@@ -1,0 +1,116 @@
+#include "kovrom/flash/direct_passes.h"
+
+#include "kovrom/driver/console.h"
+#include "kovrom/driver/options.h"
+#include "kovrom/driver/progress.h"
+#include "kovrom/driver/rom_file.h"
+#include "kovrom/driver/run_state.h"
+#include "kovrom/machine.h"
+
+namespace kovrom {
+namespace {
+
+constexpr uint8_t rom_size_code_512k = '3';
+constexpr uint32_t top_64k = 0x10000;
+
+// The found row's areas as distances below 4 GiB: where the NVRAM area
+// starts and how long the boot block at the top is.
+struct PartAreas {
+    uint32_t nvram_distance;
+    uint32_t boot_block_length;
+};
+
+PartAreas found_areas(uint8_t row) {
+    if (run.rom_size_code == rom_size_code_512k) {
+        if (row >= probe_list_512k_rows) return {0, 0};
+        return {probe_list_512k[row].nvram_distance, probe_list_512k[row].boot_block_length};
+    }
+    if (row >= probe_list_256k_rows) return {0, 0};
+    return {top_64k - probe_list_256k[row].nvram_offset,
+            top_64k - probe_list_256k[row].boot_block_offset};
+}
+
+bool erase_pass(const FlashPartDescriptor& family, uint32_t file_size) {
+    run.pending_message = Message::erase_flash_part_fail;
+    print_message(Message::line_break);
+    print_progress_bar();
+    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
+        const uint32_t unit = 0u - d;
+        if (advance_progress(d)) continue;
+        if (blank_check(unit)) continue;
+        if (!family.erase(unit, flash_unit_size)) return false;
+    }
+    print_message(Message::erasing_done);
+    return true;
+}
+
+bool program_pass(const FlashPartDescriptor& family, uint32_t file_size) {
+    print_progress_bar();
+    const uint8_t* unit_data = run.transfer.transfer_buffer;
+    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
+        const uint32_t unit = 0u - d;
+        run.pending_message = Message::read_file_fail;
+        // A short read fails too: the unit must never get stale bytes.
+        if (!read_rom_piece(0, flash_unit_size)) return false;
+        run.pending_message = Message::write_flash_part_fail;
+        if (advance_progress(d)) continue;  // its file bytes are dropped
+        if (!family.program(unit, unit_data, flash_unit_size)) return false;
+    }
+    print_message(Message::programming_done);
+    return true;
+}
+
+}  // namespace
+
+const FlashPartDescriptor& found_family(uint8_t row) {
+    if (run.rom_size_code == rom_size_code_512k)
+        return row < probe_list_512k_rows ? *probe_list_512k[row].descriptor : no_family;
+    return row < probe_list_256k_rows ? *probe_list_256k[row].descriptor : no_family;
+}
+
+void compute_reserved_area(uint8_t row) {
+    const PartAreas areas = found_areas(row);
+    const uint32_t n = areas.nvram_distance;
+    const uint32_t k = areas.boot_block_length;
+    const bool boot_block = (run.option_flags & option_program_boot_block) != 0;
+    const bool nvram = (run.option_flags & option_program_nvram) != 0;
+    ReservedArea& reserved = run.reserved;
+    if (!boot_block && nvram) {
+        reserved.reserved_start = k;
+        reserved.reserved_length = k;
+    } else if (boot_block && !nvram) {
+        reserved.reserved_start = n;
+        reserved.reserved_length = n - k;
+    } else if (!boot_block && !nvram) {
+        reserved.reserved_start = n;
+        reserved.reserved_length = n;
+    }
+    reserved.reserved_remaining = reserved.reserved_length;
+}
+
+bool blank_check(uint32_t address) {
+    for (uint32_t i = 0; i < flash_unit_size; ++i)
+        if (machine::phys_read8(address + i) != 0xFF) return false;
+    return true;
+}
+
+bool run_direct_passes(uint8_t row) {
+    const FlashPartDescriptor& family = found_family(row);
+    if (family.erase == nullptr || family.program == nullptr) {
+        run.pending_message = Message::flash_part_not_supported;
+        return false;
+    }
+    const uint32_t file_size = run.rom_file.file_size;
+    compute_reserved_area(row);
+    print_message(Message::separator_line);
+
+    // The passes read the file into the buffer's start; only the service
+    // path ever moves the transfer window.
+    run.transfer.window_offset = 0;
+    if (!erase_pass(family, file_size)) return false;
+    run.reserved.reserved_remaining = run.reserved.reserved_length;
+    if (!program_pass(family, file_size)) return false;
+    return true;
+}
+
+}  // namespace kovrom

@@ -1,0 +1,21 @@
+#include "kovrom/flash/flat_entry.h"
+
+#include "kovrom/driver/run_state.h"
+#include "kovrom/platform/flat_memory.h"
+
+namespace kovrom {
+
+bool enter_flat_addressing() {
+    switch (enter_flat_mode()) {
+        case flat_mode_entered:
+            return true;
+        case flat_mode_refused_v86:
+            run.pending_message = Message::due_to_emm386;
+            return false;
+        default:
+            run.pending_message = Message::chipset_initialize_failed;
+            return false;
+    }
+}
+
+}  // namespace kovrom

@@ -1,0 +1,18 @@
+// The firmware-hub command set: one command byte written to the address
+// being worked on, progress and errors in a status byte.
+#pragma once
+
+#include <stdint.h>
+
+namespace kovrom {
+
+// Read array, then clear the status register's error bits.
+void fwh_clear_status(uint32_t address);
+// The read-status command and the status byte it makes the part return.
+uint8_t fwh_read_status(uint32_t address);
+
+// Erases the block that holds `address` (one block erase, whatever `count`).
+bool fwh_erase(uint32_t address, uint16_t count);
+bool fwh_program(uint32_t destination, const uint8_t* source, uint16_t count);
+
+}  // namespace kovrom

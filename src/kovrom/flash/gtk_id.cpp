@@ -1,0 +1,85 @@
+// The GTK parts: their ID read and the command cycles that prepare a
+// GTK 35LV020 for the update.
+#include "kovrom/flash/gtk_parts.h"
+
+#include "kovrom/flash/id_reads.h"
+#include "kovrom/machine.h"
+
+namespace kovrom {
+
+namespace {
+
+constexpr uint8_t gtk_maker = 0x9B;
+constexpr unsigned gtk_maker_tries = 3;
+constexpr uint8_t autoselect_command = 0x90;
+constexpr uint8_t reset_command = 0xF0;
+constexpr uint16_t settle_writes = 0xFFFF;
+constexpr uint16_t io_delay_port = 0xE0;
+
+struct GtkAddresses {
+    uint32_t base;
+    uint32_t first;   // base + 5555h
+    uint32_t second;  // base + 2AAAh
+};
+
+bool gtk_addresses(GtkAddresses* at) {
+    if (!flash_base(&at->base)) return false;
+    at->first = at->base + addr_5555_2aaa.first;
+    at->second = at->base + addr_5555_2aaa.second;
+    return true;
+}
+
+void command(const GtkAddresses& at, uint8_t code) {
+    machine::phys_write8(at.first, 0xAA);
+    machine::phys_write8(at.second, 0x55);
+    machine::phys_write8(at.first, code);
+}
+
+// A command with its argument byte written at base + 4.
+void command_with(const GtkAddresses& at, uint8_t code, uint8_t argument) {
+    command(at, code);
+    machine::phys_write8(at.base + 4, argument);
+    io_delay();
+}
+
+}  // namespace
+
+uint16_t read_gtk_id() {
+    GtkAddresses at;
+    if (!gtk_addresses(&at)) return no_id_read;
+    uint8_t maker = 0;
+    for (unsigned tries = 0; tries < gtk_maker_tries; ++tries) {
+        command(at, autoselect_command);
+        maker = machine::phys_read8(at.base);
+        if (maker == gtk_maker) break;
+    }
+    command(at, autoselect_command);
+    const uint8_t device = machine::phys_read8(at.base + 1);
+    // Back to read-array mode: a part left answering its codes would hand
+    // them to the save and the blank check in place of its contents.
+    command(at, reset_command);
+    return static_cast<uint16_t>((device << 8) | maker);
+}
+
+// The cycles are sent exactly as the part expects them; the fifth group only
+// when the register read in the fourth is not FFh.
+void send_gtk_command_cycles() {
+    GtkAddresses at;
+    if (!gtk_addresses(&at)) return;
+    command(at, 0xB0);
+    io_delay();
+    command(at, 0xB8);
+    io_delay();
+    command_with(at, 0x50, 0x80);
+    command(at, 0xC0);
+    const uint8_t state = machine::phys_read8(at.base + 4);
+    io_delay();
+    if (state != 0xFF) {
+        command_with(at, 0x50, 0x81);
+        command_with(at, 0x51, 0x00);
+        command_with(at, 0x51, 0x01);
+    }
+    for (uint16_t i = 0; i < settle_writes; ++i) machine::out8(io_delay_port, 0);
+}
+
+}  // namespace kovrom

@@ -1,0 +1,50 @@
+// The erase and program routines shared by the JEDEC unlock-cycle families.
+#pragma once
+
+#include <stdint.h>
+
+#include "kovrom/flash/jedec_addressing.h"
+
+namespace kovrom {
+
+// The two unlock addresses of erase and program commands.
+struct CommandAddresses {
+    uint32_t first;   // U1
+    uint32_t second;  // U2
+};
+
+// Erase and program commands unlock in the top 64 KiB below 4 GiB, whatever
+// the part's base: every listed part maps its top there.
+inline constexpr uint32_t command_window = 0xFFFF0000u;
+
+inline constexpr CommandAddresses command_addresses(JedecAddressing addressing) {
+    return {command_window + addressing.first, command_window + addressing.second};
+}
+
+// AAh, 55h, F0h: back to read-array mode.
+void jedec_reset(const CommandAddresses& unlock);
+
+// Waits until two reads in a row at `address` agree in DQ6, the toggle bit
+// that changes on every read while an embedded operation runs. False when
+// the bound of `bound_toggles` refresh-toggle periods passes first.
+bool wait_toggle(uint32_t address, uint32_t bound_toggles);
+
+// Erases the sectors that hold [address, address + count), count 0 standing
+// for 0x10000, as the family state's sector_size and erase_command say.
+bool jedec_erase(JedecAddressing addressing, uint32_t address, uint16_t count);
+// Programs `count` bytes from `source`. Only a part that stays busy past
+// the bound fails here: the verify finds bytes that did not take.
+bool jedec_program(JedecAddressing addressing, uint32_t destination, const uint8_t* source,
+                   uint16_t count);
+
+// The routines with a family's addressing bound in, for the descriptors.
+template <JedecAddressing addressing>
+bool jedec_erase_with(uint32_t address, uint16_t count) {
+    return jedec_erase(addressing, address, count);
+}
+template <JedecAddressing addressing>
+bool jedec_program_with(uint32_t destination, const uint8_t* source, uint16_t count) {
+    return jedec_program(addressing, destination, source, count);
+}
+
+}  // namespace kovrom

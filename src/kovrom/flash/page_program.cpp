@@ -1,0 +1,35 @@
+#include "kovrom/flash/page_program.h"
+
+#include "kovrom/flash/busy_wait.h"
+#include "kovrom/flash/jedec_commands.h"
+#include "kovrom/machine.h"
+
+namespace kovrom {
+namespace {
+
+constexpr uint32_t page_bytes = 0x100;
+constexpr CommandAddresses unlock = command_addresses(addr_5555_2aaa);
+
+}  // namespace
+
+bool page_write_erase(uint32_t, uint16_t) {
+    return true;
+}
+
+bool page_program(uint32_t destination, const uint8_t* source, uint16_t count) {
+    const uint32_t bytes = count == 0 ? 0x10000u : count;
+    if (bytes % page_bytes != 0) return false;
+    for (uint32_t page = 0; page < bytes; page += page_bytes) {
+        machine::phys_write8(unlock.first, 0xAA);
+        machine::phys_write8(unlock.second, 0x55);
+        machine::phys_write8(unlock.first, 0xA0);
+        // The part closes its load window about 200 us after the last byte,
+        // so the page's bytes go out back to back.
+        for (uint32_t i = 0; i < page_bytes; ++i)
+            machine::phys_write8(destination + page + i, source[page + i]);
+        if (!wait_toggle(destination + page + page_bytes - 1, program_wait_toggles)) return false;
+    }
+    return true;
+}
+
+}  // namespace kovrom
