@@ -142,30 +142,40 @@ int main(int argc, char** argv) {
     make_cmd->add_option("out", make.out, "the image file to write")
         ->required()
         ->option_text("OUT");
-    make_cmd->add_option("--size", make.size, "image size: 256K, 512K or 1M (default 256K)");
-    make_cmd->add_option("--size-code", make.size_code,
-                         "the size code at F479 (default: that of the size)");
-    make_cmd->add_option("--class", make.firmware_class,
-                         "the firmware class at F409: a character or a hex byte (default A; 8 or "
-                         "0x38 carries the boot block checksum)");
-    make_cmd->add_option("--fill", make.fill, "filler byte (default FF)");
+    make_cmd->add_option("--size", make.size, "image size: 256K, 512K or 1M (default 256K)")
+        ->option_text("SIZE");
+    make_cmd
+        ->add_option("--size-code", make.size_code,
+                     "the size code at F479 (default: that of the size)")
+        ->option_text("BYTE");
+    make_cmd
+        ->add_option("--class", make.firmware_class,
+                     "the firmware class at F409: a character or a hex byte (default A; 8 or "
+                     "0x38 carries the boot block checksum)")
+        ->option_text("BYTE");
+    make_cmd->add_option("--fill", make.fill, "filler byte (default FF)")->option_text("BYTE");
     make_cmd->add_option("--random", make.seed, "seeded random contents instead of the filler")
         ->option_text("SEED");
     make_cmd->add_option("--identity", make.identity, "a _TG_ identity block with these four bytes")
         ->option_text("ABCD");
     make_cmd->add_option("--version", make.version, "its three version digits (default 100)")
         ->option_text("DDD");
-    make_cmd->add_option("--identity-at", make.identity_at,
-                         "F000 offset of the _TG_ tag, a multiple of 4 (default F100)");
+    make_cmd
+        ->add_option("--identity-at", make.identity_at,
+                     "F000 offset of the _TG_ tag, a multiple of 4 (default F100)")
+        ->option_text("OFFSET");
     make_cmd
         ->add_option("--mac", make.mac,
                      "a $MA record with these code bytes in hex (00:11:22:33:44:55 or "
-                     "001122334455; empty for none)")
+                     "001122334455; \"\" for a record with no code bytes)")
         ->option_text("HEX");
-    make_cmd->add_option("--mac-at", make.mac_at,
-                         "F000 offset of the $MA record, even (default F600)");
-    make_cmd->add_option("--mac-length", make.mac_length,
-                         "the record's length byte (default: code bytes + 4)");
+    make_cmd
+        ->add_option("--mac-at", make.mac_at, "F000 offset of the $MA record, even (default F600)")
+        ->option_text("OFFSET");
+    make_cmd
+        ->add_option("--mac-length", make.mac_length,
+                     "the record's length byte (default: code bytes + 4)")
+        ->option_text("BYTE");
     make_cmd
         ->add_option("--rup", make.rup,
                      "the service signature $RUP at F500 with this port (e.g. B2)")
@@ -176,18 +186,24 @@ int main(int argc, char** argv) {
     make_cmd->add_flag("--checksum", make.checksum,
                        "a correct boot block checksum (field at FF50 unless --checksum-at)");
     make_cmd->add_flag("--bad-checksum", make.bad_checksum, "a checksum field that does not hold");
-    make_cmd->add_option("--checksum-at", make.checksum_at,
-                         "F000 offset of the $BCS tag, a multiple of 4; the field follows it");
-    make_cmd->add_option("--boot-block", make.boot_block,
-                         "the boot block size the checksum covers (default 64K)");
+    make_cmd
+        ->add_option("--checksum-at", make.checksum_at,
+                     "F000 offset of the $BCS tag, a multiple of 4; the field follows it")
+        ->option_text("OFFSET");
+    make_cmd
+        ->add_option("--boot-block", make.boot_block,
+                     "the boot block size the checksum covers (default 64K)")
+        ->option_text("SIZE");
 
     std::string inspect_file, inspect_boot_block = "64K";
     bool inspect_json = false;
     CLI::App* inspect_cmd =
         app.add_subcommand("inspect", "show what the utility will find in an image");
     inspect_cmd->add_option("file", inspect_file, "the image")->required()->option_text("FILE");
-    inspect_cmd->add_option("--boot-block", inspect_boot_block,
-                            "boot block size for the checksum (default 64K)");
+    inspect_cmd
+        ->add_option("--boot-block", inspect_boot_block,
+                     "boot block size for the checksum (default 64K)")
+        ->option_text("SIZE");
     inspect_cmd->add_flag("--json", inspect_json, "write JSON instead of text");
 
     std::string diff_a, diff_b, diff_boot_block = "0", diff_nvram = "0";
@@ -195,18 +211,24 @@ int main(int argc, char** argv) {
         app.add_subcommand("diff", "list the 4 KiB units in which two images differ");
     diff_cmd->add_option("a", diff_a, "first image")->required()->option_text("A");
     diff_cmd->add_option("b", diff_b, "second image")->required()->option_text("B");
-    diff_cmd->add_option("--boot-block", diff_boot_block,
-                         "boot block size, the top of the image (default 0)");
-    diff_cmd->add_option("--nvram", diff_nvram,
-                         "NVRAM size, right below the boot block (default 0)");
+    diff_cmd
+        ->add_option("--boot-block", diff_boot_block,
+                     "boot block size, the top of the image (default 0)")
+        ->option_text("SIZE");
+    diff_cmd
+        ->add_option("--nvram", diff_nvram, "NVRAM size, right below the boot block (default 0)")
+        ->option_text("SIZE");
 
     std::string map_file, map_svg, map_boot_block = "0", map_nvram = "0";
     CLI::App* map_cmd = app.add_subcommand("map", "draw an image's 4 KiB units as an SVG picture");
     map_cmd->add_option("file", map_file, "the image")->required()->option_text("FILE");
     map_cmd->add_option("--svg", map_svg, "the SVG file to write")->required()->option_text("OUT");
-    map_cmd->add_option("--boot-block", map_boot_block,
-                        "boot block size, the top of the image (default 0)");
-    map_cmd->add_option("--nvram", map_nvram, "NVRAM size, right below the boot block (default 0)");
+    map_cmd
+        ->add_option("--boot-block", map_boot_block,
+                     "boot block size, the top of the image (default 0)")
+        ->option_text("SIZE");
+    map_cmd->add_option("--nvram", map_nvram, "NVRAM size, right below the boot block (default 0)")
+        ->option_text("SIZE");
 
     try {
         app.parse(argc, argv);
