@@ -58,4 +58,8 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
     return outcome;
 }
 
+ReservedArea reserved_area_of_last_run() {
+    return {kovrom::run.reserved.reserved_start, kovrom::run.reserved.reserved_length};
+}
+
 }  // namespace simlink

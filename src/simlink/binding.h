@@ -11,6 +11,14 @@ namespace simlink {
 // Nothing in the Pc is reset first, so a test can prepare the machine.
 sim::RunOutcome run_utility(sim::Pc& pc);
 
+// The stretch the last run's program chose to leave unwritten (the B and N
+// options), as top_distance values: start and length, both 0 for none.
+struct ReservedArea {
+    uint32_t start = 0;
+    uint32_t length = 0;
+};
+ReservedArea reserved_area_of_last_run();
+
 // The offset of the utility's run state in its data segment, where the
 // binding maps it into simulated memory.
 inline constexpr uint16_t run_state_offset = 0x1000;

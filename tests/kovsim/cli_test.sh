@@ -181,6 +181,22 @@ part_and_faults)
     grep -q '"bus_cycles": 1,' "$work/report" || fail "report cycles: $(cat "$work/report")"
     cmp -s "$work/flash.bin" "$work/before.bin" || fail "power loss changed an idle flash"
     ;;
+map)
+    # The picture of a run: one cell per 4 KiB unit, each with the class the
+    # report's service calls and the reserved boot block give it.
+    head -c 262144 /dev/urandom >"$work/drive/BIOS.ROM"
+    expect_status 0 --board via686_service_register_256k --drive "$work/drive" \
+        --map "$work/run.svg" --report "$work/report" BIOS.ROM /-B
+    [ "$(grep -c '<rect class="unit ' "$work/run.svg")" -eq 64 ] || fail "not 64 cells"
+    [ "$(grep -c '<rect class="unit reserved"' "$work/run.svg")" -eq 4 ] ||
+        fail "the 16 KiB boot block is not 4 reserved cells"
+    [ "$(grep -c '<rect class="unit programmed"' "$work/run.svg")" -eq 60 ] ||
+        fail "not 60 programmed cells"
+    grep -q 'data-unit="63" data-address="FFFFF000"' "$work/run.svg" || fail "the top unit is not last"
+    grep -q 'class="unit reserved" data-unit="63"' "$work/run.svg" || fail "the top unit is not reserved"
+    expect_status 2 --drive "$work/drive" --map "$work/missing/run.svg" BIOS.ROM
+    grep -q -- "--map '$work/missing/run.svg'" "$work/err" || fail "unwritable map: $(cat "$work/err")"
+    ;;
 service)
     expect_status 2 --service smm --drive "$work/drive"
     grep -q "smm" "$work/err" || fail "no reason given for a bad service mode: $(cat "$work/err")"

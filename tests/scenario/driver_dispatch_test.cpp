@@ -153,14 +153,14 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 // The default board's firmware has no flash service: the service path's
 // first step leaves "no service" pending and goes on to the direct path, and
-// the GPNV erase ends with that message. The identity check is not built
-// yet and ends with the message pending when it is reached. The default
-// board's part is identified, so the direct path updates it. These
+// the GPNV erase ends with that message. The identity check refuses an
+// image on firmware without a "_TG_" block. The default board's part is
+// identified, so the direct path updates it. These
 // expectations change as the paths land.
 TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
     const std::string opened = banner + file_name_line("BIOS.ROM") + size_line("00040000");
-    const std::string size_fail = "\n\r   - ERROR -    Get File size fail!\n\r";
     const std::string complete = "\r     Flash Complete ....." + std::string(14, ' ') + "\n\r";
+    const std::string tag_not_found = "\n\r   - ERROR -    BIOS Tag Not Found.....";
     const struct {
         const char* what;
         std::string tail;
@@ -173,8 +173,8 @@ TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
          "\n\r\n\r\x10 BIOS ROM data saving successful.\n\r"},
         // No file is open for M: the direct path stops at its size check.
         {"MAC update", " /M001122334455", banner, "\n\r   - ERROR -    File size not mach!\n\r"},
-        {"identity check refuses until it is built", " BIOS.ROM /K", opened + size_fail,
-         opened + size_fail},
+        {"identity check on firmware without a tag", " BIOS.ROM /K", opened + tag_not_found,
+         opened + tag_not_found},
         {"GPNV erase before I and L: nothing but its message", " /L /I /G", no_service, no_service},
         // The last ID read of the probe: the default board's part.
         {"identification before L, without banner", " /L /I",

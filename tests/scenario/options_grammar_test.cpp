@@ -141,6 +141,13 @@ TEST(OptionsGrammar, MacDigitsFillTheRecord) {
         {"29 bytes do not fit", " /M" + std::string(58, '7'), 0x1007,
          "$MA\x20" + std::string(28, '\x77')},
         {"untouched without M", " X /C", 0x0206, "$MA\x20" + std::string(28, ' ')},
+        // Only hexadecimal digits make up a code: any other character that
+        // does not end it is refused, and nothing after it is stored.
+        {"a slash glued to the digits", " /M12/C", 0x1007, "$MA\x05\x12" + std::string(27, ' ')},
+        {"letters past F", " /MZZZZZZZZZZZZ", 0x1007, "$MA\x04" + std::string(28, ' ')},
+        {"a bad low digit", " /M120G", 0x1007, "$MA\x05\x12" + std::string(27, ' ')},
+        {"a bad last digit of an odd code", " /M12G", 0x1007, "$MA\x05\x12" + std::string(27, ' ')},
+        {"a lower-case letter past f", " /M1g", 0x1007, "$MA\x04" + std::string(28, ' ')},
     };
     for (const auto& c : cases) {
         kovrom::RunState state = parse(c.tail);

@@ -25,6 +25,8 @@ namespace kovrom_test {
 
 class BoundMachine {
   public:
+    explicit BoundMachine(const sim::Board& board, const sim::FileFaults& faults = {})
+        : BoundMachine(faults, board) {}
     explicit BoundMachine(const sim::FileFaults& faults = {},
                           const sim::Board& board = sim::default_board()) {
         std::string pattern =
@@ -37,8 +39,8 @@ class BoundMachine {
         pc_ = std::make_unique<sim::Pc>(board, config);
         guard_ = std::make_unique<simlink::CurrentPcGuard>(*pc_);
         kovrom::reset_run_state();
-        // Where a run keeps its state, so that the descriptor table is found
-        // in the program's data.
+        // Where a run keeps its state, so that the descriptor table and the
+        // MAC record store are found in the program's data by far accesses.
         pc_->map_program_data(simlink::run_state_offset,
                               {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
     }

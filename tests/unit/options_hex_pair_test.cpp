@@ -1,5 +1,6 @@
 // The MAC digit pair conversion: either case, and the same arithmetic for
-// characters that are not hexadecimal digits (nothing is refused).
+// characters that are not hexadecimal digits (the conversion refuses nothing;
+// the command-line parser refuses such characters before it converts a pair).
 #include <gtest/gtest.h>
 
 #include "kovrom/driver/options.h"

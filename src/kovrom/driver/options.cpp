@@ -58,6 +58,13 @@ uint8_t hex_digit_value(char c) {
     return value;
 }
 
+// The M option writes its code into the board's flash: only real
+// hexadecimal digits may make it up.
+bool is_hex_digit(uint8_t c) {
+    const uint8_t folded = fold_case(c);
+    return (folded >= '0' && folded <= '9') || (folded >= 'A' && folded <= 'F');
+}
+
 uint8_t tail_char(uint16_t position) {
     return machine::psp_read8(static_cast<uint8_t>(position));
 }
@@ -164,7 +171,8 @@ bool TailParser::parse_option() {
 }
 
 // Digit pairs straight after the M; a blank, NUL or carriage return ends
-// them. The code bytes go to the store after its 4-byte header.
+// them, any other character that is not a hexadecimal digit is refused. The
+// code bytes go to the store after its 4-byte header.
 bool TailParser::read_mac_code() {
     uint8_t* tag = run.saved_mac_tag.bytes;
     uint8_t digits = 0;
@@ -175,6 +183,10 @@ bool TailParser::read_mac_code() {
         if (ends_mac_code(high)) break;
         ++position_;
         uint8_t low = position_ > prefix_end ? 0 : tail_char(position_);
+        if (!is_hex_digit(high) || !(ends_mac_code(low) || is_hex_digit(low))) {
+            fits = false;
+            break;
+        }
         if (ends_mac_code(low)) {
             ++digits;
             break;

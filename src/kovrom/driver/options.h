@@ -35,7 +35,8 @@ inline constexpr uint8_t max_mac_code_bytes = 28;
 void parse_command_line();
 
 // Two hexadecimal digit characters to one byte, either case. Other
-// characters are converted by the same arithmetic and not refused.
+// characters are converted by the same arithmetic: the parser refuses them
+// before it converts a pair.
 uint8_t hex_pair_to_byte(char high, char low);
 
 }  // namespace kovrom

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "kovrom/checks/check_state.h"
 #include "kovrom/chipset/chipset_state.h"
 #include "kovrom/driver/messages.h"
 #include "kovrom/driver/options.h"
@@ -65,6 +66,8 @@ struct RunState {
     uint8_t rom_size_code = 0;   // firmware byte at F000:F479
     uint8_t firmware_class = 0;  // firmware byte at F000:F409
     MacTagStore saved_mac_tag;
+    ChecksumState checksum;
+    MacVerifyState mac_verify;
     RomFile rom_file;
     ReservedArea reserved;
     ProgressBar progress;

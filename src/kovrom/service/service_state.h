@@ -13,6 +13,7 @@ struct ServiceState {
     FlashServiceLink link;
     uint32_t boot_block_size = 0;  // as service_get_info left them
     uint32_t nvram_size = 0;
+    bool info_ok = false;    // service_get_info reported success: the sizes are the service's
     uint16_t rom_block = 0;  // segment of the 64 KiB block; 0 = none allocated
     bool carry_mac = false;  // the board's MAC record goes into the image
     uint8_t attempts_left = service_attempts;

@@ -4,6 +4,8 @@
 // when any of the three fails, at most six times.
 #include "kovrom/service/service_update.h"
 
+#include "kovrom/checks/mac_carry.h"
+#include "kovrom/checks/mac_code_update.h"
 #include "kovrom/driver/console.h"
 #include "kovrom/driver/exit.h"
 #include "kovrom/driver/progress.h"
@@ -51,6 +53,7 @@ void show_part() {
     ServiceResult info = call(service_get_info, 0, 0);
     service.boot_block_size = info.ebx;
     service.nvram_size = info.ecx;
+    service.info_ok = info.status == 0;
     if (info.status != 0) return;
     print_message(Message::flash_part_name_label);
     write_text_attr(reinterpret_cast<const char*>(transfer_window()), name_attribute);
@@ -84,9 +87,7 @@ bool program_pass() {
             if (!read_rom_piece_far(block, 0, half_piece) ||
                 !read_rom_piece_far(block, half_piece, half_piece))
                 end_with_message();
-            // The board's MAC record goes into the image's top 64 KiB here
-            // (and, for firmware class 0x38, the boot block checksum is
-            // refreshed) when carry_mac is set.
+            if (d == image_piece) carry_board_mac_into_block();
         }
         machine::far_read_block(block, static_cast<uint16_t>(image_piece - d), transfer_window(),
                                 unit_size);
@@ -98,6 +99,7 @@ bool program_pass() {
 }
 
 bool attempt() {
+    run.checksum.checksum_work_offset = run.checksum.checksum_offset;
     seek_rom_file(0);
     run.pending_message = Message::erase_flash_part_fail;
     print_message(Message::line_break);
@@ -128,9 +130,10 @@ void run_service_update() {
         end_service();
     }
     show_part();
-    // The MAC code update of the M option is not built yet: the run ends
-    // here, with the flash untouched.
-    if (option_set(option_mac_code)) end_service();
+    if (option_set(option_mac_code)) {
+        update_mac_code();
+        end_service();
+    }
 
     if (!allocate_rom_block()) end_service();
     if (!read_flash_top()) {
@@ -139,10 +142,7 @@ void run_service_update() {
         run.pending_message = Message::read_file_fail;
         end_service();
     }
-    // The search for the board's MAC record enters here: with a record it is
-    // saved, carry_mac is set, the image's top 64 KiB are read for the boot
-    // block checksum gate and the missing-record warning. A board without a
-    // record goes straight on.
+    prepare_mac_carry();
 
     clear_attempt_rows();
     for (service.attempts_left = service_attempts;;) {

@@ -3,6 +3,7 @@
 // half of the transfer buffer, so the buffer has no 8 KiB to spare.
 #include "kovrom/service/service_verify.h"
 
+#include "kovrom/checks/mac_carry.h"
 #include "kovrom/driver/console.h"
 #include "kovrom/driver/rom_file.h"
 #include "kovrom/driver/run_state.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr uint16_t chunk_size = 0x2000;
 constexpr uint16_t compare_piece = 64;
+constexpr uint32_t top_size = 0x10000;
 
 bool chunk_matches_window(uint16_t block) {
     const uint8_t* window = transfer_window();
@@ -36,8 +38,7 @@ bool compare_chunks(uint16_t handle) {
         // A failed read on either side leaves last chunk's bytes in place;
         // a comparison of those would prove nothing.
         if (read.status != 0 || !file_read.ok || file_read.value != chunk_size) return false;
-        // The boot block checksum and the board's MAC record enter the file
-        // side here, for the chunks of the top 64 KiB.
+        if (d <= top_size) prepare_top_chunk_for_compare(d);
         if (d <= run.reserved.reserved_start && reserved_count != 0) {
             reserved_count = reserved_count > chunk_size ? reserved_count - chunk_size : 0;
             continue;

@@ -17,7 +17,9 @@
 #include "end_line.h"
 #include "exit_status.h"
 #include "host_files.h"
+#include "kovimg/flash_map_svg.h"
 #include "live_console.h"
+#include "run_map.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model.h"
 #include "sim/faults.h"
@@ -28,7 +30,7 @@ namespace {
 
 struct Options {
     std::string board = "default";
-    std::string flash, drive = ".", keys, console, screen, trace, report;
+    std::string flash, drive = ".", keys, console, screen, trace, report, map;
     std::optional<std::string> tail;
     std::optional<std::string> service;
     bool list_boards = false;
@@ -57,7 +59,7 @@ void list_boards() {
 std::optional<std::string> unwritable_output(const Options& options) {
     const std::pair<const char*, const std::string*> outputs[] = {
         {"--flash", &options.flash}, {"--console", &options.console}, {"--screen", &options.screen},
-        {"--trace", &options.trace}, {"--report", &options.report},
+        {"--trace", &options.trace}, {"--report", &options.report},   {"--map", &options.map},
     };
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
@@ -177,6 +179,14 @@ int run(const Options& options) {
     if (!options.screen.empty()) kovsim::write_host_file(options.screen, joined(result.screen));
     if (!options.report.empty())
         kovsim::write_host_file(options.report, result.report.dump(2) + "\n");
+    if (!options.map.empty()) {
+        const simlink::ReservedArea reserved = simlink::reserved_area_of_last_run();
+        const kovimg::FlashMap map = kovsim::run_flash_map(
+            result.report, static_cast<uint32_t>(result.flash.size()),
+            {reserved.start, reserved.length},
+            "kovsim run on " + setup.board.name + ": what the run did to the flash");
+        kovsim::write_host_file(options.map, kovimg::flash_map_svg(map));
+    }
     if (trace.is_open()) {
         trace.close();
         if (!trace) throw std::runtime_error("cannot write '" + options.trace + "'");
@@ -226,6 +236,10 @@ int main(int argc, char** argv) {
         ->option_text("FILE");
     app.add_option("--report", options.report, "write the end state as JSON to FILE")
         ->option_text("FILE");
+    app.add_option("--map", options.map,
+                   "write an SVG picture of the flash's 4 KiB units: erased, programmed, "
+                   "reserved, untouched or failed")
+        ->option_text("OUT.svg");
     app.add_flag("--list-boards", options.list_boards, "list the boards and exit");
     app.add_option("--part", options.part,
                    "flash part model in place of the board's (the flash size follows it)")

@@ -1,0 +1,266 @@
+// kovimg: makes, inspects, compares and draws ROM images, so a user sees
+// before flashing what the utility will find in an image.
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "flash_regions.h"
+#include "image_inspect.h"
+#include "image_make.h"
+#include "image_map.h"
+#include "rom_layout.h"
+
+namespace {
+
+constexpr int exit_ok = 0;
+constexpr int exit_differ = 1;  // diff: the images differ
+constexpr int exit_error = 2;
+
+struct ToolError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ToolError("cannot read '" + path + "'");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad()) throw ToolError("cannot read '" + path + "'");
+    return bytes;
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw ToolError("cannot write '" + path + "'");
+}
+
+struct MakeOptions {
+    std::string out, size = "256K", size_code, firmware_class = "A", fill = "FF";
+    std::optional<uint32_t> seed;
+    std::string identity, version = "100", identity_at;
+    std::optional<std::string> mac;
+    std::string mac_at, mac_length;
+    std::string rup;
+    bool c7s = false, hts = false;
+    bool checksum = false, bad_checksum = false;
+    std::string checksum_at, boot_block = "64K";
+};
+
+kovimg::MakeSpec make_spec(const MakeOptions& o) {
+    using kovimg::parse_byte;
+    using kovimg::parse_number;
+    kovimg::MakeSpec spec;
+    spec.size = parse_number(o.size);
+    if (!o.size_code.empty()) spec.size_code = parse_byte(o.size_code);
+    spec.firmware_class = parse_byte(o.firmware_class);
+    spec.fill = parse_byte(o.fill);
+    spec.random_seed = o.seed;
+    auto f000_offset = [](const std::string& text, uint16_t fallback) {
+        if (text.empty()) return fallback;
+        const uint32_t value = parse_number(text);
+        if (value > 0xFFFF) throw std::invalid_argument("offset '" + text + "' is outside F000");
+        return static_cast<uint16_t>(value);
+    };
+    if (!o.identity.empty())
+        spec.identity = kovimg::IdentitySpec{
+            o.identity, o.version, f000_offset(o.identity_at, kovimg::default_identity_offset)};
+    if (o.mac) {
+        kovimg::MacSpec mac;
+        mac.code = kovimg::parse_hex_bytes(*o.mac);
+        mac.offset = f000_offset(o.mac_at, kovimg::default_mac_offset);
+        if (!o.mac_length.empty()) mac.length = parse_byte(o.mac_length);
+        spec.mac = mac;
+    }
+    if (!o.rup.empty()) {
+        const uint32_t port = parse_number(o.rup);
+        if (port > 0xFFFF) throw std::invalid_argument("port '" + o.rup + "' is no 16-bit port");
+        spec.rup_port = static_cast<uint16_t>(port);
+    }
+    spec.c7s = o.c7s;
+    spec.hts = o.hts;
+    if (o.checksum || o.bad_checksum || !o.checksum_at.empty()) {
+        kovimg::ChecksumSpec checksum;
+        if (!o.checksum_at.empty()) checksum.tag_offset = f000_offset(o.checksum_at, 0);
+        checksum.boot_block_size = parse_number(o.boot_block);
+        checksum.wrong = o.bad_checksum;
+        spec.checksum = checksum;
+    }
+    return spec;
+}
+
+kovimg::RegionSizes region_sizes(const std::string& boot_block, const std::string& nvram) {
+    return {kovimg::parse_number(boot_block), kovimg::parse_number(nvram)};
+}
+
+int diff(const std::string& a_path, const std::string& b_path, kovimg::RegionSizes sizes) {
+    const std::vector<uint8_t> a = read_file(a_path), b = read_file(b_path);
+    if (a.size() != b.size())
+        throw ToolError(
+            "the images differ in size: " + kovimg::hex(static_cast<uint32_t>(a.size()), 8) +
+            "H and " + kovimg::hex(static_cast<uint32_t>(b.size()), 8) + "H");
+    const std::vector<kovimg::DiffRange> ranges = kovimg::differing_units(a, b, sizes);
+    if (ranges.empty()) {
+        std::cout << "the images are the same\n";
+        return exit_ok;
+    }
+    uint32_t units = 0;
+    for (const kovimg::DiffRange& r : ranges) units += r.units;
+    std::cout << units << " of " << a.size() / kovimg::unit_size << " 4 KiB units differ, in "
+              << ranges.size() << (ranges.size() == 1 ? " range" : " ranges") << ":\n";
+    const uint32_t base = static_cast<uint32_t>(0x100000000ull - a.size());
+    for (const kovimg::DiffRange& r : ranges) {
+        const uint32_t last = r.first + r.units * kovimg::unit_size - 1;
+        std::cout << "  " << kovimg::hex(r.first, 8) << "-" << kovimg::hex(last, 8) << "  at "
+                  << kovimg::hex(base + r.first, 8) << "-" << kovimg::hex(base + last, 8) << "  "
+                  << r.units << (r.units == 1 ? " unit   " : " units  ")
+                  << kovimg::region_name(r.region) << "\n";
+    }
+    return exit_differ;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Makes, inspects, compares and draws ROM images for KOVROM."};
+    app.require_subcommand(1);
+    app.footer(
+        "Numbers are hexadecimal (0x optional) unless they end in K or M (256K, 1M). Offsets of\n"
+        "records are offsets in segment F000, the image's top 64 KiB.\n"
+        "Exit status: 0 done (diff: the same), 1 diff: the images differ, 2 an error.");
+
+    MakeOptions make;
+    CLI::App* make_cmd =
+        app.add_subcommand("make", "write a ROM image with the records the utility reads");
+    make_cmd->add_option("out", make.out, "the image file to write")
+        ->required()
+        ->option_text("OUT");
+    make_cmd->add_option("--size", make.size, "image size: 256K, 512K or 1M (default 256K)")
+        ->option_text("SIZE");
+    make_cmd
+        ->add_option("--size-code", make.size_code,
+                     "the size code at F479 (default: that of the size)")
+        ->option_text("BYTE");
+    make_cmd
+        ->add_option("--class", make.firmware_class,
+                     "the firmware class at F409: a character or a hex byte (default A; 8 or "
+                     "0x38 carries the boot block checksum)")
+        ->option_text("BYTE");
+    make_cmd->add_option("--fill", make.fill, "filler byte (default FF)")->option_text("BYTE");
+    make_cmd->add_option("--random", make.seed, "seeded random contents instead of the filler")
+        ->option_text("SEED");
+    make_cmd->add_option("--identity", make.identity, "a _TG_ identity block with these four bytes")
+        ->option_text("ABCD");
+    make_cmd->add_option("--version", make.version, "its three version digits (default 100)")
+        ->option_text("DDD");
+    make_cmd
+        ->add_option("--identity-at", make.identity_at,
+                     "F000 offset of the _TG_ tag, a multiple of 4 (default F100)")
+        ->option_text("OFFSET");
+    make_cmd
+        ->add_option("--mac", make.mac,
+                     "a $MA record with these code bytes in hex (00:11:22:33:44:55 or "
+                     "001122334455; \"\" for a record with no code bytes)")
+        ->option_text("HEX");
+    make_cmd
+        ->add_option("--mac-at", make.mac_at, "F000 offset of the $MA record, even (default F600)")
+        ->option_text("OFFSET");
+    make_cmd
+        ->add_option("--mac-length", make.mac_length,
+                     "the record's length byte (default: code bytes + 4)")
+        ->option_text("BYTE");
+    make_cmd
+        ->add_option("--rup", make.rup,
+                     "the service signature $RUP at F500 with this port (e.g. B2)")
+        ->option_text("PORT");
+    make_cmd->add_flag("--c7s", make.c7s, "the signature $C7S at F510");
+    make_cmd->add_flag("--hts", make.hts,
+                       "the signature $HTS at F520 with a 13-byte parameter area");
+    make_cmd->add_flag("--checksum", make.checksum,
+                       "a correct boot block checksum (field at FF50 unless --checksum-at)");
+    make_cmd->add_flag("--bad-checksum", make.bad_checksum, "a checksum field that does not hold");
+    make_cmd
+        ->add_option("--checksum-at", make.checksum_at,
+                     "F000 offset of the $BCS tag, a multiple of 4; the field follows it")
+        ->option_text("OFFSET");
+    make_cmd
+        ->add_option("--boot-block", make.boot_block,
+                     "the boot block size the checksum covers (default 64K)")
+        ->option_text("SIZE");
+
+    std::string inspect_file, inspect_boot_block = "64K";
+    bool inspect_json = false;
+    CLI::App* inspect_cmd =
+        app.add_subcommand("inspect", "show what the utility will find in an image");
+    inspect_cmd->add_option("file", inspect_file, "the image")->required()->option_text("FILE");
+    inspect_cmd
+        ->add_option("--boot-block", inspect_boot_block,
+                     "boot block size for the checksum (default 64K)")
+        ->option_text("SIZE");
+    inspect_cmd->add_flag("--json", inspect_json, "write JSON instead of text");
+
+    std::string diff_a, diff_b, diff_boot_block = "0", diff_nvram = "0";
+    CLI::App* diff_cmd =
+        app.add_subcommand("diff", "list the 4 KiB units in which two images differ");
+    diff_cmd->add_option("a", diff_a, "first image")->required()->option_text("A");
+    diff_cmd->add_option("b", diff_b, "second image")->required()->option_text("B");
+    diff_cmd
+        ->add_option("--boot-block", diff_boot_block,
+                     "boot block size, the top of the image (default 0)")
+        ->option_text("SIZE");
+    diff_cmd
+        ->add_option("--nvram", diff_nvram, "NVRAM size, right below the boot block (default 0)")
+        ->option_text("SIZE");
+
+    std::string map_file, map_svg, map_boot_block = "0", map_nvram = "0";
+    CLI::App* map_cmd = app.add_subcommand("map", "draw an image's 4 KiB units as an SVG picture");
+    map_cmd->add_option("file", map_file, "the image")->required()->option_text("FILE");
+    map_cmd->add_option("--svg", map_svg, "the SVG file to write")->required()->option_text("OUT");
+    map_cmd
+        ->add_option("--boot-block", map_boot_block,
+                     "boot block size, the top of the image (default 0)")
+        ->option_text("SIZE");
+    map_cmd->add_option("--nvram", map_nvram, "NVRAM size, right below the boot block (default 0)")
+        ->option_text("SIZE");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? exit_ok : exit_error;
+    }
+    try {
+        if (*make_cmd) {
+            const std::vector<uint8_t> image = kovimg::make_image(make_spec(make));
+            write_file(make.out,
+                       std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+            return exit_ok;
+        }
+        if (*inspect_cmd) {
+            const kovimg::Inspection found = kovimg::inspect_image(
+                read_file(inspect_file), kovimg::parse_number(inspect_boot_block));
+            if (inspect_json)
+                std::cout << kovimg::inspection_json(found).dump(2) << "\n";
+            else
+                std::cout << kovimg::inspection_text(found);
+            return exit_ok;
+        }
+        if (*diff_cmd) return diff(diff_a, diff_b, region_sizes(diff_boot_block, diff_nvram));
+        if (*map_cmd) {
+            const kovimg::FlashMap map = kovimg::image_flash_map(
+                read_file(map_file), region_sizes(map_boot_block, map_nvram));
+            write_file(map_svg, kovimg::flash_map_svg(map));
+            return exit_ok;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "kovimg: " << error.what() << "\n";
+        return exit_error;
+    }
+    return exit_error;
+}

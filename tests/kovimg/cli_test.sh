@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# kovimg through its command line: exit statuses and one-line errors.
+# Usage: cli_test.sh KOVIMG
+set -euo pipefail
+kovimg=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+expect_status() {
+    local want=$1; shift
+    local got=0
+    "$kovimg" "$@" >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" -eq "$want" ] || fail "kovimg $* exited $got, expected $want; stderr: $(cat "$work/err")"
+}
+one_error_line() {
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "not one error line: $(cat "$work/err")"
+    grep -q "^kovimg: .*$1" "$work/err" || fail "error does not say '$1': $(cat "$work/err")"
+}
+
+expect_status 0 make "$work/A.ROM" --size 512K --class 8 --identity KB7X --version 105 \
+    --mac 00:11:22:33:44:55 --checksum --checksum-at 0x1000 --boot-block 16K --rup B2
+[ "$(stat -c %s "$work/A.ROM")" -eq 524288 ] || fail "make wrote $(stat -c %s "$work/A.ROM") bytes"
+expect_status 0 inspect "$work/A.ROM" --boot-block 16K
+grep -q 'holds for a boot block of 00004000H' "$work/out" || fail "inspect: $(cat "$work/out")"
+grep -q 'code 00 11 22 33 44 55' "$work/out" || fail "inspect: $(cat "$work/out")"
+expect_status 0 inspect "$work/A.ROM" --json
+grep -q '"holds": false' "$work/out" || fail "json checksum for 64K: $(cat "$work/out")"
+
+cp "$work/A.ROM" "$work/B.ROM"
+expect_status 0 diff "$work/A.ROM" "$work/B.ROM"
+printf '\x00' | dd of="$work/B.ROM" bs=1 seek=$((0x7F000)) conv=notrunc status=none
+expect_status 1 diff "$work/A.ROM" "$work/B.ROM" --boot-block 4K
+grep -q '0007F000-0007FFFF  at FFFFF000-FFFFFFFF  1 unit   boot block' "$work/out" ||
+    fail "diff: $(cat "$work/out")"
+
+expect_status 0 map "$work/A.ROM" --svg "$work/a.svg" --boot-block 16K --nvram 16K
+[ "$(grep -c '<rect class="unit ' "$work/a.svg")" -eq 128 ] || fail "map cells"
+
+: >"$work/EMPTY.ROM"
+expect_status 2 inspect "$work/EMPTY.ROM"; one_error_line 'empty'
+head -c 70000 /dev/zero >"$work/ODD.ROM"
+expect_status 2 inspect "$work/ODD.ROM"; one_error_line 'no multiple of 64K'
+expect_status 2 inspect "$work/MISSING.ROM"; one_error_line 'cannot read'
+expect_status 2 diff "$work/A.ROM" "$work/ODD.ROM"; one_error_line 'differ in size'
+expect_status 2 make "$work/C.ROM" --size 300K; one_error_line 'multiple of 64K'
+expect_status 2 make "$work/C.ROM" --mac 0G; one_error_line 'hexadecimal'
+[ ! -e "$work/C.ROM" ] || fail "a refused make wrote a file"
+expect_status 2 make "$work/no/such/dir/C.ROM"; one_error_line 'cannot write'
+echo PASS
