@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ const FamilyCase family_cases[] = {
 };
 
 // One run per row, so the rows run side by side.
+// Failures name the row, not its bytes.
+void PrintTo(const FamilyCase& c, std::ostream* out) {
+    *out << c.model;
+}
+
 class DirectUpdateFamilies : public testing::TestWithParam<FamilyCase> {};
 
 TEST_P(DirectUpdateFamilies, WritesTheImageAndEndsWithFlashComplete) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ const ReservedCase reserved_cases[] = {
     {"SST28SF040A", "ich5", {"/-N"}, 0x8000, 0x4000},
     {"W29C040", "ich5", {"/-B", "/-N"}, 0x8000, 0},
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const ReservedCase& c, std::ostream* out) {
+    *out << c.model;
+}
 
 class DirectUpdateReserved : public testing::TestWithParam<ReservedCase> {};
 
