@@ -46,6 +46,9 @@ struct Board {
     uint32_t flash_size = 256 * 1024;
     std::string flash_source = "demo";
     std::vector<uint8_t> flash_image;
+    // Bytes of the flash contents (offset in the part -> byte) that differ
+    // from the made or read contents, applied at power-on.
+    std::map<uint32_t, uint8_t> flash_bytes;
     FlashSettings flash;
 
     // Faults injected into this board's hardware and DOS (see sim/faults.h).

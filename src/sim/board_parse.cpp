@@ -121,9 +121,9 @@ std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const Pr
 void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[flash]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"part",          "size_kib",     "contents",
-                                            "lock_power_up", "locks",        "tbl_active",
-                                            "wp_active",     "gtk_register", nullptr};
+    static constexpr const char* known[] = {"part",  "size_kib",   "contents",  "lock_power_up",
+                                            "locks", "tbl_active", "wp_active", "gtk_register",
+                                            "bytes", nullptr};
     refuse_unknown_keys(t, known, ctx, where);
     read_string(t, "part", board.flash.part, ctx, where);
     const FlashModel* model = nullptr;
@@ -166,6 +166,15 @@ void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx
             if (k.empty() || !v || *v < 0 || *v > 0x07)
                 profile_error(ctx, where, "lock " + k + " must be a lock value 0..7");
             board.flash.locks[block] = static_cast<uint8_t>(*v);
+        }
+    }
+    if (const toml::node* bytes = t.get("bytes")) {
+        for (auto&& [key, value] : as_table(*bytes, ctx, where + " bytes")) {
+            const uint32_t offset = parse_hex_key(std::string(key.str()), 0xFFFFFF, ctx, where);
+            auto v = value.value_exact<int64_t>();
+            if (!v || *v < 0 || *v > 0xFF)
+                profile_error(ctx, where, "byte " + std::string(key.str()) + " must be a byte");
+            board.flash_bytes[offset] = static_cast<uint8_t>(*v);
         }
     }
     read_bool(t, "tbl_active", board.flash.tbl_active, ctx, where);
@@ -316,6 +325,15 @@ constexpr Section sections[] = {
     {nullptr, nullptr},
 };
 
+void apply_flash_bytes(Board& board, const ProfileContext& ctx) {
+    for (const auto& [offset, value] : board.flash_bytes) {
+        if (offset >= board.flash_image.size())
+            profile_error(ctx, "[flash]",
+                          "byte offset " + std::to_string(offset) + " lies beyond the part");
+        board.flash_image[offset] = value;
+    }
+}
+
 void load_flash_contents(Board& board, const ProfileContext& ctx) {
     const std::string& source = board.flash_source;
     if (source == "erased") {
@@ -336,6 +354,7 @@ void load_flash_contents(Board& board, const ProfileContext& ctx) {
                           "image " + source + " holds " + std::to_string(board.flash_image.size()) +
                               " bytes, the part " + std::to_string(board.flash_size));
     }
+    apply_flash_bytes(board, ctx);
 }
 
 }  // namespace

@@ -91,6 +91,32 @@ TOML
     # The trace holds the bus cycles up to the stop: the program reads its tail.
     grep -q 'mem R 000080' "$work/trace" || fail "trace lacks the tail read: $(head -3 "$work/trace")"
     ;;
+list_parts)
+    expect_status 0 --list-parts
+    grep -q '^SST39SF020  0xB6BF  256  .' "$work/out" || fail "no SST39SF020 line: $(cat "$work/out")"
+    grep -q '^82802AC  0xAC89  1024  .' "$work/out" || fail "no 82802AC line"
+    ! grep -Ev '^[A-Z0-9-]+  0x[0-9A-F]{4}  [0-9]+  [^ ]' "$work/out" || fail "a malformed line"
+    ;;
+part_and_faults)
+    # The part override sets the flash file's size and shows in the report.
+    expect_status 0 --part AM29F040 --drive "$work/drive" --flash "$work/flash.bin" \
+        --report "$work/report"
+    [ "$(stat -c %s "$work/flash.bin")" -eq 524288 ] || fail "flash file not made at 512 KiB"
+    grep -q '"flash_part": "AM29F040"' "$work/report" || fail "report part: $(cat "$work/report")"
+    grep -q '"bus_cycles": [1-9]' "$work/report" || fail "report cycles: $(cat "$work/report")"
+    expect_status 2 --part NO-SUCH-PART --drive "$work/drive"
+    # A malformed fault is refused with one line.
+    expect_status 2 --fault stuck-bit@ --drive "$work/drive"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "not one line: $(cat "$work/err")"
+    grep -q "malformed fault 'stuck-bit@'" "$work/err" || fail "no reason: $(cat "$work/err")"
+    # Power loss ends the run with its own status; the flash keeps its bytes.
+    cp "$work/flash.bin" "$work/before.bin"
+    expect_status 7 --part AM29F040 --fault power-loss@1 --drive "$work/drive" \
+        --flash "$work/flash.bin" --report "$work/report"
+    grep -q '"end": "power-loss"' "$work/report" || fail "report end: $(cat "$work/report")"
+    grep -q '"bus_cycles": 1,' "$work/report" || fail "report cycles: $(cat "$work/report")"
+    cmp -s "$work/flash.bin" "$work/before.bin" || fail "power loss changed an idle flash"
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

@@ -193,3 +193,91 @@ TEST(DirectPathProbe, IdReadsUseTheBaseOfTheFirmwareSizeCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A keyboard controller that never takes the A20 command would leave every
+// address above 1 MiB aliased: the run ends before the probe, with no
+// descriptor loaded and no flash cycle.
+TEST(DirectPathProbe, AKeyboardControllerThatNeverAnswersEndsBeforeTheProbe) {
+    for (const char* option : {"/O", "/S"}) {
+        SCOPED_TRACE(option);
+        Scenario s = on_part("SST39SF020");
+        s.board_profile->kbc_busy_ns = 4'000'000'000;  // seconds per byte
+        s.words = {"BIOS.ROM", option};
+        s.files["BIOS.ROM"] = std::string(256 * 1024, '\0');
+        s.trace = true;
+        const ScenarioResult r = kovrom_test::run_scenario(s);
+        ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+        EXPECT_TRUE(ends_with(r.console, "\n\r   - ERROR -    Chipset Initialize failed....."))
+            << r.console;
+        EXPECT_EQ(r.report["flat_limits"], false);
+        for (const std::string& line : r.trace) EXPECT_FALSE(contains(line, "mem R FF")) << line;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The flash cycles of a run, "W address value" or "R address value", from
+// the first one at or above `from` on, `count` of them.
+std::vector<std::string> flash_cycles(const std::vector<std::string>& trace,
+                                      const std::string& first, size_t count) {
+    std::vector<std::string> cycles;
+    bool started = false;
+    for (const std::string& line : trace) {
+        const auto at = line.find("mem ");
+        if (at == std::string::npos || line.compare(at + 6, 2, "FF") != 0) continue;
+        const std::string cycle = line.substr(at + 4);
+        if (!started && cycle != first) continue;
+        started = true;
+        cycles.push_back(cycle);
+        if (cycles.size() == count) break;
+    }
+    return cycles;
+}
+
+// Each ID read and set-up step makes exactly its cycles, in order.
+TEST(DirectPathProbe, IdReadsAndSetUpStepsMakeTheirCyclesInOrder) {
+    const struct {
+        const char* what;
+        const char* model;
+        std::vector<std::string> cycles;  // from the first of them on
+    } cases[] = {
+        {"JEDEC read: reset, autoselect, the three ways, reset",
+         "M29F002T",
+         {"W FFFC0555  AA", "W FFFC0AAA  55", "W FFFC0555  F0", "W FFFC0555  AA", "W FFFC0AAA  55",
+          "W FFFC0555  90", "R FFFC0101  B0", "R FFFC0100  20", "R FFFC0000  20", "R FFFC0002  00",
+          "R FFFC0000  20", "R FFFC0001  B0", "W FFFC0555  AA", "W FFFC0AAA  55",
+          "W FFFC0555  F0"}},
+        {"firmware-hub read between read-array commands, then the unlock",
+         "82802AB",
+         {"W FFF80000  FF", "W FFF80000  90", "R FFF80000  89", "R FFF80001  AD", "W FFF80000  FF",
+          "W FFB80002  00", "R FFB80002  00", "W FFB90002  00", "R FFB90002  00", "W FFBA0002  00",
+          "R FFBA0002  00", "W FFBB0002  00", "R FFBB0002  00", "W FFBC0002  00", "R FFBC0002  00",
+          "W FFBD0002  00", "R FFBD0002  00", "W FFBE0002  00", "R FFBE0002  00", "W FFBF0002  00",
+          "R FFBF0002  00"}},
+        {"256 KiB block registers, written without reading back",
+         "SST49LF002A",
+         {"W FFBC0002  00", "W FFBC8002  00", "W FFBD0002  00", "W FFBD8002  00", "W FFBE0002  00",
+          "W FFBE8002  00", "W FFBF0002  00", "W FFBF8002  00"}},
+        {"512 KiB block registers",
+         "SST49LF004A",
+         {"W FFB80002  00", "W FFB90002  00", "W FFBA0002  00", "W FFBB0002  00", "W FFBC0002  00",
+          "W FFBD0002  00", "W FFBE0002  00", "W FFBF0002  00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scenario s = on_part(c.model);
+        s.words = {"/I"};
+        s.trace = true;
+        const ScenarioResult r = kovrom_test::run_scenario(s);
+        EXPECT_EQ(flash_cycles(r.trace, c.cycles.front(), c.cycles.size()), c.cycles);
+        // Nothing at all after the last of them: the probe has stopped.
+        const std::vector<std::string> rest = flash_cycles(r.trace, c.cycles.front(), 1000);
+        EXPECT_EQ(rest.size(), c.cycles.size());
+    }
+}
+
+}  // namespace

@@ -176,3 +176,40 @@ TEST(FlashIdentification, EveryAcceptedIdIsTakenByTheFirstFamilyInProbeOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A part that no family accepts gets every ID read; each trace line shows
+// what that read found. The EN29F040A decodes A11-A0, so the 555/AAA
+// unlocks and the 5555/2AAA ones (which fold onto 555/AAA) enter its ID
+// mode, where its codes sit at 100h/101h; under the other unlocks, and for
+// the firmware-hub read, it shows its array bytes at offsets 0 and 1.
+TEST(FlashIdentification, RefusedPartShowsEveryReadAsRead) {
+    std::vector<uint8_t> array;
+    const ScenarioResult r = run_on_part("EN29F040A", {"/I"}, &array);
+    ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+    ASSERT_GE(array.size(), 2u);
+    char array_id[5];
+    std::snprintf(array_id, sizeof array_id, "%02X%02X", array[1], array[0]);
+
+    std::vector<std::string> selectors;
+    std::vector<std::string> ids;
+    for (const TraceLine& line : trace_lines(r.console, ich5_line)) {
+        selectors.push_back(line.selector);
+        ids.push_back(line.id);
+    }
+    std::vector<std::string> every_read;
+    for (const ProbedFamily& family : probe_order)
+        if (family.trace_selector) every_read.push_back(family.trace_selector);
+    EXPECT_EQ(selectors, every_read);
+    std::vector<std::string> expected_ids;
+    for (const std::string& selector : every_read)
+        expected_ids.push_back(selector == "0AAA" || selector == "2AAA" ? "041C" : array_id);
+    EXPECT_EQ(ids, expected_ids);
+    EXPECT_EQ(kovrom::run.family.identified_id, 0xFFFF);
+    EXPECT_EQ(kovrom::run.rom_size_code, 0xFF);
+    EXPECT_TRUE(r.flash == array);
+    EXPECT_TRUE(r.files.empty());
+}
+
+}  // namespace

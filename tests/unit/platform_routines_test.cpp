@@ -27,21 +27,24 @@ std::vector<std::string> writes_only(const std::vector<std::string>& cycles) {
     return writes;
 }
 
-TEST(DelayToggles, WaitsBetweenCountLessOneAndCountLevelChanges) {
+// Started right after a change to 1, the first wait ends at once and each
+// further count waits one whole level: count - 1 periods.
+TEST(DelayToggles, WaitsCountLessOneWholeLevelsAfterAnEdge) {
     struct Case {
         uint16_t count;
         uint64_t level_changes;  // what the count stands for
     };
     for (const Case c : {Case{1, 1}, Case{2, 2}, Case{67, 67}, Case{0, 65'536}}) {
         BoundMachine m;
-        // Start just after a change to 1, so the first wait ends at once.
+        while ((kovrom::machine::in8(0x61) & 0x10) != 0) {
+        }
         while ((kovrom::machine::in8(0x61) & 0x10) == 0) {
         }
         const uint64_t start = m.pc().clock().now_ns();
         kovrom::delay_toggles(c.count);
-        const uint64_t waited = m.pc().clock().now_ns() - start;
-        EXPECT_GE(waited + toggle_ns, (c.level_changes - 1) * toggle_ns) << c.count;
-        EXPECT_LE(waited, c.level_changes * toggle_ns) << c.count;
+        const double waited = static_cast<double>(m.pc().clock().now_ns() - start);
+        EXPECT_NEAR(waited, static_cast<double>((c.level_changes - 1) * toggle_ns), toggle_ns / 2.0)
+            << c.count;
     }
 }
 

@@ -257,6 +257,19 @@ void check_processor_and_bios() {
                                           psp_read8(0x82) == 'A' && psp_read8(0x85) == 0x0D);
 }
 
+// The delay counts level changes of port 61h bit 4 and the A20 sequence
+// polls the keyboard controller's input buffer (64h bit 1): both must move.
+void check_platform_ports() {
+    bool high = false;
+    bool low = false;
+    for (uint32_t i = 0; i < 1000000 && !(high && low); ++i)
+        (in8(0x61) & 0x10) ? high = true : low = true;
+    report("refresh toggle changes level", high && low);
+    bool ready = false;
+    for (uint32_t i = 0; i < 1000000 && !ready; ++i) ready = (in8(0x64) & 0x02) == 0;
+    report("keyboard controller input buffer empties", ready);
+}
+
 }  // namespace
 
 // Run as "MACHCHK ABC"; ends with DONE and return code 5Ah when every check
@@ -276,6 +289,7 @@ void kovrom::program_main() {
     check_service_image();
     check_far_memory();
     check_flat_memory();
+    check_platform_ports();
     dos_print_string("DONE\r\n$");
     dos_terminate(kReturnCode);
 }

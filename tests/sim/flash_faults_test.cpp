@@ -1,0 +1,179 @@
+// Injected faults as the flash part and the machine honour them, the names
+// they are given by, and the counters and keys a run's report shows.
+#include <gtest/gtest.h>
+
+#include "flash_fixture.h"
+#include "sim/faults.h"
+#include "sim/session.h"
+
+using sim_test::FlashBench;
+using sim_test::pattern_byte;
+using sim_test::stop_of;
+
+namespace {
+
+void sector_erase(FlashBench& bench, uint32_t offset) {
+    bench.jedec(0x80);
+    bench.write(0x5555, 0xAA);
+    bench.write(0x2AAA, 0x55);
+    bench.write(offset, 0x30);
+}
+
+TEST(FaultNames, ParseIntoTheModelsFieldsAndMalformedOnesAreRefused) {
+    const sim::Faults f =
+        sim::parse_faults({"erase-hang", "stuck-bit@FFFC0010:3", "fwh-status@0x12",
+                           "locked-block@4", "file-read@2", "short-write@0x3", "power-loss@1000"});
+    EXPECT_TRUE(f.flash.erase_hang);
+    EXPECT_FALSE(f.flash.erase_not_blank);
+    EXPECT_EQ(f.flash.stuck_bit_address, 0xFFFC0010u);
+    EXPECT_EQ(f.flash.stuck_bit, 3);
+    EXPECT_EQ(f.flash.fwh_status_bits, 0x12);
+    EXPECT_EQ(f.flash.locked_blocks, std::set<unsigned>{4});
+    EXPECT_EQ(f.power_loss_at_cycle, 1000u);
+    sim::FileFaults files;
+    f.apply_to(files);
+    EXPECT_EQ(files.read_error.at_call, 2u);
+    EXPECT_EQ(files.short_write.at_call, 3u);
+    EXPECT_LT(files.short_write.count, 1u) << "the write moves less than any count asked";
+
+    for (const char* bad :
+         {"", "erase-hang@1", "stuck-bit", "stuck-bit@", "stuck-bit@G0", "stuck-bit@100000000",
+          "stuck-bit@FFFC0000:8", "fwh-status@0", "fwh-status@80", "locked-block@x", "file-read@0",
+          "short-write@-1", "power-loss@", "power-loss@12ab", "brownout@3"})
+        EXPECT_THROW(sim::parse_faults({bad}), sim::FaultError) << bad;
+}
+
+TEST(FlashFaults, EraseHangKeepsDq6TogglingAndFwhNeverReady) {
+    FlashBench jedec("SST39SF020", {"erase-hang"});
+    sector_erase(jedec, 0x1000);
+    jedec.wait_us(100'000'000);
+    const uint8_t a = jedec.read(0x1000), b = jedec.read(0x1000);
+    EXPECT_EQ((a ^ b) & 0x40, 0x40);
+
+    sim::FlashSettings unlocked;
+    unlocked.lock_power_up = 0x00;
+    FlashBench fwh("82802AB", {"erase-hang"}, &unlocked);
+    fwh.write(0, 0x20);
+    fwh.write(0, 0xD0);
+    fwh.wait_us(100'000'000);
+    EXPECT_EQ(fwh.read(0), 0x00);
+}
+
+TEST(FlashFaults, EraseNotBlankAndStuckBit) {
+    FlashBench bench("SST39SF020", {"erase-not-blank", "stuck-bit@FFFC2010:3"});
+    sector_erase(bench, 0x2345);
+    bench.wait_us(18'000);
+    EXPECT_NE(bench.read(0x2000), 0xFF) << "first byte of the sector";
+    EXPECT_EQ(bench.read(0x2001), 0xFF);
+    EXPECT_EQ(bench.read(0x2FFF), 0xFF);
+    bench.jedec(0xA0);
+    bench.write(0x2010, 0x00);
+    bench.wait_us(14);
+    bench.jedec(0xA0);
+    bench.write(0x2011, 0x00);
+    bench.wait_us(14);
+    EXPECT_EQ(bench.read(0x2010), 0x08) << "bit 3 stays 1";
+    EXPECT_EQ(bench.read(0x2011), 0x00) << "its neighbour programs";
+}
+
+TEST(FlashFaults, AStuckBitOutsideThePartIsRefused) {
+    sim::Board board = sim::default_board();
+    board.faults = {"stuck-bit@FFF00000"};
+    EXPECT_THROW(sim_test::make_pc(board), sim::BoardError);
+}
+
+TEST(PowerLoss, StopsTheRunAtItsCycleAndLeavesTheOperationUndefined) {
+    // The sector erase is six write cycles; power fails at cycle N.
+    struct Case {
+        uint64_t at_cycle;
+        bool erase_started;
+    };
+    for (const Case c : {Case{6, false}, Case{8, true}}) {
+        FlashBench bench("SST39SF020", {"power-loss@" + std::to_string(c.at_cycle)});
+        const auto stop = stop_of([&] {
+            sector_erase(bench, 0x3000);
+            bench.read(0);
+            bench.read(0);
+        });
+        ASSERT_TRUE(stop.has_value());
+        EXPECT_EQ(stop->end, sim::RunEnd::power_loss);
+        EXPECT_EQ(bench.pc->bus_cycles(), c.at_cycle);
+        const std::vector<uint8_t>& a = bench.array();
+        unsigned erased = 0, old = 0;
+        for (uint32_t o = 0x3000; o < 0x4000; ++o) {
+            erased += a[o] == 0xFF;
+            old += a[o] == pattern_byte(o);
+        }
+        if (c.erase_started) {
+            EXPECT_LT(erased, 0x100u) << "an erase cut short is not an erase";
+            EXPECT_LT(old, 0x100u) << "nor the old data";
+        } else {
+            EXPECT_EQ(old, 0x1000u) << "the cycle that lost power never happened";
+        }
+        EXPECT_EQ(a[0x2FFF], pattern_byte(0x2FFF));
+        EXPECT_EQ(a[0x4000], pattern_byte(0x4000));
+    }
+}
+
+TEST(FlashReport, CountsOperationsPerUnitAndSaysWhetherIdModeWasLeft) {
+    sim::FlashSettings unlocked;
+    unlocked.lock_power_up = 0x00;
+    FlashBench bench("SST49LF004A", {}, &unlocked);
+    bench.jedec(0x80);
+    bench.write(0x5555, 0xAA);
+    bench.write(0x2AAA, 0x55);
+    bench.write(0x10000, 0x50);  // one 64 KiB block
+    bench.wait_us(18'000);
+    for (uint32_t o : {0x10000u, 0x10001u, 0x1F000u}) {
+        bench.jedec(0xA0);
+        bench.write(o, 0x00);
+        bench.wait_us(14);
+    }
+    bench.jedec(0x90);
+    const nlohmann::json r = sim::make_report(bench.pc->board(), {}, bench.pc->end_state());
+    EXPECT_EQ(r["flash_part"], "SST49LF004A");
+    EXPECT_EQ(r["flash_id_mode_left"], true);
+    EXPECT_EQ(r["erase_operations"], 1);
+    EXPECT_EQ(r["program_operations"], 3);
+    EXPECT_EQ(r["bus_cycles"], bench.pc->bus_cycles());
+    const nlohmann::json& units = r["units"];
+    ASSERT_EQ(units.size(), 128u);
+    EXPECT_EQ(units[0]["address"], "FFF80000");
+    EXPECT_EQ(units[16]["address"], "FFF90000");
+    for (unsigned u = 15; u <= 32; ++u)
+        EXPECT_EQ(units[u]["erased"], u >= 16 && u < 32 ? 1 : 0) << u;
+    EXPECT_EQ(units[16]["programmed"], 2);
+    EXPECT_EQ(units[31]["programmed"], 1);
+    EXPECT_EQ(units[17]["programmed"], 0);
+}
+
+TEST(FlashSession, PartOverrideAndFaultsReachTheRunAndItsReport) {
+    sim::SessionSetup setup;
+    setup.drive = std::filesystem::temp_directory_path();
+    setup.part = "AM29F040";
+    setup.faults = {"power-loss@3"};
+    const sim::SessionResult result = sim::run_session(setup, [](sim::Pc& pc) {
+        sim::RunOutcome outcome;
+        try {
+            for (int i = 0; i < 5; ++i) pc.io_read(0x61, 1);
+        } catch (const sim::RunStop& stop) {
+            outcome.end = stop.end;
+            outcome.message = stop.message;
+        }
+        return outcome;
+    });
+    EXPECT_EQ(result.report["end"], "power-loss");
+    EXPECT_EQ(result.report["flash_part"], "AM29F040");
+    EXPECT_EQ(result.report["bus_cycles"], 3);
+    EXPECT_EQ(result.flash.size(), 512u * 1024);
+
+    setup.faults = {"power-loss"};
+    EXPECT_THROW(sim::run_session(setup, [](sim::Pc&) { return sim::RunOutcome{}; }),
+                 sim::SessionError);
+    setup.faults.clear();
+    setup.part = "NO-SUCH-PART";
+    EXPECT_THROW(sim::run_session(setup, [](sim::Pc&) { return sim::RunOutcome{}; }),
+                 sim::BoardError);
+}
+
+}  // namespace
