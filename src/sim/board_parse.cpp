@@ -121,9 +121,9 @@ std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const Pr
 void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[flash]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"part",  "size_kib",   "contents",  "lock_power_up",
-                                            "locks", "tbl_active", "wp_active", "gtk_register",
-                                            "bytes", nullptr};
+    static constexpr const char* known[] = {"part",  "size_kib",     "contents",  "lock_power_up",
+                                            "locks", "tbl_active",   "wp_active", "gtk_register",
+                                            "bytes", "id_settle_us", "sectors",   nullptr};
     refuse_unknown_keys(t, known, ctx, where);
     read_string(t, "part", board.flash.part, ctx, where);
     const FlashModel* model = nullptr;
@@ -176,6 +176,34 @@ void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx
                 profile_error(ctx, where, "byte " + std::string(key.str()) + " must be a byte");
             board.flash_bytes[offset] = static_cast<uint8_t>(*v);
         }
+    }
+    if (t.get("id_settle_us")) {
+        read_uint(t, "id_settle_us", 1'000'000, byte, ctx, where);
+        board.flash.id_settle_us = static_cast<uint32_t>(byte);
+    }
+    if (const toml::node* sectors = t.get("sectors")) {
+        // [[size, count], ...] from the part's low address up.
+        const toml::array* list = sectors->as_array();
+        uint64_t total = 0;
+        if (list) {
+            for (const toml::node& run : *list) {
+                const toml::array* pair = run.as_array();
+                auto size =
+                    pair && pair->size() == 2 ? (*pair)[0].value_exact<int64_t>() : std::nullopt;
+                auto count =
+                    pair && pair->size() == 2 ? (*pair)[1].value_exact<int64_t>() : std::nullopt;
+                if (!size || !count || *size < 1 || *size > 0x100000 || *count < 1 ||
+                    *count > 0xFFFF)
+                    profile_error(ctx, where, "sectors must be [size, count] pairs");
+                board.flash.sectors.push_back(
+                    {static_cast<uint32_t>(*size), static_cast<uint16_t>(*count)});
+                total += static_cast<uint64_t>(*size) * static_cast<uint64_t>(*count);
+            }
+        }
+        if (!list || total != board.flash_size)
+            profile_error(ctx, where,
+                          "sectors must be [size, count] pairs covering the part's " +
+                              std::to_string(board.flash_size) + " bytes");
     }
     read_bool(t, "tbl_active", board.flash.tbl_active, ctx, where);
     read_bool(t, "wp_active", board.flash.wp_active, ctx, where);

@@ -48,6 +48,40 @@ std::string hex(uint32_t value, int digits) {
     return text;
 }
 
+// The board's part model, or nullptr for a plain ROM; refuses a part and
+// faults that do not fit together, since a fault the hardware cannot show
+// would pass unseen.
+const FlashModel* flash_model_of(const Board& board, const Faults& faults) {
+    const FlashFaults& f = faults.flash;
+    const bool flash_faults = f.erase_hang || f.erase_not_blank || f.stuck_bit_address ||
+                              f.fwh_status_bits || !f.locked_blocks.empty();
+    auto refuse = [&](const std::string& why) {
+        throw BoardError("board " + board.name + ": " + why);
+    };
+    if (board.flash.part.empty()) {
+        if (flash_faults) refuse("flash faults need a flash part model ([flash] part or --part)");
+        return nullptr;
+    }
+    const FlashModel* model = find_flash_model(board.flash.part);
+    if (!model || model->size != board.flash_size)
+        refuse("part '" + board.flash.part + "' is unknown or not of the board's flash size");
+    uint64_t layout = 0;
+    for (const EraseRegion& r : board.flash.sectors) layout += uint64_t{r.size} * r.count;
+    if (layout != 0 && layout != model->size)
+        refuse(std::string("its sector layout does not cover part ") + model->name);
+    const uint32_t base = static_cast<uint32_t>(0x1'0000'0000ull - model->size);
+    if (f.stuck_bit_address && *f.stuck_bit_address < base)
+        refuse("stuck-bit address " + hex(*f.stuck_bit_address, 8) + " is not in the flash part");
+    if (f.fwh_status_bits && model->command_set != CommandSet::firmware_hub)
+        refuse(std::string("fwh-status needs a firmware hub, not ") + model->name);
+    const unsigned blocks = model->lock_step ? model->size / model->lock_step : 0;
+    for (unsigned k : f.locked_blocks)
+        if (k >= blocks)
+            refuse("locked-block@" + std::to_string(k) + ": part " + model->name + " has " +
+                   std::to_string(blocks) + " lock registers");
+    return model;
+}
+
 }  // namespace
 
 Pc::Pc(const Board& board, const DosConfig& dos_config)
@@ -71,15 +105,8 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
                 own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides)),
                 BusKind::memory);
     std::unique_ptr<FlashPart> part = std::make_unique<PlainRom>(flash_contents_);
-    if (!board_.flash.part.empty()) {
-        const FlashModel* model = find_flash_model(board_.flash.part);
-        if (!model || model->size != board_.flash_size)
-            throw BoardError("board " + board_.name + ": part '" + board_.flash.part +
-                             "' is unknown or not of the board's flash size");
-        const auto& stuck = faults_.flash.stuck_bit_address;
-        if (stuck && *stuck < static_cast<uint32_t>(0x1'0000'0000ull - model->size))
-            throw BoardError("board " + board_.name + ": stuck-bit address " + hex(*stuck, 8) +
-                             " is not in the flash part");
+    const FlashModel* model = flash_model_of(board_, faults_);
+    if (model) {
         auto modelled =
             make_flash_part(*model, flash_contents_, clock_, board_.flash, faults_.flash);
         flash_model_ = modelled.get();
@@ -377,6 +404,8 @@ void Pc::service_port_write(ServiceRegisters& registers) {
     const auto port = static_cast<uint16_t>(registers.edx);
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
+    // Power that fails at this cycle fails before the service can act on it.
+    if (service_ && faults_.power_loss_at_cycle == bus_cycles_ + 1) charge(BusKind::io);
     if (service_ && service_->port_write(*this, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in
         // the trace and counts against the watchdog.

@@ -20,7 +20,8 @@ sim::Board parse(const std::string& text) {
 TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     const sim::Board b = parse(
         "[flash]\npart = \"SST49LF004A\"\ncontents = \"demo\"\nlock_power_up = 0\n"
-        "locks = { \"7\" = 3 }\ntbl_active = true\ngtk_register = 0x81\n"
+        "locks = { \"7\" = 3 }\ntbl_active = true\ngtk_register = 0x81\nid_settle_us = 0\n"
+        "sectors = [[65536, 7], [32768, 2]]\n"
         "[faults]\nkinds = [\"erase-hang\", \"locked-block@2\"]\n");
     EXPECT_EQ(b.flash.part, "SST49LF004A");
     EXPECT_EQ(b.flash_size, 512u * 1024);
@@ -29,6 +30,8 @@ TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     EXPECT_EQ(b.flash.locks, (std::map<unsigned, uint8_t>{{7, 3}}));
     EXPECT_TRUE(b.flash.tbl_active);
     EXPECT_EQ(b.flash.gtk_register, 0x81);
+    EXPECT_EQ(b.flash.id_settle_us, 0u);
+    EXPECT_EQ(b.flash.sectors, (std::vector<sim::EraseRegion>{{65536, 7}, {32768, 2}}));
     EXPECT_EQ(b.faults, (std::vector<std::string>{"erase-hang", "locked-block@2"}));
     // An old profile without a part still gives a plain ROM of its size.
     const sim::Board old = parse("[flash]\nsize_kib = 128\ncontents = \"erased\"\n");
@@ -47,6 +50,8 @@ TEST(FlashProfile, RefusesMistakes) {
         {"[flash]\nlock_power_up = 8\n", "out of range"},
         {"[flash]\nlocks = { \"x\" = 1 }\n", "block number"},
         {"[flash]\nlocks = { \"1\" = 9 }\n", "lock value"},
+        {"[flash]\npart = \"IM29F002T\"\nsectors = [[4096, 63]]\n", "covering the part's"},
+        {"[flash]\npart = \"IM29F002T\"\nsectors = [[4096]]\n", "[size, count] pairs"},
         {"[faults]\nkinds = [\"stuck-bit@\"]\n", "malformed fault"},
         {"[faults]\nkinds = \"erase-hang\"\n", "list of fault names"},
         {"[faults]\nlist = []\n", "unknown key 'list'"},
@@ -64,7 +69,8 @@ TEST(FlashProfile, RefusesMistakes) {
 
 TEST(FlashProfile, APartOverrideRemakesMadeContentsAndRefusesAnImageOfAnotherSize) {
     sim::Board b = sim::default_board();
-    sim::set_board_part(b, "AM29F040");
+    sim::set_board_part(b, "am29f040");
+    EXPECT_EQ(b.flash.part, "AM29F040") << "the model's own name, found in any case";
     EXPECT_EQ(b.flash_size, 512u * 1024);
     ASSERT_EQ(b.flash_image.size(), 512u * 1024);
     EXPECT_EQ(b.flash_image[0x7F479], '3') << "demo firmware made for 512 KiB";

@@ -121,6 +121,18 @@ TEST(FlashErase, EachPartErasesItsOwnUnitInItsDatasheetTime) {
     }
 }
 
+TEST(FlashErase, AProfileLayoutReplacesTheModelsForAPartWithoutSource) {
+    sim::FlashSettings layout;
+    layout.sectors = {{32 * K, 8}};
+    FlashBench bench("IM29F002T", {}, &layout);
+    erase(bench, Erase::sector, 0x9000);
+    bench.wait_us(18'000);
+    EXPECT_EQ(bench.array()[0x8000], 0xFF);
+    EXPECT_EQ(bench.array()[0xFFFF], 0xFF);
+    EXPECT_EQ(bench.array()[0x7FFF], pattern_byte(0x7FFF));
+    EXPECT_EQ(bench.array()[0x10000], pattern_byte(0x10000));
+}
+
 TEST(FlashErase, CommandsAPartDoesNotHaveDoNothing) {
     // No block erase on the AMD-type part, no chip erase on the FWH-mode part.
     FlashBench amd("AM29F040B");

@@ -67,19 +67,55 @@ TEST(FlashFaults, EraseNotBlankAndStuckBit) {
     EXPECT_EQ(bench.read(0x2001), 0xFF);
     EXPECT_EQ(bench.read(0x2FFF), 0xFF);
     bench.jedec(0xA0);
-    bench.write(0x2010, 0x00);
-    bench.wait_us(14);
-    bench.jedec(0xA0);
     bench.write(0x2011, 0x00);
     bench.wait_us(14);
+    EXPECT_EQ(bench.read(0x2011), 0x00) << "the stuck bit's neighbour programs";
+    bench.jedec(0xA0);
+    bench.write(0x2010, 0x00);
+    bench.wait_us(1'000'000);
+    // The part cannot verify the byte: past its limit DQ5 reads 1 while
+    // DQ6 keeps toggling, until a reset.
+    const uint8_t a = bench.read(0x2010), b = bench.read(0x2010);
+    EXPECT_EQ(a & 0x20, 0x20);
+    EXPECT_EQ((a ^ b) & 0x40, 0x40);
+    bench.write(0, 0xF0);
     EXPECT_EQ(bench.read(0x2010), 0x08) << "bit 3 stays 1";
-    EXPECT_EQ(bench.read(0x2011), 0x00) << "its neighbour programs";
+
+    // A firmware hub ends the operation itself with its program error bit.
+    sim::FlashSettings unlocked;
+    unlocked.lock_power_up = 0x00;
+    FlashBench fwh("82802AB", {"stuck-bit@FFF80010"}, &unlocked);
+    fwh.write(0x10, 0x40);
+    fwh.write(0x10, 0x00);
+    fwh.wait_us(15);
+    EXPECT_EQ(fwh.read(0x10), 0x90);
+    fwh.write(0, 0xFF);
+    EXPECT_EQ(fwh.read(0x10), 0x01);
 }
 
-TEST(FlashFaults, AStuckBitOutsideThePartIsRefused) {
-    sim::Board board = sim::default_board();
-    board.faults = {"stuck-bit@FFF00000"};
-    EXPECT_THROW(sim_test::make_pc(board), sim::BoardError);
+TEST(FlashFaults, AFaultThePartCannotShowIsRefused) {
+    struct Case {
+        const char* part;  // "": a plain ROM
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"SST39SF020", "stuck-bit@FFF00000"}, {"SST39SF020", "fwh-status@0x10"},
+        {"SST39SF020", "locked-block@0"},     {"82802AB", "locked-block@8"},
+        {"SST49LF002A", "locked-block@16"},   {"", "erase-hang"},
+    };
+    for (const Case& c : cases) {
+        sim::Board board = sim::default_board();
+        if (*c.part)
+            sim::set_board_part(board, c.part);
+        else
+            board.flash.part.clear();
+        board.faults = {c.fault};
+        EXPECT_THROW(sim_test::make_pc(board), sim::BoardError) << c.part << " " << c.fault;
+    }
+    sim::Board fits = sim::default_board();
+    sim::set_board_part(fits, "SST49LF002A");
+    fits.faults = {"locked-block@15", "stuck-bit@FFFC0000"};
+    EXPECT_NO_THROW(sim_test::make_pc(fits));
 }
 
 TEST(PowerLoss, StopsTheRunAtItsCycleAndLeavesTheOperationUndefined) {

@@ -105,6 +105,7 @@ TEST(FlashId, EveryModelHasItsCodesInIdModeAndLeavesItByItsOwnReset) {
         } else {
             bench.write(0, 0x90);
         }
+        bench.wait_us(10);  // the slowest part's switch time
         EXPECT_TRUE(bench.part().in_id_mode());
         for (const auto& [offset, code] : c.reads) {
             EXPECT_EQ(bench.read(offset), code) << std::hex << offset;
@@ -120,6 +121,7 @@ TEST(FlashId, EveryModelHasItsCodesInIdModeAndLeavesItByItsOwnReset) {
             EXPECT_EQ(bench.part().in_id_mode(), c.reset == long_reset) << "bare F0";
             bench.jedec(c.u1, c.u2, 0xF0);
         }
+        bench.wait_us(10);
         EXPECT_FALSE(bench.part().in_id_mode());
         EXPECT_EQ(bench.read(0), pattern_byte(0));
         EXPECT_EQ(bench.read(1), pattern_byte(1));
@@ -165,6 +167,25 @@ TEST(FlashId, AStrayCycleStartsTheSequenceOver) {
     bench.write(0x2AAA, 0x55);
     bench.write(0x2AAA, 0x90);  // the command at the second unlock offset
     EXPECT_FALSE(bench.part().in_id_mode());
+}
+
+TEST(FlashId, W49V002PartsSwitchIdModeOnlyAfterTenMicroseconds) {
+    for (const char* part : {"W49V002FA", "W49V002A"}) {
+        FlashBench bench(part);
+        bench.jedec(0x90);
+        EXPECT_EQ(bench.read(0), pattern_byte(0)) << part << ": not yet in ID mode";
+        bench.wait_us(10);
+        EXPECT_EQ(bench.read(0), 0xDA) << part;
+        bench.jedec(0xF0);
+        EXPECT_EQ(bench.read(0), 0xDA) << part << ": still in ID mode";
+        bench.wait_us(10);
+        EXPECT_EQ(bench.read(0), pattern_byte(0)) << part;
+    }
+    sim::FlashSettings at_once;
+    at_once.id_settle_us = 0;
+    FlashBench bench("W49V002FA", {}, &at_once);
+    bench.jedec(0x90);
+    EXPECT_EQ(bench.read(0), 0xDA) << "a profile's switch time of 0";
 }
 
 TEST(FlashId, BootBlockStatusByteShowsThePins) {

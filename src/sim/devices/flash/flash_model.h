@@ -36,6 +36,8 @@ enum class IdLayout : uint8_t {
 struct EraseRegion {
     uint32_t size;
     uint16_t count;
+
+    bool operator==(const EraseRegion&) const = default;
 };
 
 // Typical busy times in nanoseconds.
@@ -44,6 +46,8 @@ struct BusyTimes {
     uint64_t sector_erase_ns;
     uint64_t block_erase_ns;
     uint64_t chip_erase_ns;
+    // After entering or leaving ID mode, reads keep their old meaning this long.
+    uint64_t id_settle_ns = 0;
 };
 
 struct FlashModel {
@@ -81,7 +85,7 @@ struct FlashModel {
 // Every model, ended by a row whose name is nullptr.
 extern const FlashModel flash_models[];
 
-// The model of that name (case as listed), or nullptr.
+// The model of that name (in any case), or nullptr.
 const FlashModel* find_flash_model(std::string_view name);
 
 // The erase region list's unit that holds `offset`: its first offset and size.

@@ -24,6 +24,11 @@ FlashModelPart::FlashModelPart(const FlashModel& model, std::span<uint8_t> array
       settings_(settings),
       faults_(faults),
       units_(model.size / unit_size) {
+    if (!settings_.sectors.empty()) {
+        sectors_ = settings_.sectors;
+        sectors_.push_back({0, 0});
+        model_.sectors = sectors_.data();
+    }
     if (model_.lock_step) {
         locks_.assign(model_.size / model_.lock_step,
                       settings_.lock_power_up.value_or(model_.lock_power_up));
@@ -35,13 +40,19 @@ FlashModelPart::FlashModelPart(const FlashModel& model, std::span<uint8_t> array
 }
 
 bool FlashModelPart::busy() const {
-    return now() < busy_until_ns_;
+    return exceeded_ || now() < busy_until_ns_;
 }
 
 uint8_t FlashModelPart::toggle_status() {
     toggle_ = !toggle_;
     const uint8_t dq7 = busy_erase_ ? 0x00 : static_cast<uint8_t>(~busy_data_ & 0x80);
-    return static_cast<uint8_t>(dq7 | (toggle_ ? 0x40 : 0x00));
+    const bool dq5 = exceeded_ && now() >= busy_until_ns_;
+    return static_cast<uint8_t>(dq7 | (toggle_ ? 0x40 : 0x00) | (dq5 ? 0x20 : 0x00));
+}
+
+void FlashModelPart::reset_after_limit() {
+    exceeded_ = false;
+    busy_until_ns_ = 0;
 }
 
 void FlashModelPart::start_busy(uint32_t first, uint32_t size, uint64_t busy_ns, bool erase,
@@ -62,6 +73,7 @@ void FlashModelPart::power_lost() {
         array_[offset] = static_cast<uint8_t>((offset * 0x9E3779B1u) >> 24) ^ 0x5A;
     }
     busy_until_ns_ = 0;
+    exceeded_ = false;
 }
 
 bool FlashModelPart::write_locked(uint32_t offset) const {
@@ -88,13 +100,17 @@ void FlashModelPart::count_erase(uint32_t first, uint32_t size) {
         ++units_[u].erased;
 }
 
-bool FlashModelPart::program_byte(uint32_t offset, uint8_t value) {
-    if (write_locked(offset)) return false;
-    const uint8_t stored = with_stuck_bit(offset, static_cast<uint8_t>(array_[offset] & value));
+FlashModelPart::Programmed FlashModelPart::program_byte(uint32_t offset, uint8_t value) {
+    if (write_locked(offset)) return Programmed::locked;
+    const uint8_t wanted = static_cast<uint8_t>(array_[offset] & value);
+    const uint8_t stored = with_stuck_bit(offset, wanted);
     array_[offset] = stored;
     count_program(offset);
     start_busy(offset, 1, model_.times.program_ns, false, value);
-    return true;
+    if (stored == wanted) return Programmed::done;
+    // The part programs and verifies until its pulse count runs out.
+    exceeded_ = true;
+    return Programmed::timed_out;
 }
 
 bool FlashModelPart::erase_range(uint32_t first, uint32_t size, uint64_t busy_ns) {

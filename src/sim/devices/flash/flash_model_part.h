@@ -56,8 +56,17 @@ class FlashModelPart : public FlashPart {
     // Reads while an embedded operation runs: DQ7 the complement of the
     // data's bit 7 (0 during erase), DQ6 toggling on every read.
     uint8_t toggle_status();
-    // Programming only clears bits. Returns false when the block refused it.
-    bool program_byte(uint32_t offset, uint8_t value);
+    // Programming only clears bits.
+    enum class Programmed : uint8_t {
+        done,
+        locked,    // the block refused it: nothing changed
+        timed_out  // a bit would not clear: the embedded algorithm runs past its limit
+    };
+    Programmed program_byte(uint32_t offset, uint8_t value);
+    // A JEDEC part whose operation ran past its limit: DQ5 reads 1 and DQ6
+    // goes on toggling until a reset command (F0).
+    bool exceeded_limit() const { return exceeded_; }
+    void reset_after_limit();
     // Erases [first, first + size) to FFh; false when a block refused it.
     bool erase_range(uint32_t first, uint32_t size, uint64_t busy_ns);
     // Starts an embedded operation over [first, first + size).
@@ -69,13 +78,15 @@ class FlashModelPart : public FlashPart {
     // The byte as stored with the stuck bit, if it lies there.
     uint8_t with_stuck_bit(uint32_t offset, uint8_t value) const;
 
-    const FlashModel& model_;
+    // The row, with the profile's sector layout when it gives one.
+    FlashModel model_;
     std::span<uint8_t> array_;
     const VirtualClock& clock_;
     const FlashSettings settings_;
     const FlashFaults faults_;
 
   private:
+    std::vector<EraseRegion> sectors_;  // the profile's layout, terminated
     std::vector<uint8_t> locks_;
     std::vector<UnitCount> units_;
     unsigned erase_operations_ = 0;
@@ -87,6 +98,7 @@ class FlashModelPart : public FlashPart {
     bool busy_erase_ = false;
     uint8_t busy_data_ = 0;
     bool toggle_ = false;
+    bool exceeded_ = false;
 };
 
 }  // namespace sim

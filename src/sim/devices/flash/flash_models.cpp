@@ -28,6 +28,8 @@ constexpr BusyTimes sst39_times{14 * us, 18 * ms, 18 * ms, 70 * ms};
 constexpr BusyTimes sst28_times{35 * us, 2 * ms, 2 * ms, 20 * ms};  // chip erase ~
 constexpr BusyTimes pm49_times{25 * us, 50 * ms, 50 * ms, 50 * ms};
 constexpr BusyTimes winbond_times{35 * us, 50 * ms, 50 * ms, 100 * ms};
+// The W49V002 parts switch to and from ID mode only about 10 us after the command.
+constexpr BusyTimes winbond_v002_times{35 * us, 50 * ms, 50 * ms, 100 * ms, 10 * us};
 constexpr BusyTimes amd_5v_times{8 * us, 1 * s, 1 * s, 8 * s};  // ~ sibling datasheets
 constexpr BusyTimes fwh_times{15 * us, 1 * s, 1 * s, 8 * s};
 constexpr BusyTimes st_lpc_times{10 * us, 1 * s, 1 * s, 8 * s};
@@ -200,9 +202,9 @@ constexpr FlashModel flash_models[] = {
     {"EN29F040A", JEDEC_AAA(0x1C, 0x04, 512), R::either, L::eon, 0x00, uniform_64k_512, nullptr,
      true, 0, 22, 0, 0, false, amd_5v_times, "EON EN29F040A (layout: no source)"},
     {"W49V002FA", JEDEC_FULL(0xDA, 0x32, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, winbond_times, "Winbond W49V002FA FWH"},
+     0, 22, 0, 0, false, winbond_v002_times, "Winbond W49V002FA FWH"},
     {"W49V002A", JEDEC_FULL(0xDA, 0xB0, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, winbond_times, "Winbond W49V002A LPC"},
+     0, 22, 0, 0, false, winbond_v002_times, "Winbond W49V002A LPC"},
     {"W49F002U", JEDEC_FULL(0xDA, 0x0B, 256), R::either, L::plain, 0x00, w_boot_256, nullptr, true,
      0, 22, 0, 0, false, winbond_times, "Winbond W49F002U"},
     // 4 KiB pages erase with 50, 64 KiB sectors with 30: the reverse of SST.
@@ -408,8 +410,14 @@ constexpr FlashModel flash_models[] = {
 };
 
 const FlashModel* find_flash_model(std::string_view name) {
-    for (const FlashModel* m = flash_models; m->name; ++m)
-        if (name == m->name) return m;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (const FlashModel* m = flash_models; m->name; ++m) {
+        const std::string_view model = m->name;
+        if (model.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size(); ++i) same = same && upper(name[i]) == model[i];
+        if (same) return m;
+    }
     return nullptr;
 }
 

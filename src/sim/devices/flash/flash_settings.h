@@ -7,6 +7,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "sim/devices/flash/flash_model.h"
 
 namespace sim {
 
@@ -19,6 +22,11 @@ struct FlashSettings {
     std::map<unsigned, uint8_t> locks;
     bool tbl_active = false;  // TBL# low: the top block is write-protected
     bool wp_active = false;   // WP# low: every other block is write-protected
+    // The ID-mode switch time in place of the model's (0: at once).
+    std::optional<uint32_t> id_settle_us;
+    // The sector layout (the part's 30h erase units, low address first) in
+    // place of the model's, for parts whose layout has no source.
+    std::vector<EraseRegion> sectors;
     // The GTK protection register at power-up (no source: FFh = nothing set).
     uint8_t gtk_register = 0xFF;
 

@@ -89,11 +89,20 @@ void FwhPart::erase_block(uint32_t offset) {
 
 void FwhPart::program(uint32_t offset, uint8_t value) {
     mode_ = Mode::status;
-    if (!program_byte(offset, value)) {
-        errors_ |= block_locked | program_error;
-        return;
+    switch (program_byte(offset, value)) {
+        case Programmed::locked:
+            errors_ |= block_locked | program_error;
+            return;
+        case Programmed::timed_out:
+            // A firmware hub ends the operation itself and reports it.
+            reset_after_limit();
+            start_busy(offset, 1, model_.times.program_ns, false, value);
+            errors_ |= program_error;
+            return;
+        case Programmed::done:
+            errors_ |= faults_.fwh_status_bits;
+            return;
     }
-    errors_ |= faults_.fwh_status_bits;
 }
 
 }  // namespace sim

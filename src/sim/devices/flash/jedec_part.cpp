@@ -59,16 +59,31 @@ uint8_t JedecPart::read(uint32_t offset) {
         gtk_read_pending_ = false;
         return gtk_register_;
     }
-    return id_mode_ ? id_read(offset) : array_[offset];
+    return reads_id() ? id_read(offset) : array_[offset];
+}
+
+void JedecPart::set_id_mode(bool on) {
+    if (on == id_mode_) return;
+    const uint64_t settle = settings_.id_settle_us ? uint64_t{*settings_.id_settle_us} * 1000
+                                                   : model_.times.id_settle_ns;
+    id_before_ = reads_id();
+    id_switch_ns_ = now() + settle;
+    id_mode_ = on;
 }
 
 void JedecPart::stray(uint8_t value) {
     step_ = Step::idle;
-    if (value == 0xF0 && model_.reset != ResetKind::long_only) id_mode_ = false;
+    if (value == 0xF0 && model_.reset != ResetKind::long_only) set_id_mode(false);
 }
 
 void JedecPart::write(uint32_t offset, uint8_t value) {
-    // During an embedded operation the part ignores the bus.
+    // During an embedded operation the part ignores the bus; after one that
+    // ran past its limit only a reset brings it back to reading the array.
+    if (exceeded_limit() && value == 0xF0) {
+        reset_after_limit();
+        step_ = Step::idle;
+        return;
+    }
     if (busy()) return;
     switch (step_) {
         case Step::idle:
@@ -119,10 +134,10 @@ void JedecPart::command(uint8_t value) {
     step_ = Step::idle;
     switch (value) {
         case 0xF0:
-            id_mode_ = false;
+            set_id_mode(false);
             return;
         case 0x90:
-            id_mode_ = true;
+            set_id_mode(true);
             return;
         case 0xA0:
             // In ID mode the part takes nothing but a reset or autoselect.

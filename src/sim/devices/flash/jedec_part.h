@@ -17,6 +17,9 @@ class JedecPart : public FlashModelPart {
     uint8_t read(uint32_t offset) override;
     void write(uint32_t offset, uint8_t value) override;
     bool in_id_mode() const override { return id_mode_; }
+    // Whether reads return the ID codes now (they follow the mode after the
+    // part's settle time).
+    bool reads_id() const { return now() >= id_switch_ns_ ? id_mode_ : id_before_; }
 
   protected:
     enum class Step : uint8_t {
@@ -36,12 +39,15 @@ class JedecPart : public FlashModelPart {
     void erase_command(uint32_t offset, uint8_t value);
     // A cycle that fits no sequence; a bare F0 is a reset on most parts.
     void stray(uint8_t value);
+    void set_id_mode(bool on);
     bool at(uint32_t offset, uint16_t unlock) const {
         return (offset & model_.decode_mask) == unlock;
     }
 
     Step step_ = Step::idle;
     bool id_mode_ = false;
+    bool id_before_ = false;
+    uint64_t id_switch_ns_ = 0;
     bool gtk_read_pending_ = false;
     uint8_t gtk_register_ = settings_.gtk_register;
 };

@@ -8,7 +8,7 @@ PageWritePart::PageWritePart(const FlashModel& model, std::span<uint8_t> array,
                              const VirtualClock& clock, const FlashSettings& settings,
                              const FlashFaults& faults)
     : JedecPart(model, array, clock, settings, faults),
-      page_size_(model.sectors[0].size),
+      page_size_(model_.sectors[0].size),
       page_(page_size_, -1) {}
 
 void PageWritePart::settle() {

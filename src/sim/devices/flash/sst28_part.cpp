@@ -42,6 +42,11 @@ uint8_t Sst28Part::read(uint32_t offset) {
 }
 
 void Sst28Part::write(uint32_t offset, uint8_t value) {
+    if (exceeded_limit() && value == 0xFF) {
+        reset_after_limit();
+        pending_ = Pending::none;
+        return;
+    }
     if (busy()) return;
     const Pending pending = pending_;
     pending_ = Pending::none;
