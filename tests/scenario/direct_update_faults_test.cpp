@@ -39,13 +39,10 @@ const FaultCase fault_cases[] = {
     {"EraseHangHub", "82802AB", "ich5", {"erase-hang"}, erase_fail},
     {"EraseNotBlank4K", "SST39SF020", "default", {"erase-not-blank"}, erase_fail},
     {"EraseNotBlank64K", "AM29F002T", "via686", {"erase-not-blank"}, erase_fail},
-    // 0xFFFE1234 is 1234h into its verify chunk: 0DCBh bytes follow it.
-    {"StuckBitFoundByTheVerify",
-     "SST39SF020",
-     "default",
-     {"stuck-bit@0xFFFE1234"},
-     verify_line + "0DCB " + cannot_program},
-    {"StuckBitFoundByTheCompare", "SST28SF040A", "ich5", {"stuck-bit@0xFFFA0010"}, write_fail},
+    // A byte that will not program keeps its part busy (DQ6 toggling) until
+    // a reset: the program step's bound ends it.
+    {"StuckBitJedec", "SST39SF020", "default", {"stuck-bit@0xFFFE1234"}, write_fail},
+    {"StuckBitSst28", "SST28SF040A", "ich5", {"stuck-bit@0xFFFA0010"}, write_fail},
     {"HubEraseError", "82802AB", "ich5", {"fwh-status@0x20"}, erase_fail},
     {"HubProgramError", "82802AB", "ich5", {"fwh-status@0x10"}, write_fail, true},
     // Bit 5 is an erase error: a program that ends with it has succeeded.
