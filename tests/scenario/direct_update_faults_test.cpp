@@ -85,6 +85,14 @@ TEST_P(DirectUpdateFaults, EndWithTheStepsMessageAndLeaveUntouchedUnitsAlone) {
     kovrom_test::Scenario s = update_of(c.model, c.board, {});
     if (c.options == std::vector<std::string>{"/S"}) s.words = {"BIOS.ROM", "/S"};
     s.faults = c.faults;
+    // A hang lasts the erase step's whole bound: on bus cycles three times as
+    // slow the same virtual time costs a third of the cycles to simulate.
+    if (c.faults == std::vector<std::string>{"erase-hang"}) {
+        sim::BusTimings& t = s.board_profile->timings;
+        t.io_ns *= 3;
+        t.rom_isa_ns *= 3;
+        t.rom_lpc_ns *= 3;
+    }
     if (c.blank_part) {
         // The firmware's size code stays as it was: the running firmware is
         // a copy in shadow memory, not the flash.
