@@ -32,6 +32,8 @@ struct FaultCase {
     std::vector<std::string> options = {};
     // The program step reached no unit from this one up (-1: no such bound).
     int programmed_below_unit = -1;
+    // The DOS read of this number (from 1) moves half of what was asked.
+    unsigned half_read_at = 0;
 };
 
 const FaultCase fault_cases[] = {
@@ -62,6 +64,8 @@ const FaultCase fault_cases[] = {
      false,
      {},
      19},
+    // Half a unit read is no unit: nothing of it is programmed.
+    {"ShortReadInTheProgramPass", "SST39SF020", "default", {}, read_fail, false, {}, 19, 20},
     // 64 reads of 4 KiB program the part; the third verify read fails.
     {"FileReadInTheVerify", "SST39SF020", "default", {"file-read@67"}, verify_line + read_fail},
     {"ShortWriteInTheSave",
@@ -85,6 +89,7 @@ TEST_P(DirectUpdateFaults, EndWithTheStepsMessageAndLeaveUntouchedUnitsAlone) {
     kovrom_test::Scenario s = update_of(c.model, c.board, {});
     if (c.options == std::vector<std::string>{"/S"}) s.words = {"BIOS.ROM", "/S"};
     s.faults = c.faults;
+    if (c.half_read_at != 0) s.file_faults.short_read = {c.half_read_at, 0x800};
     // A hang lasts the erase step's whole bound: on bus cycles three times as
     // slow the same virtual time costs a third of the cycles to simulate.
     if (c.faults == std::vector<std::string>{"erase-hang"}) {
