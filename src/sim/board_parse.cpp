@@ -121,9 +121,10 @@ std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const Pr
 void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[flash]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"part",  "size_kib",     "contents",  "lock_power_up",
-                                            "locks", "tbl_active",   "wp_active", "gtk_register",
-                                            "bytes", "id_settle_us", "sectors",   nullptr};
+    static constexpr const char* known[] = {
+        "part",       "size_kib",          "contents",     "lock_power_up", "locks",
+        "tbl_active", "wp_active",         "gtk_register", "bytes",         "id_settle_us",
+        "sectors",    "boot_block_locked", nullptr};
     refuse_unknown_keys(t, known, ctx, where);
     read_string(t, "part", board.flash.part, ctx, where);
     const FlashModel* model = nullptr;
@@ -206,6 +207,7 @@ void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx
                               std::to_string(board.flash_size) + " bytes");
     }
     read_bool(t, "tbl_active", board.flash.tbl_active, ctx, where);
+    read_bool(t, "boot_block_locked", board.flash.boot_block_locked, ctx, where);
     read_bool(t, "wp_active", board.flash.wp_active, ctx, where);
     byte = board.flash.gtk_register;
     read_uint(t, "gtk_register", 0xFF, byte, ctx, where);

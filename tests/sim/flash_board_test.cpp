@@ -21,7 +21,7 @@ TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     const sim::Board b = parse(
         "[flash]\npart = \"SST49LF004A\"\ncontents = \"demo\"\nlock_power_up = 0\n"
         "locks = { \"7\" = 3 }\ntbl_active = true\ngtk_register = 0x81\nid_settle_us = 0\n"
-        "sectors = [[65536, 7], [32768, 2]]\n"
+        "sectors = [[65536, 7], [32768, 2]]\nboot_block_locked = true\n"
         "[faults]\nkinds = [\"erase-hang\", \"locked-block@2\"]\n");
     EXPECT_EQ(b.flash.part, "SST49LF004A");
     EXPECT_EQ(b.flash_size, 512u * 1024);
@@ -29,6 +29,7 @@ TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     EXPECT_EQ(b.flash.lock_power_up, 0);
     EXPECT_EQ(b.flash.locks, (std::map<unsigned, uint8_t>{{7, 3}}));
     EXPECT_TRUE(b.flash.tbl_active);
+    EXPECT_TRUE(b.flash.boot_block_locked);
     EXPECT_EQ(b.flash.gtk_register, 0x81);
     EXPECT_EQ(b.flash.id_settle_us, 0u);
     EXPECT_EQ(b.flash.sectors, (std::vector<sim::EraseRegion>{{65536, 7}, {32768, 2}}));

@@ -151,6 +151,26 @@ TEST(PowerLoss, StopsTheRunAtItsCycleAndLeavesTheOperationUndefined) {
     }
 }
 
+TEST(PowerLoss, APageWriteCycleUnderWayLeavesItsPageUndefined) {
+    // AA,55,A0 and one byte are four cycles; the page's write cycle starts
+    // when the load window passes, and power fails at the next cycle.
+    for (const bool loading : {true, false}) {
+        FlashBench bench("W29C040", {"power-loss@5"});
+        bench.jedec(0xA0);
+        bench.write(0x1210, 0x11);
+        if (!loading) bench.wait_us(300);
+        EXPECT_TRUE(stop_of([&] { bench.read(0); }).has_value());
+        unsigned old = 0;
+        for (uint32_t o = 0x1200; o < 0x1300; ++o) old += bench.array()[o] == pattern_byte(o);
+        if (loading) {
+            EXPECT_EQ(old, 0x100u) << "a page still loading never reached the cells";
+        } else {
+            EXPECT_LT(old, 0x10u);
+        }
+        EXPECT_EQ(bench.array()[0x1300], pattern_byte(0x1300));
+    }
+}
+
 TEST(FlashReport, CountsOperationsPerUnitAndSaysWhetherIdModeWasLeft) {
     sim::FlashSettings unlocked;
     unlocked.lock_power_up = 0x00;

@@ -110,6 +110,32 @@ TEST(FlashLocks, ProfileLocksPinsAndTheLockedBlockFault) {
     EXPECT_EQ(tbl.read(0), 0x80) << "but not the others";
 }
 
+TEST(FlashLocks, ALockedBootBlockRefusesItsSectorAndChipEraseSparesIt) {
+    sim::FlashSettings settings;
+    settings.boot_block_locked = true;
+    FlashBench bench("AT49F002T", {}, &settings);
+    auto erase = [&](uint32_t offset, uint8_t command) {
+        bench.jedec(0x80);
+        bench.write(0x5555, 0xAA);
+        bench.write(0x2AAA, 0x55);
+        bench.write(offset, command);
+        bench.wait_us(10'000'000);
+    };
+    erase(0x3C000, 0x30);  // the 16 KiB boot block
+    EXPECT_EQ(bench.array()[0x3C000], pattern_byte(0x3C000));
+    bench.jedec(0xA0);
+    bench.write(0x3FFF0, 0x00);
+    bench.wait_us(100);
+    EXPECT_EQ(bench.array()[0x3FFF0], pattern_byte(0x3FFF0));
+    erase(0x5555, 0x10);  // chip erase
+    EXPECT_EQ(bench.array()[0x3BFFF], 0xFF);
+    EXPECT_EQ(bench.array()[0], 0xFF);
+    EXPECT_EQ(bench.array()[0x3C000], pattern_byte(0x3C000));
+    EXPECT_EQ(bench.array()[0x3FFFF], pattern_byte(0x3FFFF));
+    EXPECT_EQ(bench.part().units()[0x3C].erased, 0u);
+    EXPECT_EQ(bench.part().units()[0x3B].erased, 1u);
+}
+
 TEST(FlashLocks, TheIchBridgeDecodesTheRegisterTwinByFwhDecEn1) {
     sim::Board board = sim::load_board("ich");
     board.a20_open = true;

@@ -7,6 +7,8 @@ namespace sim {
 namespace {
 
 constexpr uint32_t unit_size = 0x1000;
+// The boot block of the parts with a boot-block lockout: the top 16 KiB.
+constexpr uint32_t boot_block_size = 0x4000;
 constexpr uint32_t register_window_below = 0x400000;  // 4 MiB
 // Where erase-not-blank leaves its mark: one bit of the first byte that never erases.
 constexpr uint8_t not_blank_byte = 0xFE;
@@ -70,6 +72,7 @@ void FlashModelPart::power_lost() {
     // new data: a deterministic pattern stands for "undefined".
     for (uint32_t i = 0; i < busy_size_; ++i) {
         const uint32_t offset = busy_first_ + i;
+        if (write_locked(offset)) continue;  // never part of the operation
         array_[offset] = static_cast<uint8_t>((offset * 0x9E3779B1u) >> 24) ^ 0x5A;
     }
     busy_until_ns_ = 0;
@@ -80,7 +83,8 @@ bool FlashModelPart::write_locked(uint32_t offset) const {
     if (!locks_.empty() && (locks_[offset / model_.lock_step] & 0x01)) return true;
     const uint32_t top_block = 64 * 1024;
     const bool in_top = offset >= model_.size - top_block;
-    return (settings_.tbl_active && in_top) || (settings_.wp_active && !in_top);
+    if ((settings_.tbl_active && in_top) || (settings_.wp_active && !in_top)) return true;
+    return settings_.boot_block_locked && offset >= model_.size - boot_block_size;
 }
 
 uint8_t FlashModelPart::with_stuck_bit(uint32_t offset, uint8_t value) const {
@@ -111,6 +115,22 @@ FlashModelPart::Programmed FlashModelPart::program_byte(uint32_t offset, uint8_t
     // The part programs and verifies until its pulse count runs out.
     exceeded_ = true;
     return Programmed::timed_out;
+}
+
+bool FlashModelPart::erase_chip(uint64_t busy_ns) {
+    // Write-protected units keep their data; the rest of the part erases.
+    bool any = false;
+    for (uint32_t o = 0; o < model_.size; o += unit_size) {
+        if (write_locked(o)) continue;
+        std::fill_n(array_.begin() + o, unit_size, uint8_t{0xFF});
+        ++units_[o / unit_size].erased;
+        any = true;
+    }
+    if (!any) return false;
+    if (faults_.erase_not_blank && !write_locked(0)) array_[0] = not_blank_byte;
+    ++erase_operations_;
+    start_busy(0, model_.size, faults_.erase_hang ? forever : busy_ns, true, 0xFF);
+    return true;
 }
 
 bool FlashModelPart::erase_range(uint32_t first, uint32_t size, uint64_t busy_ns) {

@@ -36,7 +36,7 @@ class FlashModelPart : public FlashPart {
     // Busy with an embedded operation at the current virtual time.
     bool busy() const;
     // Power fails now: an operation in progress leaves its bytes undefined.
-    void power_lost();
+    virtual void power_lost();
     // Power stays on after the program ends: what is pending completes.
     virtual void run_to_completion() {}
 
@@ -69,6 +69,8 @@ class FlashModelPart : public FlashPart {
     void reset_after_limit();
     // Erases [first, first + size) to FFh; false when a block refused it.
     bool erase_range(uint32_t first, uint32_t size, uint64_t busy_ns);
+    // Erases every unit that is not write-protected; false when none was.
+    bool erase_chip(uint64_t busy_ns);
     // Starts an embedded operation over [first, first + size).
     void start_busy(uint32_t first, uint32_t size, uint64_t busy_ns, bool erase, uint8_t data);
     // A write-protected block: its lock register's write lock, or a pin.

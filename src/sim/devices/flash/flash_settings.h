@@ -22,6 +22,8 @@ struct FlashSettings {
     std::map<unsigned, uint8_t> locks;
     bool tbl_active = false;  // TBL# low: the top block is write-protected
     bool wp_active = false;   // WP# low: every other block is write-protected
+    // The boot-block lockout was set: the top 16 KiB refuses program and erase.
+    bool boot_block_locked = false;
     // The ID-mode switch time in place of the model's (0: at once).
     std::optional<uint32_t> id_settle_us;
     // The sector layout (the part's 30h erase units, low address first) in

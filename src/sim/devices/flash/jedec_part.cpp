@@ -179,7 +179,7 @@ void JedecPart::erase_command(uint32_t offset, uint8_t value) {
     } else if (value == 0x50 && find_erase_unit(model_.blocks, offset, unit)) {
         erase_range(unit.first, unit.size, model_.times.block_erase_ns);
     } else if (value == 0x10 && model_.chip_erase && at(offset, model_.unlock1)) {
-        erase_range(0, model_.size, model_.times.chip_erase_ns);
+        erase_chip(model_.times.chip_erase_ns);
     } else {
         stray(value);
     }

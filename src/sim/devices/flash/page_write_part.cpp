@@ -19,6 +19,11 @@ void PageWritePart::run_to_completion() {
     if (loading_) commit(now());
 }
 
+void PageWritePart::power_lost() {
+    settle();
+    FlashModelPart::power_lost();
+}
+
 void PageWritePart::commit(uint64_t cycle_start_ns) {
     loading_ = false;
     if (!any_loaded_) return;

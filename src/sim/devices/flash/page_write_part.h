@@ -19,6 +19,9 @@ class PageWritePart final : public JedecPart {
     uint8_t read(uint32_t offset) override;
     void write(uint32_t offset, uint8_t value) override;
     void run_to_completion() override;
+    // A write cycle that began when the load window passed is under way,
+    // even if no cycle has reached the part since.
+    void power_lost() override;
     bool loading() const { return loading_; }
 
     // Each byte must follow the last within this time, or the write cycle starts.

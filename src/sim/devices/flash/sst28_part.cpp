@@ -62,8 +62,7 @@ void Sst28Part::write(uint32_t offset, uint8_t value) {
             }
             return;
         case Pending::chip_erase:
-            if (value == 0x30 && !protected_)
-                erase_range(0, model_.size, model_.times.chip_erase_ns);
+            if (value == 0x30 && !protected_) erase_chip(model_.times.chip_erase_ns);
             return;
         case Pending::none:
             break;
