@@ -4,6 +4,7 @@
 // verify passes over them although they differ from the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -100,5 +101,40 @@ INSTANTIATE_TEST_SUITE_P(BAndN, DirectUpdateReserved, testing::ValuesIn(reserved
                                  if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// A part whose boot block is locked out takes no erase or program there: a
+// plain update fails at the boot block's erase, one with "-B" completes and
+// leaves the boot block as it was.
+TEST(DirectUpdateReservedBootBlock, ALockedOutBootBlockNeedsMinusB) {
+    const struct {
+        std::vector<std::string> options;
+        std::string console_end;
+    } cases[] = {
+        {{}, "\n\rErase flash part fail!\n\r"},
+        {{"/-B"}, verify_line + flash_complete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        kovrom_test::Scenario s;
+        s.board_profile = sim::load_board("via686_boot_block_locked");
+        s.flash = power_on_contents(*s.board_profile);
+        const std::vector<uint8_t> before = *s.flash;
+        const std::vector<uint8_t> image = image_for(static_cast<uint32_t>(before.size()), 11);
+        s.words = {"BIOS.ROM", "/O"};
+        s.words.insert(s.words.end(), c.options.begin(), c.options.end());
+        s.files["BIOS.ROM"] = std::string(image.begin(), image.end());
+        const kovrom_test::ScenarioResult r = kovrom_test::run_scenario(s);
+
+        EXPECT_EQ(r.end, sim::RunEnd::exit) << r.message;
+        EXPECT_TRUE(ends_with(r.console, c.console_end)) << r.console;
+        const size_t boot_block = before.size() - 0x4000;
+        EXPECT_TRUE(
+            std::equal(before.begin() + boot_block, before.end(), r.flash.begin() + boot_block));
+    }
+}
 
 }  // namespace
