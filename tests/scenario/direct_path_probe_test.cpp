@@ -152,8 +152,10 @@ TEST(DirectPathProbe, FirmwareHubBlocksAreUnlockedByTheProbe) {
         s.inspect = [&locks](sim::Pc& pc) {
             for (unsigned k = 0; k < 8; ++k) locks.push_back(pc.flash_model()->lock_register(k));
         };
-        const ScenarioResult r = direct_update_run(s, 512);
-        EXPECT_FALSE(contains(r.console, "Flash Part not supported")) << r.console;
+        // A file of another size ends the run at the size check, right after
+        // the probe, which only an identified part reaches.
+        const ScenarioResult r = direct_update_run(s, 256);
+        EXPECT_TRUE(ends_with(r.console, size_not_match)) << r.console;
         EXPECT_EQ(locks, std::vector<uint8_t>(8, 0x00));
     }
 }
