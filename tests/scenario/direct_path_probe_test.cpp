@@ -4,6 +4,8 @@
 // firmware's size code names.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,55 +47,73 @@ ScenarioResult direct_update_run(Scenario s, unsigned file_kib) {
     return kovrom_test::run_scenario(s);
 }
 
-TEST(DirectPathProbe, NameLineRefusalAndSizeCheckFollowTheIdentifiedPart) {
-    const struct {
-        const char* model;
-        unsigned file_kib;
-        std::string name;  // "" when the run ends before the name line
-        bool refused;
-        bool size_mismatch;
-        bool id_mode_left = false;
-    } cases[] = {
-        {"SST39SF020", 256, "SST 39SF020      ", false, false},
-        {"W39V040FA", 512, "WINBOND W39V040F ", false, false},
-        // Accepted, with no name row: shown as unknown and not refused.
-        {"SST49LF040B", 512, "Unknow Flash     ", false, false},
-        {"MBM29F400TC", 512, "Unknow Flash     ", false, false},
-        {"M50LPW040", 512, "Unknow Flash     ", false, false},
-        // No family takes these IDs.
-        {"EN29F040A", 512, "Unknow Flash     ", true, false},
-        {"W29C020", 256, "Unknow Flash     ", true, false},
-        // The later families' JEDEC autoselect ends in 90h, the hub's read
-        // identifier command, and the JEDEC reset's F0h means nothing to a
-        // hub: an unaccepted hub is left answering its codes.
-        {"82802AC", 1024, "Unknow Flash     ", true, false, true},
-        // The size check comes before the name; an unknown part has no size.
-        {"SST49LF004A", 256, "", false, true},
-        {"SST39SF020", 512, "", false, true},
-        {"EN29F040A", 256, "Unknow Flash     ", true, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.file_kib));
-        const ScenarioResult r = direct_update_run(on_part(c.model), c.file_kib);
-        ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
-        if (c.size_mismatch) {
-            EXPECT_TRUE(ends_with(r.console, size_not_match)) << r.console;
-            EXPECT_FALSE(contains(r.console, vendor_label));
-        } else {
-            EXPECT_TRUE(contains(r.console, vendor_label + c.name)) << r.console;
-            EXPECT_EQ(ends_with(r.console, vendor_label + c.name + not_supported), c.refused)
-                << r.console;
-            EXPECT_FALSE(contains(r.console, "File size not mach!"));
-        }
-        EXPECT_EQ(kovrom::run.rom_size_code == 0xFF, c.refused);
-        // A part that passes both checks is updated; the others are untouched.
-        if (c.refused || c.size_mismatch) {
-            EXPECT_EQ(r.report["erase_operations"], 0);
-            EXPECT_EQ(r.report["program_operations"], 0);
-        }
-        EXPECT_EQ(r.report["flash_id_mode_left"], c.id_mode_left);
-    }
+struct NameCase {
+    const char* model;
+    unsigned file_kib;
+    std::string name;  // "" when the run ends before the name line
+    bool refused;
+    bool size_mismatch;
+    bool id_mode_left = false;
+};
+
+// Failures name the row, not its bytes.
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.model << " " << c.file_kib;
 }
+
+const NameCase name_cases[] = {
+    {"SST39SF020", 256, "SST 39SF020      ", false, false},
+    {"W39V040FA", 512, "WINBOND W39V040F ", false, false},
+    // Accepted, with no name row: shown as unknown and not refused.
+    {"SST49LF040B", 512, "Unknow Flash     ", false, false},
+    {"MBM29F400TC", 512, "Unknow Flash     ", false, false},
+    {"M50LPW040", 512, "Unknow Flash     ", false, false},
+    // No family takes these IDs.
+    {"EN29F040A", 512, "Unknow Flash     ", true, false},
+    {"W29C020", 256, "Unknow Flash     ", true, false},
+    // The later families' JEDEC autoselect ends in 90h, the hub's read
+    // identifier command, and the JEDEC reset's F0h means nothing to a
+    // hub: an unaccepted hub is left answering its codes.
+    {"82802AC", 1024, "Unknow Flash     ", true, false, true},
+    // The size check comes before the name; an unknown part has no size.
+    {"SST49LF004A", 256, "", false, true},
+    {"SST39SF020", 512, "", false, true},
+    {"EN29F040A", 256, "Unknow Flash     ", true, false},
+};
+
+// One run per row, side by side: a part that passes both checks is updated
+// whole, which takes a while on a sanitised build.
+class DirectPathProbeName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(DirectPathProbeName, NameLineRefusalAndSizeCheckFollowTheIdentifiedPart) {
+    const NameCase& c = GetParam();
+    const ScenarioResult r = direct_update_run(on_part(c.model), c.file_kib);
+    ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+    if (c.size_mismatch) {
+        EXPECT_TRUE(ends_with(r.console, size_not_match)) << r.console;
+        EXPECT_FALSE(contains(r.console, vendor_label));
+    } else {
+        EXPECT_TRUE(contains(r.console, vendor_label + c.name)) << r.console;
+        EXPECT_EQ(ends_with(r.console, vendor_label + c.name + not_supported), c.refused)
+            << r.console;
+        EXPECT_FALSE(contains(r.console, "File size not mach!"));
+    }
+    EXPECT_EQ(kovrom::run.rom_size_code == 0xFF, c.refused);
+    // A part that passes both checks is updated; the others are untouched.
+    if (c.refused || c.size_mismatch) {
+        EXPECT_EQ(r.report["erase_operations"], 0);
+        EXPECT_EQ(r.report["program_operations"], 0);
+    }
+    EXPECT_EQ(r.report["flash_id_mode_left"], c.id_mode_left);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPart, DirectPathProbeName, testing::ValuesIn(name_cases),
+                         [](const testing::TestParamInfo<NameCase>& info) {
+                             std::string name = info.param.model;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name + "_" + std::to_string(info.param.file_kib);
+                         });
 
 // Under a memory manager the protected-mode switch is not tried: nothing of
 // the processor state changes and no flash cycle is made.
@@ -132,8 +152,10 @@ TEST(DirectPathProbe, FirmwareHubBlocksAreUnlockedByTheProbe) {
         s.inspect = [&locks](sim::Pc& pc) {
             for (unsigned k = 0; k < 8; ++k) locks.push_back(pc.flash_model()->lock_register(k));
         };
-        const ScenarioResult r = direct_update_run(s, 512);
-        EXPECT_FALSE(contains(r.console, "Flash Part not supported")) << r.console;
+        // A file of another size ends the run at the size check, right after
+        // the probe, which only an identified part reaches.
+        const ScenarioResult r = direct_update_run(s, 256);
+        EXPECT_TRUE(ends_with(r.console, size_not_match)) << r.console;
         EXPECT_EQ(locks, std::vector<uint8_t>(8, 0x00));
     }
 }

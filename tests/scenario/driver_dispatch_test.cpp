@@ -155,9 +155,8 @@ bool ends_with(const std::string& text, const std::string& end) {
 // first step leaves "no service" pending and goes on to the direct path, and
 // the GPNV erase ends with that message. The identity check refuses an
 // image on firmware without a "_TG_" block. The default board's part is
-// identified, so the direct path updates it. These
-// expectations change as the paths land.
-TEST(DriverDispatch, PathsNotBuiltYetEndWithThePendingMessage) {
+// identified, so the direct path updates it.
+TEST(DriverDispatch, EachPathEndsWithTheMessageOfTheStepItReached) {
     const std::string opened = banner + file_name_line("BIOS.ROM") + size_line("00040000");
     const std::string complete = "\r     Flash Complete ....." + std::string(14, ' ') + "\n\r";
     const std::string tag_not_found = "\n\r   - ERROR -    BIOS Tag Not Found.....";

@@ -85,6 +85,7 @@ ScenarioResult run_scenario(const Scenario& scenario) {
     setup.keys = scenario.keys;
     setup.file_faults = scenario.file_faults;
     setup.memory_faults = scenario.memory_faults;
+    setup.faults = scenario.faults;
     std::ostringstream trace;
     if (scenario.trace) setup.trace = &trace;
     setup.prepare = scenario.prepare;

@@ -149,6 +149,15 @@ class FlashBench {
     ScriptedPart* part_ = nullptr;
 };
 
+// Bus cycles three times as slow as the board's: a bound counted in refresh
+// toggles lasts the same virtual time, and a 30-second wait costs a third of
+// the cycles to simulate.
+inline void slow_bus(sim::Board& board) {
+    board.timings.io_ns *= 3;
+    board.timings.rom_isa_ns *= 3;
+    board.timings.rom_lpc_ns *= 3;
+}
+
 // A part that stays busy: DQ6 changes on every read, as an embedded
 // operation that never ends shows it.
 inline uint8_t always_toggling(uint32_t, uint8_t) {

@@ -91,7 +91,7 @@ TEST(FwhCommands, AReadyBitThatNeverComesFailsTheStepAfterItsBound) {
         double max_seconds;
     } cases[] = {{true, 29.0, 31.5}, {false, 0.95, 1.2}};
     for (const auto& c : cases) {
-        FlashBench bench(0x80000);
+        FlashBench bench(0x80000, slow_bus);
         bench.part().record = false;
         bench.part().answer = [](uint32_t, uint8_t) -> uint8_t { return 0x00; };
         const uint8_t data[] = {0x11, 0x22};

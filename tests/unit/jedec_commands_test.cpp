@@ -159,7 +159,7 @@ TEST(JedecCommands, APartThatNeverStopsTogglingFailsTheStepAfterItsBound) {
         {"program", false, 0.95, 1.2},
     };
     for (const auto& c : cases) {
-        FlashBench bench;
+        FlashBench bench(0x40000, slow_bus);
         bench.part().record = false;
         bench.part().answer = always_toggling;
         const uint8_t data[] = {0x5A};

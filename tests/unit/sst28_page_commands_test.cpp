@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "flash_bench.h"
@@ -109,6 +112,41 @@ TEST(PageProgram, WritesSixteenPagesEachAfterItsOwnUnlock) {
     }
     EXPECT_EQ(writes, expected);
     EXPECT_EQ(reads, expected_reads);
+}
+
+// The part starts its write cycle only once its byte-load window (up to
+// 200 us after the last byte) has closed; a toggle read before then sees no
+// write cycle and would let the next page's commands into this page.
+TEST(PageProgram, TheToggleWaitStartsAfterTheLoadWindowHasClosed) {
+    FlashBench bench(0x80000);
+    std::ostringstream trace;
+    bench.pc().trace().set_sink(&trace);
+    const std::vector<uint8_t> data = pattern(0x1000);
+    ASSERT_TRUE(kovrom::page_program(unit, data.data(), 0x1000));
+    bench.pc().trace().set_sink(nullptr);
+
+    // Virtual time of the last flash write before each run of flash reads,
+    // and of the first read of that run.
+    std::vector<double> gaps_us;
+    double last_write_us = -1;
+    bool reading = false;
+    std::istringstream lines(trace.str());
+    for (std::string line; std::getline(lines, line);) {
+        double us = 0;
+        char dir = 0;
+        unsigned address = 0;
+        if (std::sscanf(line.c_str(), "%lf us  mem %c %x", &us, &dir, &address) != 3) continue;
+        if (address < 0xFFF80000u) continue;
+        if (dir == 'W') {
+            last_write_us = us;
+            reading = false;
+        } else if (!reading) {
+            gaps_us.push_back(us - last_write_us);
+            reading = true;
+        }
+    }
+    ASSERT_EQ(gaps_us.size(), 16u);
+    for (double gap : gaps_us) EXPECT_GE(gap, 200.0);
 }
 
 TEST(PageProgram, APartialPageIsRefusedWithoutAWriteAndEraseDoesNothing) {

@@ -11,6 +11,7 @@ constexpr uint8_t refresh_toggle_bit = 0x10;
 // read, plus this port read) takes well over 0.25 us on any bus, so a fast
 // poll never uses up this count before the toggles run out.
 constexpr uint32_t polls_per_toggle = 64;
+constexpr uint8_t no_level = 0xFF;  // not a value of the masked bit
 
 uint8_t refresh_level() {
     return machine::in8(system_control_port) & refresh_toggle_bit;
@@ -18,12 +19,16 @@ uint8_t refresh_level() {
 
 }  // namespace
 
+// The toggle's level is first read at the first poll that finds the part
+// busy, so a wait that ends at once costs no port cycle.
 BusyWaitBound::BusyWaitBound(uint32_t toggles)
-    : toggles_left_(toggles), polls_left_(toggles * polls_per_toggle), level_(refresh_level()) {}
+    : toggles_left_(toggles), polls_left_(toggles * polls_per_toggle), level_(no_level) {}
 
 bool BusyWaitBound::expired() {
     const uint8_t level = refresh_level();
-    if (level != level_) {
+    if (level_ == no_level) {
+        level_ = level;
+    } else if (level != level_) {
         level_ = level;
         if (toggles_left_ != 0) --toggles_left_;
     }

@@ -3,12 +3,19 @@
 #include "kovrom/flash/busy_wait.h"
 #include "kovrom/flash/jedec_commands.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
 
 namespace kovrom {
 namespace {
 
 constexpr uint32_t page_bytes = 0x100;
 constexpr CommandAddresses unlock = command_addresses(addr_5555_2aaa);
+// The write cycle starts only when the part's byte-load window (up to about
+// 200 us after the last byte) has closed; until then reads show the array
+// and the toggle bit stands still. 30h toggle periods (over 700 us) wait it
+// out, so the toggle wait sees the write cycle and the next page's command
+// cycles are not taken as more bytes of this page.
+constexpr uint16_t load_window_toggles = 0x30;
 
 }  // namespace
 
@@ -27,6 +34,7 @@ bool page_program(uint32_t destination, const uint8_t* source, uint16_t count) {
         // so the page's bytes go out back to back.
         for (uint32_t i = 0; i < page_bytes; ++i)
             machine::phys_write8(destination + page + i, source[page + i]);
+        delay_toggles(load_window_toggles);
         if (!wait_toggle(destination + page + page_bytes - 1, program_wait_toggles)) return false;
     }
     return true;
