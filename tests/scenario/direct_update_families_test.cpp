@@ -28,9 +28,6 @@ struct FamilyCase {
     // Blank at power-on: the bottom 64 KiB, or the whole first sector where
     // it is larger.
     uint32_t blank_bottom = direct_update_test::blank_bottom;
-    // The part's lock registers power up clear (no datasheet gives their
-    // power-up value for this part).
-    bool locks_clear_at_power_up = false;
 };
 
 const FamilyCase family_cases[] = {
@@ -40,7 +37,8 @@ const FamilyCase family_cases[] = {
     {"sst39sf020, 4 KiB sectors", "SST39SF020", "default", 48, 1},
     {"sst39sf020, W-boot 128K 96K 8K x2 16K", "W49F002U", "sis", 4, 1, 0x20000},
     {"sst39sf020, 512-byte sectors", "V29C51002T", "via8235", 48 * 8, 8},
-    {"sst49lf002a", "SST49LF002A", "ich", 48, 1, blank_bottom, true},
+    // Every 16 KiB block write-locked at power-up: the set-up clears them all.
+    {"sst49lf002a", "SST49LF002A", "ich", 48, 1},
     {"gtk35lv020", "GTK35LV020", "via8237", -1, 2},
     // 512 KiB with the bottom 64K blank: 112 non-blank units.
     {"aaa555, 64K x7 32K 8K x2 16K", "MBM29F400TC", "ich5", 10, 1},
@@ -67,7 +65,6 @@ TEST_P(DirectUpdateFamilies, WritesTheImageAndEndsWithFlashComplete) {
     const FamilyCase& c = GetParam();
     SCOPED_TRACE(std::string(c.family) + " (" + c.model + " on " + c.board + ")");
     kovrom_test::Scenario s = update_of(c.model, c.board, {});
-    if (c.locks_clear_at_power_up) s.board_profile->flash.lock_power_up = 0x00;
     std::fill(s.flash->begin(), s.flash->begin() + c.blank_bottom, 0xFF);
     const std::vector<uint8_t> image = image_for(static_cast<uint32_t>(s.flash->size()));
     s.files["BIOS.ROM"] = std::string(image.begin(), image.end());

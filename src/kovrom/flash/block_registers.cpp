@@ -17,8 +17,8 @@ constexpr uint8_t unlocked = 0x00;
 // tries is frozen by its lock-down bit.
 constexpr unsigned unlock_tries = 0x100;
 
-void clear_registers(uint32_t first, uint32_t step) {
-    for (unsigned k = 0; k < lock_registers; ++k) machine::phys_write8(first + k * step, unlocked);
+void clear_registers(uint32_t first, uint32_t step, unsigned count) {
+    for (unsigned k = 0; k < count; ++k) machine::phys_write8(first + k * step, unlocked);
 }
 
 bool unlock(uint32_t lock_register) {
@@ -31,12 +31,16 @@ bool unlock(uint32_t lock_register) {
 
 }  // namespace
 
+// The SST 49LF002A has a lock register for each of its sixteen 16 KiB
+// blocks. Clearing only every other one (the eight at 32 KiB steps) would
+// leave the odd blocks as the part powered up, and a write-locked block stops
+// the erase pass half way with the units below it already erased.
 void clear_block_registers_256k() {
-    clear_registers(registers_256k, 0x8000);
+    clear_registers(registers_256k, 0x4000, 16);
 }
 
 void clear_block_registers_512k() {
-    clear_registers(registers_512k, 0x10000);
+    clear_registers(registers_512k, 0x10000, lock_registers);
 }
 
 bool unlock_fwh_blocks(uint16_t id) {

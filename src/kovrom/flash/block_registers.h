@@ -5,8 +5,8 @@
 
 namespace kovrom {
 
-// SST 49LF002A: eight registers 32 KiB apart from FFBC0002h, each set to 00h
-// without reading it back.
+// SST 49LF002A: sixteen registers 16 KiB apart from FFBC0002h, one per
+// block, each set to 00h without reading it back.
 void clear_block_registers_256k();
 // SST 49LF004 and its kin: eight registers 64 KiB apart from FFB80002h.
 void clear_block_registers_512k();
