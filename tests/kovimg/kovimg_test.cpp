@@ -15,19 +15,19 @@
 
 namespace {
 
-using kovimg::MakeSpec;
+using kovimg::ImageRecipe;
 
-MakeSpec full_spec() {
-    MakeSpec spec;
-    spec.size = 0x80000;
-    spec.firmware_class = 0x38;
-    spec.random_seed = 11;
-    spec.identity = kovimg::IdentitySpec{"KB7X", "105", 0xF100};
-    spec.mac = kovimg::MacSpec{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, 0xF602, std::nullopt};
-    spec.rup_port = 0x00B2;
-    spec.hts = true;
-    spec.checksum = kovimg::ChecksumSpec{0x2000, 0x8000, false};
-    return spec;
+ImageRecipe full_spec() {
+    ImageRecipe recipe;
+    recipe.size = 0x80000;
+    recipe.firmware_class = 0x38;
+    recipe.random_seed = 11;
+    recipe.identity = kovimg::IdentityRecipe{"KB7X", "105", 0xF100};
+    recipe.mac = kovimg::MacRecipe{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, 0xF602, std::nullopt};
+    recipe.rup_port = 0x00B2;
+    recipe.hts = true;
+    recipe.checksum = kovimg::ChecksumRecipe{0x2000, 0x8000, false};
+    return recipe;
 }
 
 TEST(Kovimg, InspectFindsWhatMakeWrote) {
@@ -67,10 +67,10 @@ TEST(Kovimg, InspectFindsWhatMakeWrote) {
 }
 
 TEST(Kovimg, ChecksumFieldAndItsWords) {
-    MakeSpec spec;
-    spec.firmware_class = 0x38;
-    spec.checksum = kovimg::ChecksumSpec{};  // no tag: the field at FF50, the whole 64 KiB
-    std::vector<uint8_t> image = kovimg::make_image(spec);
+    ImageRecipe recipe;
+    recipe.firmware_class = 0x38;
+    recipe.checksum = kovimg::ChecksumRecipe{};  // no tag: the field at FF50, the whole 64 KiB
+    std::vector<uint8_t> image = kovimg::make_image(recipe);
     const uint32_t top = 0x30000;
     // All ones but the code and class bytes: the field makes the words add up to 0.
     const kovimg::Inspection found = kovimg::inspect_image(image, 0x10000);
@@ -79,43 +79,43 @@ TEST(Kovimg, ChecksumFieldAndItsWords) {
     EXPECT_TRUE(found.checksum.holds);
     EXPECT_EQ(kovimg::boot_block_sum(std::span(image).subspan(top), 0x10000), 0u);
 
-    spec.checksum->wrong = true;
-    EXPECT_FALSE(kovimg::inspect_image(kovimg::make_image(spec), 0x10000).checksum.holds);
+    recipe.checksum->wrong = true;
+    EXPECT_FALSE(kovimg::inspect_image(kovimg::make_image(recipe), 0x10000).checksum.holds);
 
-    spec.checksum = kovimg::ChecksumSpec{0x100, 0x100, false};  // the field past the sum
-    EXPECT_THROW(kovimg::make_image(spec), std::invalid_argument);
+    recipe.checksum = kovimg::ChecksumRecipe{0x100, 0x100, false};  // the field past the sum
+    EXPECT_THROW(kovimg::make_image(recipe), std::invalid_argument);
 }
 
 TEST(Kovimg, MakeRefusesImagesTheFormatCannotHold) {
     auto with = [](auto change) {
-        MakeSpec spec;
-        change(spec);
-        return spec;
+        ImageRecipe recipe;
+        change(recipe);
+        return recipe;
     };
-    const MakeSpec refused[] = {
-        with([](MakeSpec& s) { s.size = 0x30001; }),
-        with([](MakeSpec& s) { s.size = 0x30000; }),  // no size code for 192 KiB
-        with([](MakeSpec& s) {
-            s.identity = kovimg::IdentitySpec{"KB7X", "105", 0xF102};
+    const ImageRecipe refused[] = {
+        with([](ImageRecipe& s) { s.size = 0x30001; }),
+        with([](ImageRecipe& s) { s.size = 0x30000; }),  // no size code for 192 KiB
+        with([](ImageRecipe& s) {
+            s.identity = kovimg::IdentityRecipe{"KB7X", "105", 0xF102};
         }),
-        with([](MakeSpec& s) {
-            s.identity = kovimg::IdentitySpec{"KB7", "105", 0xF100};
+        with([](ImageRecipe& s) {
+            s.identity = kovimg::IdentityRecipe{"KB7", "105", 0xF100};
         }),
-        with([](MakeSpec& s) {
-            s.identity = kovimg::IdentitySpec{"KB7X", "105", 0xF400};
+        with([](ImageRecipe& s) {
+            s.identity = kovimg::IdentityRecipe{"KB7X", "105", 0xF400};
         }),
-        with([](MakeSpec& s) {
-            s.mac = kovimg::MacSpec{{1, 2}, 0xF601, std::nullopt};
+        with([](ImageRecipe& s) {
+            s.mac = kovimg::MacRecipe{{1, 2}, 0xF601, std::nullopt};
         }),
-        with([](MakeSpec& s) {
-            s.mac = kovimg::MacSpec{{1, 2}, 0xFFFE, std::nullopt};
+        with([](ImageRecipe& s) {
+            s.mac = kovimg::MacRecipe{{1, 2}, 0xFFFE, std::nullopt};
         }),
-        with([](MakeSpec& s) {
-            s.checksum = kovimg::ChecksumSpec{0xFFFC, 0x10000, false};
+        with([](ImageRecipe& s) {
+            s.checksum = kovimg::ChecksumRecipe{0xFFFC, 0x10000, false};
         }),
     };
-    for (const MakeSpec& spec : refused)
-        EXPECT_THROW(kovimg::make_image(spec), std::invalid_argument);
+    for (const ImageRecipe& recipe : refused)
+        EXPECT_THROW(kovimg::make_image(recipe), std::invalid_argument);
 }
 
 TEST(Kovimg, InspectRefusesFilesThatAreNoImage) {
@@ -187,9 +187,9 @@ TEST(Kovimg, DiffGroupsUnitsIntoRangesPerRegion) {
 }
 
 TEST(Kovimg, MapHasOneCellPerUnitWithItsRegionFromTheBaseUp) {
-    MakeSpec spec;
-    spec.mac = kovimg::MacSpec{{1, 2, 3}, 0x2000, std::nullopt};
-    const std::vector<uint8_t> image = kovimg::make_image(spec);
+    ImageRecipe recipe;
+    recipe.mac = kovimg::MacRecipe{{1, 2, 3}, 0x2000, std::nullopt};
+    const std::vector<uint8_t> image = kovimg::make_image(recipe);
     const std::string svg =
         kovimg::flash_map_svg(kovimg::image_flash_map(image, kovimg::RegionSizes{0x4000, 0x8000}));
     const std::regex cell(

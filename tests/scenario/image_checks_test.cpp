@@ -25,16 +25,16 @@ constexpr uint32_t size_256k = 0x40000;
 constexpr uint32_t top = size_256k - 0x10000;
 const std::vector<uint8_t> board_code = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
 
-kovimg::MakeSpec spec(uint8_t seed, uint8_t firmware_class = 'A') {
-    kovimg::MakeSpec s;
+kovimg::ImageRecipe recipe(uint8_t seed, uint8_t firmware_class = 'A') {
+    kovimg::ImageRecipe s;
     s.size = size_256k;
     s.random_seed = seed;
     s.firmware_class = firmware_class;
     return s;
 }
 
-kovimg::MacSpec mac(std::vector<uint8_t> code, uint16_t at = 0xF600) {
-    return kovimg::MacSpec{std::move(code), at, std::nullopt};
+kovimg::MacRecipe mac(std::vector<uint8_t> code, uint16_t at = 0xF600) {
+    return kovimg::MacRecipe{std::move(code), at, std::nullopt};
 }
 
 // An update of `image` on `board` whose flash holds `flash`.
@@ -55,8 +55,8 @@ bool ends_with(const std::string& text, const std::string& tail) {
 const std::string flash_complete = "\r     Flash Complete ....." + blanks(14) + "\n\r";
 
 TEST(ImageChecks, IdentityCheckPassesOrRefusesTheImage) {
-    kovimg::MakeSpec running = spec(1);
-    running.identity = kovimg::IdentitySpec{"KB7X", "105", 0xF100};
+    kovimg::ImageRecipe running = recipe(1);
+    running.identity = kovimg::IdentityRecipe{"KB7X", "105", 0xF100};
     const std::vector<uint8_t> flash = kovimg::make_image(running);
     const struct {
         const char* what;
@@ -74,8 +74,8 @@ TEST(ImageChecks, IdentityCheckPassesOrRefusesTheImage) {
     };
     const sim::Board board = board_with("via686_service_register_256k");
     for (const auto& c : cases) {
-        kovimg::MakeSpec file = spec(2);
-        file.identity = kovimg::IdentitySpec{c.identity, c.version, 0xE000};
+        kovimg::ImageRecipe file = recipe(2);
+        file.identity = kovimg::IdentityRecipe{c.identity, c.version, 0xE000};
         const std::vector<uint8_t> image = kovimg::make_image(file);
         // What kovimg shows the user is what the utility goes by.
         const kovimg::Inspection seen = kovimg::inspect_image(image, 0x10000);
@@ -95,13 +95,13 @@ TEST(ImageChecks, IdentityCheckPassesOrRefusesTheImage) {
 TEST(ImageChecks, BadBootBlockChecksumEndsTheRunBeforeAnythingIsErased) {
     const sim::Board board = board_with("via686_service_class38_256k");
     ASSERT_EQ(board.service.boot_block_size, 0x4000u);
-    kovimg::MakeSpec running = spec(3, 0x38);
+    kovimg::ImageRecipe running = recipe(3, 0x38);
     running.mac = mac(board_code);
     const std::vector<uint8_t> flash = kovimg::make_image(running);
 
-    kovimg::MakeSpec file = spec(4, 0x38);
+    kovimg::ImageRecipe file = recipe(4, 0x38);
     file.mac = mac({1, 2, 3, 4, 5, 6});
-    file.checksum = kovimg::ChecksumSpec{0x1000, 0x4000, true};
+    file.checksum = kovimg::ChecksumRecipe{0x1000, 0x4000, true};
     const std::vector<uint8_t> bad = kovimg::make_image(file);
     ASSERT_FALSE(kovimg::inspect_image(bad, 0x4000).checksum.holds);
     auto r = run_scenario(update_with(board, flash, bad));
@@ -113,9 +113,9 @@ TEST(ImageChecks, BadBootBlockChecksumEndsTheRunBeforeAnythingIsErased) {
 
     // Firmware of another class carries no checksum: the image is written
     // with the board's record and its checksum field as it stands.
-    kovimg::MakeSpec other_running = running;
+    kovimg::ImageRecipe other_running = running;
     other_running.firmware_class = 'A';
-    kovimg::MakeSpec other_file = file;
+    kovimg::ImageRecipe other_file = file;
     other_file.firmware_class = 'A';
     const std::vector<uint8_t> other_flash = kovimg::make_image(other_running);
     const std::vector<uint8_t> other_image = kovimg::make_image(other_file);
@@ -133,14 +133,14 @@ TEST(ImageChecks, BoardRecordIsCarriedAndTheChecksumRefreshedInEveryAttempt) {
     // the second attempt carries the record again and passes.
     const sim::Board failing_once =
         board_with("via686_service_class38_256k", {"service-status@3:47"});
-    kovimg::MakeSpec running = spec(5, 0x38);
+    kovimg::ImageRecipe running = recipe(5, 0x38);
     running.mac = mac(board_code, 0x2000);
     const std::vector<uint8_t> flash = kovimg::make_image(running);
 
-    kovimg::MakeSpec file = spec(6, 0x38);
+    kovimg::ImageRecipe file = recipe(6, 0x38);
     file.mac =
         mac({1, 2, 3, 4, 5, 6, 7, 8}, 0x1FFA);  // longer than the board's: the store's blanks
-    file.checksum = kovimg::ChecksumSpec{0x0100, 0x4000, false};
+    file.checksum = kovimg::ChecksumRecipe{0x0100, 0x4000, false};
     const std::vector<uint8_t> image = kovimg::make_image(file);
 
     std::vector<uint8_t> expected = image;
@@ -166,10 +166,10 @@ TEST(ImageChecks, BoardRecordIsCarriedAndTheChecksumRefreshedInEveryAttempt) {
 
 TEST(ImageChecks, BoardWithoutARecordGetsTheImageUnchanged) {
     const sim::Board board = board_with("via686_service_class38_256k");
-    const std::vector<uint8_t> flash = kovimg::make_image(spec(7, 0x38));
-    kovimg::MakeSpec file = spec(8, 0x38);
+    const std::vector<uint8_t> flash = kovimg::make_image(recipe(7, 0x38));
+    kovimg::ImageRecipe file = recipe(8, 0x38);
     file.mac = mac({1, 2, 3, 4, 5, 6});
-    file.checksum = kovimg::ChecksumSpec{0x0100, 0x4000, true};  // no gate without a board record
+    file.checksum = kovimg::ChecksumRecipe{0x0100, 0x4000, true};  // no gate without a board record
     const std::vector<uint8_t> image = kovimg::make_image(file);
     auto r = run_scenario(update_with(board, flash, image));
     EXPECT_TRUE(ends_with(r.console, flash_complete)) << message_of(r);
@@ -178,10 +178,10 @@ TEST(ImageChecks, BoardWithoutARecordGetsTheImageUnchanged) {
 
 TEST(ImageChecks, ImageWithoutARecordAsksEnterOrEsc) {
     const sim::Board board = board_with("via686_service_register_256k");
-    kovimg::MakeSpec running = spec(9);
+    kovimg::ImageRecipe running = recipe(9);
     running.mac = mac(board_code);
     const std::vector<uint8_t> flash = kovimg::make_image(running);
-    const std::vector<uint8_t> image = kovimg::make_image(spec(10));
+    const std::vector<uint8_t> image = kovimg::make_image(recipe(10));
     const std::string prompt = "\n\r - WARNING -    There is no MAC code in BIOS file.\n\r" +
                                blanks(16) + "Are you sure to write this BIOS into flash ROM ?\n\r" +
                                blanks(16) + "[Enter] to continue Or [Esc] to cancel... ";
@@ -219,9 +219,9 @@ const std::string update_complete =
 
 TEST(ImageChecks, MacUpdateWritesTheNewCodeIntoTheBoardsRecord) {
     const sim::Board board = board_with("via686_service_class38_256k");
-    kovimg::MakeSpec running = spec(11, 0x38);
+    kovimg::ImageRecipe running = recipe(11, 0x38);
     running.mac = mac(board_code, 0xF600);
-    running.checksum = kovimg::ChecksumSpec{0x0100, 0x4000, false};
+    running.checksum = kovimg::ChecksumRecipe{0x0100, 0x4000, false};
     const std::vector<uint8_t> flash = kovimg::make_image(running);
     auto r = run_scenario(mac_update(board, flash, "001122334455"));
     EXPECT_TRUE(ends_with(r.console, update_complete)) << message_of(r);
@@ -243,7 +243,7 @@ TEST(ImageChecks, MacUpdateWritesTheNewCodeIntoTheBoardsRecord) {
 
 TEST(ImageChecks, MacUpdateRewritesTheUnitOfARecordBelowTheBootBlock) {
     const sim::Board board = board_with("via686_service_register_256k");  // boot block 4000h
-    kovimg::MakeSpec running = spec(12);
+    kovimg::ImageRecipe running = recipe(12);
     running.mac = mac(board_code, 0x9F00);
     const std::vector<uint8_t> flash = kovimg::make_image(running);
     auto r = run_scenario(mac_update(board, flash, "a1a2a3a4a5a6"));
@@ -259,11 +259,11 @@ TEST(ImageChecks, MacUpdateRewritesTheUnitOfARecordBelowTheBootBlock) {
 }
 
 TEST(ImageChecks, MacUpdateRefusals) {
-    kovimg::MakeSpec eight = spec(13);
+    kovimg::ImageRecipe eight = recipe(13);
     eight.mac = mac({1, 2, 3, 4, 5, 6, 7, 8});
-    kovimg::MakeSpec empty = spec(13);
+    kovimg::ImageRecipe empty = recipe(13);
     empty.mac = mac({});
-    kovimg::MakeSpec six = spec(13);
+    kovimg::ImageRecipe six = recipe(13);
     six.mac = mac(board_code);
     sim::Board odd_boot_block = board_with("via686_service_register_256k");
     odd_boot_block.service.boot_block_size = 0x1800;
@@ -289,7 +289,7 @@ TEST(ImageChecks, MacUpdateRefusals) {
         {"a record of length 4", plain, kovimg::make_image(empty),
          "\n\rOld MAC CODE : \n\rNew MAC CODE : 00 11 22 33 44 55 " +
              long_error("MAC code size not mach.")},
-        {"no record", plain, kovimg::make_image(spec(13)),
+        {"no record", plain, kovimg::make_image(recipe(13)),
          long_error("There is no MAC code on this board.")},
         {"boot block of no whole units", odd_boot_block, kovimg::make_image(six),
          "\n\n\r     Update MAC code now...\n\rErase flash part fail!\n\r"},

@@ -44,34 +44,35 @@ void require_aligned(uint32_t offset, uint32_t step, const std::string& what) {
 
 }  // namespace
 
-std::vector<uint8_t> make_image(const MakeSpec& spec) {
-    if (spec.size == 0 || spec.size % top_block_size != 0 || spec.size > 0x1000000)
+std::vector<uint8_t> make_image(const ImageRecipe& recipe) {
+    if (recipe.size == 0 || recipe.size % top_block_size != 0 || recipe.size > 0x1000000)
         throw std::invalid_argument("an image size must be a multiple of 64K up to 16M, not 0x" +
-                                    hex(spec.size, 1));
-    std::vector<uint8_t> image(spec.size, spec.fill);
-    if (spec.random_seed) {
-        std::mt19937 random(*spec.random_seed);
+                                    hex(recipe.size, 1));
+    std::vector<uint8_t> image(recipe.size, recipe.fill);
+    if (recipe.random_seed) {
+        std::mt19937 random(*recipe.random_seed);
         for (uint8_t& byte : image) byte = static_cast<uint8_t>(random());
     }
-    TopBlock top{std::span<uint8_t>(image).subspan(spec.size - top_block_size)};
+    TopBlock top{std::span<uint8_t>(image).subspan(recipe.size - top_block_size)};
 
-    const std::optional<uint8_t> code = spec.size_code ? spec.size_code : size_code_for(spec.size);
+    const std::optional<uint8_t> code =
+        recipe.size_code ? recipe.size_code : size_code_for(recipe.size);
     if (!code)
-        throw std::invalid_argument("no firmware size code stands for 0x" + hex(spec.size, 1) +
+        throw std::invalid_argument("no firmware size code stands for 0x" + hex(recipe.size, 1) +
                                     " bytes: give --size-code");
     top.place(size_code_offset, std::span<const uint8_t>(&*code, 1), "the size code");
-    top.place(class_offset, std::span<const uint8_t>(&spec.firmware_class, 1),
+    top.place(class_offset, std::span<const uint8_t>(&recipe.firmware_class, 1),
               "the firmware class");
 
-    if (spec.identity) {
-        const IdentitySpec& id = *spec.identity;
+    if (recipe.identity) {
+        const IdentityRecipe& id = *recipe.identity;
         if (id.identity.size() != 4) throw std::invalid_argument("an identity is four bytes");
         if (id.version.size() != 3) throw std::invalid_argument("a version is three digits");
         require_aligned(id.offset, 4, "the identity block");
         top.place(id.offset, "_TG_" + id.identity + '\0' + id.version, "the identity block");
     }
-    if (spec.mac) {
-        const MacSpec& mac = *spec.mac;
+    if (recipe.mac) {
+        const MacRecipe& mac = *recipe.mac;
         if (mac.code.size() > 251) throw std::invalid_argument("a MAC code is at most 251 bytes");
         require_aligned(mac.offset, 2, "the MAC record");
         std::vector<uint8_t> record(4 + mac.code.size());
@@ -80,21 +81,21 @@ std::vector<uint8_t> make_image(const MakeSpec& spec) {
         std::copy(mac.code.begin(), mac.code.end(), record.begin() + 4);
         top.place(mac.offset, record, "the MAC record");
     }
-    if (spec.rup_port) {
-        const uint8_t port[2] = {static_cast<uint8_t>(*spec.rup_port),
-                                 static_cast<uint8_t>(*spec.rup_port >> 8)};
+    if (recipe.rup_port) {
+        const uint8_t port[2] = {static_cast<uint8_t>(*recipe.rup_port),
+                                 static_cast<uint8_t>(*recipe.rup_port >> 8)};
         top.place(default_rup_offset, "$RUP", "the $RUP signature");
         top.place(default_rup_offset + 4, port, "the $RUP port");
     }
-    if (spec.c7s) top.place(default_c7s_offset, "$C7S", "the $C7S signature");
-    if (spec.hts) {
+    if (recipe.c7s) top.place(default_c7s_offset, "$C7S", "the $C7S signature");
+    if (recipe.hts) {
         top.place(default_hts_offset, "$HTS", "the $HTS signature");
         top.place(default_hts_offset + 4, std::vector<uint8_t>(parameter_area_size, 0),
                   "the parameter area");
     }
     // Last: the checksum covers everything placed before it.
-    if (spec.checksum) {
-        const ChecksumSpec& checksum = *spec.checksum;
+    if (recipe.checksum) {
+        const ChecksumRecipe& checksum = *recipe.checksum;
         uint32_t field = default_checksum_field;
         if (checksum.tag_offset) {
             require_aligned(*checksum.tag_offset, 4, "the $BCS tag");

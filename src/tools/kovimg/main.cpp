@@ -54,15 +54,15 @@ struct MakeOptions {
     std::string checksum_at, boot_block = "64K";
 };
 
-kovimg::MakeSpec make_spec(const MakeOptions& o) {
+kovimg::ImageRecipe make_spec(const MakeOptions& o) {
     using kovimg::parse_byte;
     using kovimg::parse_number;
-    kovimg::MakeSpec spec;
-    spec.size = parse_number(o.size);
-    if (!o.size_code.empty()) spec.size_code = parse_byte(o.size_code);
-    spec.firmware_class = parse_byte(o.firmware_class);
-    spec.fill = parse_byte(o.fill);
-    spec.random_seed = o.seed;
+    kovimg::ImageRecipe recipe;
+    recipe.size = parse_number(o.size);
+    if (!o.size_code.empty()) recipe.size_code = parse_byte(o.size_code);
+    recipe.firmware_class = parse_byte(o.firmware_class);
+    recipe.fill = parse_byte(o.fill);
+    recipe.random_seed = o.seed;
     auto f000_offset = [](const std::string& text, uint16_t fallback) {
         if (text.empty()) return fallback;
         const uint32_t value = parse_number(text);
@@ -70,30 +70,30 @@ kovimg::MakeSpec make_spec(const MakeOptions& o) {
         return static_cast<uint16_t>(value);
     };
     if (!o.identity.empty())
-        spec.identity = kovimg::IdentitySpec{
+        recipe.identity = kovimg::IdentityRecipe{
             o.identity, o.version, f000_offset(o.identity_at, kovimg::default_identity_offset)};
     if (o.mac) {
-        kovimg::MacSpec mac;
+        kovimg::MacRecipe mac;
         mac.code = kovimg::parse_hex_bytes(*o.mac);
         mac.offset = f000_offset(o.mac_at, kovimg::default_mac_offset);
         if (!o.mac_length.empty()) mac.length = parse_byte(o.mac_length);
-        spec.mac = mac;
+        recipe.mac = mac;
     }
     if (!o.rup.empty()) {
         const uint32_t port = parse_number(o.rup);
         if (port > 0xFFFF) throw std::invalid_argument("port '" + o.rup + "' is no 16-bit port");
-        spec.rup_port = static_cast<uint16_t>(port);
+        recipe.rup_port = static_cast<uint16_t>(port);
     }
-    spec.c7s = o.c7s;
-    spec.hts = o.hts;
+    recipe.c7s = o.c7s;
+    recipe.hts = o.hts;
     if (o.checksum || o.bad_checksum || !o.checksum_at.empty()) {
-        kovimg::ChecksumSpec checksum;
+        kovimg::ChecksumRecipe checksum;
         if (!o.checksum_at.empty()) checksum.tag_offset = f000_offset(o.checksum_at, 0);
         checksum.boot_block_size = parse_number(o.boot_block);
         checksum.wrong = o.bad_checksum;
-        spec.checksum = checksum;
+        recipe.checksum = checksum;
     }
-    return spec;
+    return recipe;
 }
 
 kovimg::RegionSizes region_sizes(const std::string& boot_block, const std::string& nvram) {
