@@ -49,6 +49,10 @@ struct RunOutcome {
     uint8_t return_code = 0;
     std::optional<std::string> end_message;
     std::string end_kind = "none";
+    // For a run the simulator stopped (watchdog, no key, fault, power loss):
+    // the message the program had pending at that moment, which names the
+    // step it was in.
+    std::optional<std::string> pending_at_stop;
 };
 
 }  // namespace sim

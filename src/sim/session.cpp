@@ -43,6 +43,8 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     if (outcome.end == RunEnd::exit) report["return_code"] = outcome.return_code;
     report["end_message"] = outcome.end_message ? nlohmann::json(*outcome.end_message) : nullptr;
     report["end_kind"] = outcome.end_kind;
+    report["before-stop"] =
+        outcome.pending_at_stop ? nlohmann::json(*outcome.pending_at_stop) : nullptr;
     report["simulated_us"] = machine.simulated_us;
     report["cmos"] = hex(machine.cmos.data(), machine.cmos.size());
     report["interrupts_enabled"] = machine.interrupts_enabled;

@@ -55,6 +55,8 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
     EndMessage said = end_message_of_run();
     outcome.end_message = std::move(said.text);
     outcome.end_kind = std::move(said.kind);
+    if (outcome.end != sim::RunEnd::exit && outcome.end != sim::RunEnd::reset)
+        outcome.pending_at_stop = pending_message_text();
     return outcome;
 }
 

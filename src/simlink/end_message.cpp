@@ -58,6 +58,10 @@ const char* message_kind(Message message) {
     return "error";
 }
 
+std::string pending_message_text() {
+    return plain_message_text(kovrom::run.pending_message);
+}
+
 EndMessage end_message_of_run() {
     EndMessage end;
     if (!kovrom::run.pending_message_printed) return end;

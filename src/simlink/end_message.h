@@ -25,4 +25,7 @@ struct EndMessage {
 // Read from the core's run state after a run.
 EndMessage end_message_of_run();
 
+// The plain text of the message the core has pending now.
+std::string pending_message_text();
+
 }  // namespace simlink

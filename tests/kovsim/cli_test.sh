@@ -55,6 +55,7 @@ usage_run)
     grep -q '"end": "exit"' "$work/report" || fail "report end: $(cat "$work/report")"
     grep -q '"return_code": 0' "$work/report" || fail "report code: $(cat "$work/report")"
     grep -q '"files_open_at_end": 0' "$work/report" || fail "report files: $(cat "$work/report")"
+    grep -q '"before-stop": null' "$work/report" || fail "report before-stop: $(cat "$work/report")"
     grep -Eq '"cmos": "[0-9A-F]{256}"' "$work/report" || fail "report cmos: $(cat "$work/report")"
     # The usage run reads no key: every escape stays one byte in the queue.
     expect_status 0 --drive "$work/drive" --keys '\x1b\r\101\\' --report "$work/report"
@@ -90,6 +91,8 @@ TOML
     [ "$(grep -o watchdog "$work/err" | wc -l)" -eq 1 ] || fail "watchdog named more than once: $(cat "$work/err")"
     grep -q '"end": "watchdog"' "$work/report" || fail "report end: $(cat "$work/report")"
     ! grep -q '"return_code"' "$work/report" || fail "a stopped run reports a return code"
+    # What the program had pending when it was stopped: it was past the file.
+    grep -q '"before-stop": "[A-Za-z]' "$work/report" || fail "report before-stop: $(cat "$work/report")"
     # The flash file is written back however the run ended.
     [ "$(stat -c %s "$work/flash.bin")" -eq 262144 ] || fail "flash file not written after a stop"
     # The trace holds the bus cycles up to the stop: the program reads its tail.
