@@ -163,9 +163,9 @@ TEST(BridgeRomGate, OnlyTheVt8237RoutesRomCyclesByRx59) {
         uint8_t rx59;
         BusKind bus;
     };
-    const Case cases[] = {{0x3227, 0x00, BusKind::rom_isa},
-                          {0x3227, 0x80, BusKind::rom_lpc},
-                          {0x3227, 0x7F, BusKind::rom_isa},
+    const Case cases[] = {{0x3227, 0x00, BusKind::rom_lpc},
+                          {0x3227, 0x80, BusKind::rom_isa},
+                          {0x3227, 0x7F, BusKind::rom_lpc},
                           {0x3074, 0x00, BusKind::rom_lpc},
                           {0x3177, 0x00, BusKind::rom_lpc}};
     for (const Case& c : cases) {

@@ -219,9 +219,9 @@ TEST(ChipsetProfileInstall, TraceNotesEachChangeOfTheRomWriteState) {
     EXPECT_FALSE(pc.end_state().rom_writes_enabled);
 }
 
-// The VT8237 sends ROM cycles to LPC while Rx59 bit 7 is set and to the ISA
-// side otherwise; a configuration write that flips the bit moves the next
-// ROM cycle to the other bus.
+// The VT8237 sends ROM cycles to LPC while Rx59 bit 7 is clear and to the
+// ISA side while it is set; a configuration write that flips the bit moves
+// the next ROM cycle to the other bus.
 TEST(ChipsetProfileInstall, Vt8237RomCyclesFollowRx59) {
     Board board = board_with_bridge(17, 0x1106, 0x3227, "via_8233");
     board.chipset.functions[0].registers = {{0x59, 0x00}};
@@ -239,11 +239,11 @@ TEST(ChipsetProfileInstall, Vt8237RomCyclesFollowRx59) {
         pc.io_write(0x0CF8, address_of(0, 17, 0, 0x59), 4);
         pc.io_write(0x0CFD, value, 1);
     };
-    EXPECT_EQ(rom_read_ns(), 900u) << "ISA side at first";
+    EXPECT_EQ(rom_read_ns(), 550u) << "LPC at first";
     write_rx59(0x80);
-    EXPECT_EQ(rom_read_ns(), 550u) << "LPC after Rx59 bit 7 is set";
+    EXPECT_EQ(rom_read_ns(), 900u) << "ISA side after Rx59 bit 7 is set";
     write_rx59(0x00);
-    EXPECT_EQ(rom_read_ns(), 900u) << "back on the ISA side";
+    EXPECT_EQ(rom_read_ns(), 550u) << "back on LPC";
 }
 
 }  // namespace

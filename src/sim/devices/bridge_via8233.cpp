@@ -28,7 +28,8 @@ bool Via8233Bridge::rom_write_enabled(uint32_t address) const {
 }
 
 BusKind Via8233Bridge::rom_bus() const {
-    if (identity().device_id == vt8237_device && !(space_[0x59] & 0x80)) return BusKind::rom_isa;
+    // VT8237 Rx59 bit 7: cleared, all memory cycles (the ROM's too) go to LPC.
+    if (identity().device_id == vt8237_device && (space_[0x59] & 0x80)) return BusKind::rom_isa;
     return BusKind::rom_lpc;
 }
 
