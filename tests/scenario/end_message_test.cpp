@@ -4,6 +4,7 @@
 
 #include "kovrom/driver/messages.h"
 #include "simlink/end_message.h"
+#include "support/images.h"
 #include "support/scenario.h"
 
 namespace {
@@ -19,6 +20,7 @@ TEST(EndMessage, ReportNamesTheMessagePrintedAtTheEnd) {
         const char* kind;
     };
     const Case cases[] = {
+        {{"BIOS.ROM"}, "Flash Complete .....", "success"},  // a whole direct update
         {{"MISSING.ROM"}, "File not found!", "error"},
         {{"/L"}, nullptr, "none"},  // the lists end without a message
         // Glued options refused: the usage screen, as one line.
@@ -27,6 +29,7 @@ TEST(EndMessage, ReportNamesTheMessagePrintedAtTheEnd) {
     for (const Case& c : cases) {
         Scenario s;
         s.words = c.words;
+        s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(0x40000));
         auto r = run_scenario(s);
         ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
         EXPECT_EQ(r.report["end_kind"], c.kind) << c.words[0];
@@ -37,6 +40,7 @@ TEST(EndMessage, ReportNamesTheMessagePrintedAtTheEnd) {
         ASSERT_TRUE(r.report["end_message"].is_string()) << r.report.dump();
         EXPECT_EQ(r.report["end_message"].get<std::string>().rfind(c.message_start, 0), 0u)
             << r.report["end_message"];
+        EXPECT_TRUE(r.report["before-stop"].is_null()) << "the run ended on its own";
     }
 }
 
