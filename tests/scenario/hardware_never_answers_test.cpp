@@ -172,6 +172,18 @@ const NeverAnswers cases[] = {
      5.0,
      false,
      true},
+    // The GPNV erase's get info goes unanswered: the run ends as if the
+    // firmware had no service.
+    {"ServicePortSilentForTheGpnvErase",
+     "via686_service_register_256k",
+     "",
+     {"service-silent"},
+     {"/G"},
+     "System doesn't support KOV RUP service!!",
+     0.0,
+     5.0,
+     false,
+     true},
     {"ServicePortSilentInParameterAreaMode",
      "via686_service_area_256k",
      "",
