@@ -5,9 +5,11 @@
 namespace sim {
 
 const char* const fault_kinds_help =
-    "erase-hang, erase-not-blank, stuck-bit@ADDR[:BIT], fwh-status@BITS, locked-block@K, "
-    "file-read@N, short-write@N, power-loss@N, service-status@F:N, service-info, "
-    "check-buffer@K, check-buffer-aaaa@K, service-stale-read@N, alloc";
+    "erase-hang, erase-not-blank, program-hang, stuck-bit@ADDR[:BIT], fwh-status@BITS, "
+    "locked-block@K, "
+    "file-read@N, short-write@N, power-loss@N, kbc-stuck, refresh-stuck, service-status@F:N, "
+    "service-info, service-silent, check-buffer@K, check-buffer-aaaa@K, service-stale-read@N, "
+    "alloc";
 
 namespace {
 
@@ -38,9 +40,9 @@ void Faults::add(std::string_view kind) {
     const std::string_view name = kind.substr(0, at);
     const bool has_arg = at != std::string_view::npos;
     const std::string_view arg = has_arg ? kind.substr(at + 1) : std::string_view{};
-    static constexpr std::string_view known[] = {"erase-hang",  "erase-not-blank", "stuck-bit",
-                                                 "fwh-status",  "locked-block",    "file-read",
-                                                 "short-write", "power-loss"};
+    static constexpr std::string_view known[] = {
+        "erase-hang",  "erase-not-blank", "stuck-bit",    "fwh-status", "locked-block", "file-read",
+        "short-write", "power-loss",      "program-hang", "kbc-stuck",  "refresh-stuck"};
     bool is_known = false;
     for (std::string_view k : known) is_known = is_known || name == k;
     if (!is_known) {
@@ -52,9 +54,15 @@ void Faults::add(std::string_view kind) {
         refuse(kind, "unknown kind");
     }
 
-    if (name == "erase-hang" || name == "erase-not-blank") {
+    bool* const flag = name == "erase-hang"        ? &flash.erase_hang
+                       : name == "erase-not-blank" ? &flash.erase_not_blank
+                       : name == "program-hang"    ? &flash.program_hang
+                       : name == "kbc-stuck"       ? &kbc_stuck
+                       : name == "refresh-stuck"   ? &refresh_stuck
+                                                   : nullptr;
+    if (flag) {
         if (has_arg) refuse(kind, "takes no argument");
-        (name == "erase-hang" ? flash.erase_hang : flash.erase_not_blank) = true;
+        *flag = true;
         return;
     }
     if (!has_arg) refuse(kind, "needs @ and a number");

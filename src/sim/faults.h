@@ -4,12 +4,16 @@
 //
 //   erase-hang          an erase never ends: DQ6 keeps toggling
 //   erase-not-blank     the first byte of an erased sector never reads FFh
+//   program-hang        a program never ends: DQ6 keeps toggling, status bit 7 stays 0
 //   stuck-bit@ADDR[:B]  bit B (default 0) at physical ADDR cannot be programmed to 0
 //   fwh-status@BITS     firmware-hub erase and program end with these status bits
 //   locked-block@K      firmware-hub block K stays write-locked
 //   file-read@N         the Nth DOS file read fails
 //   short-write@N       the Nth DOS file write writes less than asked
 //   power-loss@N        the machine loses power at bus cycle N
+//   kbc-stuck           the keyboard controller never takes a byte: its input
+//                       buffer (port 64h bit 1) reads full from power-on
+//   refresh-stuck       the refresh toggle (port 61h bit 4) never changes level
 //   and the firmware flash service's kinds (sim/firmware/service_faults.h)
 #pragma once
 
@@ -34,6 +38,7 @@ class FaultError : public std::invalid_argument {
 struct FlashFaults {
     bool erase_hang = false;
     bool erase_not_blank = false;
+    bool program_hang = false;
     std::optional<uint32_t> stuck_bit_address;  // physical
     uint8_t stuck_bit = 0;
     uint8_t fwh_status_bits = 0;
@@ -45,6 +50,8 @@ struct Faults {
     unsigned file_read_at = 0;         // 0: never
     unsigned short_write_at = 0;       // 0: never
     uint64_t power_loss_at_cycle = 0;  // 0: never
+    bool kbc_stuck = false;
+    bool refresh_stuck = false;
     ServiceFaults service;
 
     // Adds one fault by its name; throws FaultError for a malformed one.

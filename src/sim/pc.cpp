@@ -58,8 +58,8 @@ std::string hex(uint32_t value, int digits) {
 // would pass unseen.
 const FlashModel* flash_model_of(const Board& board, const Faults& faults) {
     const FlashFaults& f = faults.flash;
-    const bool flash_faults = f.erase_hang || f.erase_not_blank || f.stuck_bit_address ||
-                              f.fwh_status_bits || !f.locked_blocks.empty();
+    const bool flash_faults = f.erase_hang || f.erase_not_blank || f.program_hang ||
+                              f.stuck_bit_address || f.fwh_status_bits || !f.locked_blocks.empty();
     auto refuse = [&](const std::string& why) {
         throw BoardError("board " + board.name + ": " + why);
     };
@@ -122,10 +122,12 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     memory_.map(FlashWindow::first, 0xFFFFFFFF, *flash_window_, BusKind::rom_isa);
 
     // Legacy I/O: keyboard controller, port 61h, CMOS, the delay ports.
-    kbc_ = std::make_unique<KeyboardController>(clock_, board_.kbc_busy_ns, board_.a20_open);
+    kbc_ = std::make_unique<KeyboardController>(clock_, board_.kbc_busy_ns, board_.a20_open,
+                                                faults_.kbc_stuck);
     ports_.map(KeyboardController::data_port, 1, *kbc_, BusKind::io);
     ports_.map(KeyboardController::status_port, 1, *kbc_, BusKind::io);
-    ports_.map(SystemControlPort::port, 1, own(std::make_unique<SystemControlPort>(clock_)),
+    ports_.map(SystemControlPort::port, 1,
+               own(std::make_unique<SystemControlPort>(clock_, faults_.refresh_stuck)),
                BusKind::io);
     cmos_ = std::make_unique<Cmos>(board_.cmos);
     ports_.map(Cmos::index_port, 2, *cmos_, BusKind::io);

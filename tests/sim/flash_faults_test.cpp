@@ -20,11 +20,15 @@ void sector_erase(FlashBench& bench, uint32_t offset) {
 }
 
 TEST(FaultNames, ParseIntoTheModelsFieldsAndMalformedOnesAreRefused) {
-    const sim::Faults f =
-        sim::parse_faults({"erase-hang", "stuck-bit@FFFC0010:3", "fwh-status@0x12",
-                           "locked-block@4", "file-read@2", "short-write@0x3", "power-loss@1000"});
+    const sim::Faults f = sim::parse_faults(
+        {"erase-hang", "stuck-bit@FFFC0010:3", "fwh-status@0x12", "locked-block@4", "file-read@2",
+         "short-write@0x3", "power-loss@1000", "program-hang", "kbc-stuck", "refresh-stuck"});
     EXPECT_TRUE(f.flash.erase_hang);
     EXPECT_FALSE(f.flash.erase_not_blank);
+    EXPECT_TRUE(f.flash.program_hang);
+    EXPECT_TRUE(f.kbc_stuck);
+    EXPECT_TRUE(f.refresh_stuck);
+    EXPECT_FALSE(sim::parse_faults({"erase-hang"}).flash.program_hang);
     EXPECT_EQ(f.flash.stuck_bit_address, 0xFFFC0010u);
     EXPECT_EQ(f.flash.stuck_bit, 3);
     EXPECT_EQ(f.flash.fwh_status_bits, 0x12);
@@ -39,7 +43,8 @@ TEST(FaultNames, ParseIntoTheModelsFieldsAndMalformedOnesAreRefused) {
     for (const char* bad :
          {"", "erase-hang@1", "stuck-bit", "stuck-bit@", "stuck-bit@G0", "stuck-bit@100000000",
           "stuck-bit@FFFC0000:8", "fwh-status@0", "fwh-status@80", "locked-block@x", "file-read@0",
-          "short-write@-1", "power-loss@", "power-loss@12ab", "brownout@3"})
+          "short-write@-1", "power-loss@", "power-loss@12ab", "brownout@3", "program-hang@1",
+          "kbc-stuck@0", "refresh-stuck@2"})
         EXPECT_THROW(sim::parse_faults({bad}), sim::FaultError) << bad;
 }
 
@@ -57,6 +62,35 @@ TEST(FlashFaults, EraseHangKeepsDq6TogglingAndFwhNeverReady) {
     fwh.write(0, 0xD0);
     fwh.wait_us(100'000'000);
     EXPECT_EQ(fwh.read(0), 0x00);
+}
+
+// The byte is programmed, but the part never reports the end: a reset is
+// ignored while it is busy, and an erase never starts.
+TEST(FlashFaults, ProgramHangKeepsThePartBusyForEver) {
+    FlashBench jedec("SST39SF020", {"program-hang"});
+    jedec.jedec(0xA0);
+    jedec.write(0x1000, 0x5A);
+    jedec.wait_us(100'000'000);
+    const uint8_t a = jedec.read(0x1000), b = jedec.read(0x1000);
+    EXPECT_EQ((a ^ b) & 0x40, 0x40);
+    EXPECT_EQ(a & 0x80, 0x80) << "DQ7 the complement of the data's bit 7";
+    jedec.jedec(0xF0);
+    EXPECT_EQ((jedec.read(0x1000) ^ jedec.read(0x1000)) & 0x40, 0x40);
+
+    sim::FlashSettings unlocked;
+    unlocked.lock_power_up = 0x00;
+    FlashBench fwh("82802AB", {"program-hang"}, &unlocked);
+    fwh.write(0x10, 0x40);
+    fwh.write(0x10, 0x00);
+    fwh.wait_us(100'000'000);
+    EXPECT_EQ(fwh.read(0x10) & 0x80, 0x00) << "status bit 7 never sets";
+
+    // A page write's cycle starts when its load window closes and never ends.
+    FlashBench page("W29C040", {"program-hang"});
+    page.jedec(0xA0);
+    for (uint32_t i = 0; i < 0x100; ++i) page.write(0x2000 + i, 0x11);
+    page.wait_us(100'000'000);
+    EXPECT_EQ((page.read(0x20FF) ^ page.read(0x20FF)) & 0x40, 0x40);
 }
 
 TEST(FlashFaults, EraseNotBlankAndStuckBit) {
@@ -99,9 +133,13 @@ TEST(FlashFaults, AFaultThePartCannotShowIsRefused) {
         const char* fault;
     };
     const Case cases[] = {
-        {"SST39SF020", "stuck-bit@FFF00000"}, {"SST39SF020", "fwh-status@0x10"},
-        {"SST39SF020", "locked-block@0"},     {"82802AB", "locked-block@8"},
-        {"SST49LF002A", "locked-block@16"},   {"", "erase-hang"},
+        {"SST39SF020", "stuck-bit@FFF00000"},
+        {"SST39SF020", "fwh-status@0x10"},
+        {"SST39SF020", "locked-block@0"},
+        {"82802AB", "locked-block@8"},
+        {"SST49LF002A", "locked-block@16"},
+        {"", "erase-hang"},
+        {"", "program-hang"},
     };
     for (const Case& c : cases) {
         sim::Board board = sim::default_board();

@@ -329,4 +329,24 @@ TEST(ServiceProfile, SignaturesStandInTheShadowWhereTheProfilePutsThem) {
     EXPECT_THROW(sim::override_service_mode(reg, "smm"), std::invalid_argument);
 }
 
+// Signatures in place, nothing behind the port: every write goes unanswered,
+// in either mode, and leaves the registers and the area as they were.
+TEST(FlashService, ASilentServiceAnswersNoWrite) {
+    for (const auto mode : {sim::ServiceMode::register_image, sim::ServiceMode::parameter_area}) {
+        auto pc = make_pc(service_board(mode, {"service-silent"}));
+        const uint16_t area = sim::default_hts_offset + 4;
+        pc->io_write(port, 0x008B, 2);
+        const uint8_t area_before = pc->far_read8(0xF000, area);
+        ServiceRegisters r = register_call(0, 0, 0);
+        if (mode == sim::ServiceMode::parameter_area) r.ebx = area;
+        const ServiceRegisters before = r;
+        pc->service_port_write(r);
+        EXPECT_EQ(r.eax, before.eax);
+        EXPECT_EQ(r.ebx, before.ebx);
+        EXPECT_EQ(r.ecx, before.ecx);
+        EXPECT_EQ(pc->far_read8(0xF000, area), area_before);
+        EXPECT_TRUE(pc->end_state().service_calls.empty());
+    }
+}
+
 }  // namespace

@@ -123,4 +123,21 @@ TEST(KeyboardController, ResetPulseThenHaltEndsAsResetNotAsAHang) {
     EXPECT_EQ(stop->end, sim::RunEnd::reset);
 }
 
+// A controller that takes no byte: bit 1 reads full from power-on, the
+// gate sequence leaves A20 as it was, and the reset pulse is lost.
+TEST(KeyboardController, AStuckControllerNeverTakesAByte) {
+    sim::Board board = sim::default_board();
+    board.faults = {"kbc-stuck"};
+    auto pc = make_pc(board);
+    EXPECT_EQ(pc->io_read(0x64, 1) & 0x02, 0x02);
+    write_output_port(*pc, 0xDF, false);
+    pc->spend(1'000'000'000);
+    EXPECT_EQ(pc->io_read(0x64, 1) & 0x02, 0x02);
+    EXPECT_FALSE(pc->a20_open());
+    EXPECT_FALSE(stop_of([&] {
+        pc->io_write(0x64, 0xFE, 1);
+        pc->spend(1'000'000'000);
+    }));
+}
+
 }  // namespace

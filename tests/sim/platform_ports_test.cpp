@@ -38,6 +38,13 @@ TEST_P(RefreshToggle, ChangesLevelEvery15085ns) {
 
 INSTANTIATE_TEST_SUITE_P(PortCycleCosts, RefreshToggle, ::testing::Values(1000u, 250u, 4000u));
 
+TEST(RefreshToggle, AStuckToggleNeverChangesLevel) {
+    sim::Board board = sim::default_board();
+    board.faults = {"refresh-stuck"};
+    auto pc = make_pc(board);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(pc->io_read(0x61, 1) & 0x10, 0) << i;
+}
+
 TEST(SystemControlPort, KeepsItsLatchBitsBesideTheToggle) {
     auto pc = make_pc();
     pc->io_write(0x61, 0xF3, 1);

@@ -148,18 +148,29 @@ TEST(JedecCommands, EraseConfirmsTheSectorsFirstByteWithinTwoThousandReads) {
     }
 }
 
+// On a slow bus the toggle still counts the time. With the toggle stuck the
+// wait finds that out itself and counts polls: never less than the bound,
+// and not many times more.
 TEST(JedecCommands, APartThatNeverStopsTogglingFailsTheStepAfterItsBound) {
     const struct {
         const char* what;
         bool erase;
+        bool toggle_stuck;
         double min_seconds;
         double max_seconds;
     } cases[] = {
-        {"erase", true, 29.0, 31.5},
-        {"program", false, 0.95, 1.2},
+        {"erase", true, false, 29.0, 31.5},
+        {"program", false, false, 0.95, 1.2},
+        {"erase, toggle stuck", true, true, 30.0, 45.0},
+        {"program, toggle stuck", false, true, 1.0, 1.6},
     };
     for (const auto& c : cases) {
-        FlashBench bench(0x40000, slow_bus);
+        FlashBench bench(0x40000, [&](sim::Board& board) {
+            if (c.toggle_stuck)
+                board.faults = {"refresh-stuck"};
+            else
+                slow_bus(board);
+        });
         bench.part().record = false;
         bench.part().answer = always_toggling;
         const uint8_t data[] = {0x5A};

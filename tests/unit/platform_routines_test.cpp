@@ -48,6 +48,23 @@ TEST(DelayToggles, WaitsCountLessOneWholeLevelsAfterAnEdge) {
     }
 }
 
+// The reset wait, 65,536 levels, lasts about a second with the toggle
+// running; with it stuck, the first level's bound finds that out and the
+// rest is counted in port reads, so it still lasts about a second.
+TEST(DelayToggles, AStuckToggleIsCountedInPortReads) {
+    for (const bool stuck : {false, true}) {
+        sim::Board board = sim::default_board();
+        if (stuck) board.faults = {"refresh-stuck"};
+        BoundMachine m({}, board);
+        const uint64_t start = m.pc().clock().now_ns();
+        kovrom::delay_toggles(0);
+        const double waited = static_cast<double>(m.pc().clock().now_ns() - start) / 1e9;
+        EXPECT_GE(waited, 0.9) << stuck;
+        EXPECT_LE(waited, 1.3) << stuck;
+        EXPECT_EQ(kovrom::refresh_toggle_stuck(), stuck);
+    }
+}
+
 TEST(ClearCmos, WritesTheFiveRegistersInOrderAndNothingElse) {
     sim::Board board = sim::default_board();
     for (unsigned i = 0; i < board.cmos.size(); ++i) board.cmos[i] = static_cast<uint8_t>(i * 7);

@@ -12,6 +12,7 @@
 #include "kovrom/driver/messages.h"
 #include "kovrom/driver/options.h"
 #include "kovrom/flash/family_state.h"
+#include "kovrom/platform/delay.h"
 #include "kovrom/platform/flat_memory.h"
 #include "kovrom/service/service_state.h"
 
@@ -75,6 +76,7 @@ struct RunState {
     ChipsetState chipset;
     FamilyState family;
     FlatDescriptorTable flat_table;
+    TimeBaseState time_base;
     ServiceState service;
 };
 

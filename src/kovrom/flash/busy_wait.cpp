@@ -1,6 +1,7 @@
 #include "kovrom/flash/busy_wait.h"
 
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
 
 namespace kovrom {
 namespace {
@@ -22,16 +23,27 @@ uint8_t refresh_level() {
 // The toggle's level is first read at the first poll that finds the part
 // busy, so a wait that ends at once costs no port cycle.
 BusyWaitBound::BusyWaitBound(uint32_t toggles)
-    : toggles_left_(toggles), polls_left_(toggles * polls_per_toggle), level_(no_level) {}
+    : toggles_left_(toggles),
+      polls_left_(toggles * polls_per_toggle),
+      same_level_polls_(0),
+      level_(no_level) {}
+
+void BusyWaitBound::count_toggle() {
+    same_level_polls_ = 0;
+    if (toggles_left_ != 0) --toggles_left_;
+}
 
 bool BusyWaitBound::expired() {
     const uint8_t level = refresh_level();
-    if (level_ == no_level) {
-        level_ = level;
-    } else if (level != level_) {
-        level_ = level;
-        if (toggles_left_ != 0) --toggles_left_;
+    if (refresh_toggle_stuck()) {
+        if (++same_level_polls_ == stuck_polls_per_toggle) count_toggle();
+    } else if (level_ != no_level && level != level_) {
+        count_toggle();
+    } else if (++same_level_polls_ == refresh_level_max_reads) {
+        note_refresh_toggle_stuck();
+        same_level_polls_ = 0;
     }
+    level_ = level;
     if (polls_left_ != 0) --polls_left_;
     return toggles_left_ == 0 || polls_left_ == 0;
 }

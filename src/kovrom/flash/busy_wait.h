@@ -18,6 +18,12 @@ inline constexpr uint32_t erase_wait_toggles = 30 * refresh_toggles_per_second;
 // a byte takes 7 to 35 us. One second is a hundred times the page write.
 inline constexpr uint32_t program_wait_toggles = refresh_toggles_per_second;
 
+// On a board whose refresh toggle is stuck (found so by a delay or by this
+// wait), every this many polls count as one level change: a poll is at least
+// a port read and a flash read, or a command write with its delay, over 2 us
+// on any ISA or LPC bus, so the bound in time is never shorter than meant.
+inline constexpr uint32_t stuck_polls_per_toggle = 8;
+
 class BusyWaitBound {
   public:
     explicit BusyWaitBound(uint32_t toggles);
@@ -25,11 +31,16 @@ class BusyWaitBound {
     bool expired();
 
   private:
+    void count_toggle();
+
     uint32_t toggles_left_;
     // A backstop: a poll slower than two toggle periods can miss level
     // changes, so the number of polls is bounded as well, far above what a
     // fast poll makes in the same time.
     uint32_t polls_left_;
+    // Polls since the level last changed, or, once the toggle is stuck,
+    // since the last level change counted in its place.
+    uint32_t same_level_polls_;
     uint8_t level_;
 };
 

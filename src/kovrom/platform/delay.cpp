@@ -1,5 +1,6 @@
 #include "kovrom/platform/delay.h"
 
+#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
 
 namespace kovrom {
@@ -9,15 +10,20 @@ namespace {
 constexpr uint16_t system_control_port_b = 0x61;
 constexpr uint8_t refresh_toggle = 0x10;
 
-// Each level lasts 15.085 us on a PC/AT-compatible board, a few port reads.
-// A board (or an emulator) whose toggle is stuck must not hang the program
-// with interrupts off: after this many reads, about 65 ms even at 1 us per
-// legacy port read, the level counts as changed.
-constexpr uint32_t max_reads_per_level = 0x10000;
+// Once the toggle is known stuck, the port reads themselves are the time
+// base. The wait for the stuck level ends at once and the wait for the other
+// after this many reads, so a pair of levels costs about 33 reads: at the
+// 1 us an ISA or LPC port read takes, the 30 us of two true levels. Without
+// this the 65,536-level reset wait would last over half an hour.
+constexpr uint32_t stuck_reads_per_level = 32;
 
+// With interrupts off nothing else can end this wait, so it has a bound of
+// its own; a level that does not come within it marks the toggle stuck.
 void wait_for_level(uint8_t level) {
-    for (uint32_t reads = 0; reads < max_reads_per_level; ++reads)
+    const uint32_t bound = refresh_toggle_stuck() ? stuck_reads_per_level : refresh_level_max_reads;
+    for (uint32_t reads = 0; reads < bound; ++reads)
         if ((machine::in8(system_control_port_b) & refresh_toggle) == level) return;
+    note_refresh_toggle_stuck();
 }
 
 }  // namespace
@@ -31,6 +37,14 @@ void delay_toggles(uint16_t count) {
         wait_for_level(0);
         if (--count == 0) return;
     }
+}
+
+bool refresh_toggle_stuck() {
+    return run.time_base.refresh_toggle_stuck;
+}
+
+void note_refresh_toggle_stuck() {
+    run.time_base.refresh_toggle_stuck = true;
 }
 
 }  // namespace kovrom

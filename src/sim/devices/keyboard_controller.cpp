@@ -22,11 +22,15 @@ constexpr uint8_t write_output_port = 0xD1;
 
 }  // namespace
 
-KeyboardController::KeyboardController(const VirtualClock& clock, uint64_t busy_ns, bool a20_open)
-    : clock_(clock), busy_ns_(busy_ns), output_port_(a20_open ? 0xDF : 0xDD) {}
+KeyboardController::KeyboardController(const VirtualClock& clock, uint64_t busy_ns, bool a20_open,
+                                       bool input_stuck)
+    : clock_(clock),
+      busy_ns_(busy_ns),
+      output_port_(a20_open ? 0xDF : 0xDD),
+      input_stuck_(input_stuck) {}
 
 void KeyboardController::settle() {
-    if (!input_full_ || clock_.now_ns() < ready_at_ns_) return;
+    if (input_stuck_ || !input_full_ || clock_.now_ns() < ready_at_ns_) return;
     input_full_ = false;
     take(input_, input_is_command_);
 }
@@ -36,7 +40,7 @@ uint32_t KeyboardController::io_read(uint16_t port, unsigned) {
     if (port == status_port) {
         uint8_t status = system_flag | not_inhibited;
         if (output_full_) status |= output_buffer_full;
-        if (input_full_) status |= input_buffer_full;
+        if (input_full_ || input_stuck_) status |= input_buffer_full;
         if (last_write_command_) status |= command_written;
         return status;
     }

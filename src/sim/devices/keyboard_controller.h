@@ -21,7 +21,11 @@ class KeyboardController : public IoDevice {
     static constexpr uint16_t status_port = 0x64;
 
     // `busy_ns`: how long a written byte stays in the input buffer.
-    KeyboardController(const VirtualClock& clock, uint64_t busy_ns, bool a20_open);
+    // `input_stuck`: a controller whose firmware never takes a byte (hung, or
+    // none fitted): the input buffer reads full from power-on, every byte
+    // written is lost and no command is ever carried out.
+    KeyboardController(const VirtualClock& clock, uint64_t busy_ns, bool a20_open,
+                       bool input_stuck = false);
 
     uint32_t io_read(uint16_t port, unsigned width) override;
     // Throws RunStop{reset} when the controller pulls the reset line.
@@ -43,6 +47,7 @@ class KeyboardController : public IoDevice {
     const VirtualClock& clock_;
     uint64_t busy_ns_;
     uint8_t output_port_;
+    bool input_stuck_;
     bool input_full_ = false;
     bool input_is_command_ = false;
     uint8_t input_ = 0;

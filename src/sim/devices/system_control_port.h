@@ -15,16 +15,20 @@ class SystemControlPort : public IoDevice {
     static constexpr uint16_t port = 0x61;
     static constexpr uint64_t refresh_half_period_ns = 15'085;
 
-    explicit SystemControlPort(const VirtualClock& clock) : clock_(clock) {}
+    // `refresh_stuck`: the toggle never changes and reads 0, as on a board
+    // whose refresh logic no longer drives it.
+    explicit SystemControlPort(const VirtualClock& clock, bool refresh_stuck = false)
+        : clock_(clock), refresh_stuck_(refresh_stuck) {}
 
     uint32_t io_read(uint16_t, unsigned) override {
-        const bool refresh = (clock_.now_ns() / refresh_half_period_ns) & 1;
+        const bool refresh = !refresh_stuck_ && ((clock_.now_ns() / refresh_half_period_ns) & 1);
         return (latch_ & 0x0F) | (refresh ? 0x10 : 0x00);
     }
     void io_write(uint16_t, uint32_t value, unsigned) override { latch_ = value & 0x0F; }
 
   private:
     const VirtualClock& clock_;
+    bool refresh_stuck_;
     uint8_t latch_ = 0;
 };
 

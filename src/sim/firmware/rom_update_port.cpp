@@ -55,7 +55,7 @@ uint16_t RomUpdatePort::area_offset() const {
 }
 
 bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
-    if (profile_.mode == ServiceMode::none) return false;
+    if (profile_.mode == ServiceMode::none || profile_.faults.silent) return false;
     if (static_cast<uint16_t>(registers.edx) != profile_.port) return false;
     const auto ax = static_cast<uint16_t>(registers.eax);
 
@@ -93,7 +93,9 @@ bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
 }
 
 bool RomUpdatePort::open_area() {
-    if (profile_.mode != ServiceMode::parameter_area || !profile_.hts_offset) return false;
+    if (profile_.mode != ServiceMode::parameter_area || !profile_.hts_offset ||
+        profile_.faults.silent)
+        return false;
     area_open_ = true;
     calls_.push_back({open_area_command, 0, 0, 0});
     return true;

@@ -43,6 +43,8 @@ bool parse_service_fault(std::string_view kind, ServiceFaults& faults) {
         faults.info_fails = true;
     } else if (kind == "alloc") {
         faults.alloc = true;
+    } else if (kind == "service-silent") {
+        faults.silent = true;
     } else if (has_prefix(kind, "service-status@", rest)) {
         const size_t colon = rest.find(':');
         if (colon == std::string_view::npos)
@@ -71,6 +73,7 @@ void add_service_faults(ServiceFaults& faults, const ServiceFaults& more) {
     if (more.check_buffer_aaaa_from) faults.check_buffer_aaaa_from = more.check_buffer_aaaa_from;
     if (more.stale_read_at) faults.stale_read_at = more.stale_read_at;
     faults.alloc = faults.alloc || more.alloc;
+    faults.silent = faults.silent || more.silent;
 }
 
 }  // namespace sim

@@ -23,13 +23,17 @@ struct ServiceFaults {
     std::optional<uint32_t> check_buffer_aaaa_from;  // check-buffer-aaaa@K
     unsigned stale_read_at = 0;                      // service-stale-read@N (0 = never)
     bool alloc = false;  // alloc: DOS refuses the first memory block allocation
+    // service-silent: the signatures are there, but a write to the port raises
+    // nothing (no handler answers it), so the registers and the parameter area
+    // stay as the caller left them.
+    bool silent = false;
 
     bool operator==(const ServiceFaults&) const = default;
 };
 
 // Adds the fault `kind` ("service-status@2:3", "service-info",
 // "check-buffer@0x100", "check-buffer-aaaa@K", "service-stale-read@N",
-// "alloc") to `faults`. Returns false for a kind that is not a service
+// "alloc", "service-silent") to `faults`. Returns false for a kind that is not a service
 // fault; throws std::invalid_argument for a service fault written wrongly.
 bool parse_service_fault(std::string_view kind, ServiceFaults& faults);
 

@@ -63,6 +63,7 @@ void FlashModelPart::start_busy(uint32_t first, uint32_t size, uint64_t busy_ns,
     busy_size_ = size;
     busy_erase_ = erase;
     busy_data_ = data;
+    if (!erase && faults_.program_hang) busy_ns = forever;
     busy_until_ns_ = busy_ns == forever ? forever : now() + busy_ns;
 }
 

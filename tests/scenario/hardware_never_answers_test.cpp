@@ -1,0 +1,232 @@
+// Every wait of the program on the hardware has a bound: on a board where
+// that hardware never answers (a keyboard controller that takes no byte, a
+// stuck refresh toggle, a flash part that stays busy, a lock register that
+// will not clear, a service port with nothing behind it), the run still ends
+// through the exit with the message of the step that waited, after the
+// wait's bound and not much later, and never by the simulator's watchdog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+#include "support/images.h"
+#include "support/scenario.h"
+
+namespace {
+
+struct NeverAnswers {
+    const char* name;
+    const char* board;
+    const char* part;  // the board's own part when empty
+    std::vector<std::string> faults;
+    std::vector<std::string> options;  // after the file name
+    const char* end_message;
+    // The run's simulated length: at least `min_s` where the wait that never
+    // ends makes up most of the run (so the bound was not cut short), at
+    // most `max_s` (so it was not many times longer).
+    double min_s;
+    double max_s;
+    // Erased at power-on below the firmware's top 64 KiB, so the erase pass
+    // is short and the program pass's wait makes up most of the run.
+    bool blank_part = false;
+    bool flash_kept = false;  // the run ends before any erase or program
+};
+
+void PrintTo(const NeverAnswers& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const erase_fail = "Erase flash part fail!";
+const char* const write_fail = "Write flash part fail!";
+const char* const complete = "Flash Complete .....";
+const char* const no_buffer = "Can't allocate a buffer at sequence physical memory!";
+
+const NeverAnswers cases[] = {
+    // The A20 sequence gives up after its 0x40000 status polls (about 0.26 s).
+    {"KeyboardControllerBeforeA20",
+     "default",
+     "",
+     {"kbc-stuck"},
+     {},
+     "Chipset Initialize failed.....",
+     0.25,
+     1.0,
+     false,
+     true},
+    // The reset pulse is lost: after the reset wait (65,536 levels, about
+    // 0.99 s) the run ends with its own message.
+    {"KeyboardControllerIgnoresTheReset",
+     "via686_service_register_256k",
+     "",
+     {"kbc-stuck"},
+     {"/R"},
+     complete,
+     0.99,
+     30.0},
+    {"RefreshToggleStuckThroughAnUpdate",
+     "default",
+     "",
+     {"refresh-stuck"},
+     {},
+     complete,
+     0.0,
+     10.0},
+    // 2000 confirmation reads about 1 ms apart, the delay counted in port
+    // reads.
+    {"RefreshToggleStuckWhileTheEraseIsConfirmed",
+     "default",
+     "",
+     {"refresh-stuck", "erase-not-blank"},
+     {},
+     erase_fail,
+     1.5,
+     10.0},
+    {"RefreshToggleStuckAndTheResetIgnored",
+     "via686_service_register_256k",
+     "",
+     {"refresh-stuck", "kbc-stuck"},
+     {"/R"},
+     complete,
+     0.99,
+     30.0},
+    // The 30 s erase bound counted in polls, eight to a level.
+    {"RefreshToggleStuckAndTheToggleBitNeverSettles",
+     "default",
+     "",
+     {"refresh-stuck", "erase-hang"},
+     {},
+     erase_fail,
+     30.0,
+     60.0},
+    // The toggle bit and the status register: 30 s for an erase, 1 s for a
+    // program.
+    {"ToggleBitDuringJedecErase",
+     "default",
+     "SST39SF020",
+     {"erase-hang"},
+     {},
+     erase_fail,
+     30.0,
+     32.0},
+    {"ToggleBitDuringJedecProgram",
+     "default",
+     "SST39SF020",
+     {"program-hang"},
+     {},
+     write_fail,
+     1.0,
+     3.0,
+     true},
+    {"ToggleBitDuringSst28Erase",
+     "piix4_sst28sf040",
+     "",
+     {"erase-hang"},
+     {},
+     erase_fail,
+     30.0,
+     32.0},
+    {"ToggleBitAfterAPageWrite",
+     "via8235_w29c040",
+     "",
+     {"program-hang"},
+     {},
+     write_fail,
+     1.0,
+     3.0,
+     true},
+    {"StatusRegisterDuringHubErase", "ich5", "82802AB", {"erase-hang"}, {}, erase_fail, 30.0, 32.0},
+    {"StatusRegisterDuringHubProgram",
+     "ich5",
+     "82802AB",
+     {"program-hang"},
+     {},
+     write_fail,
+     1.0,
+     3.0,
+     true},
+    // A locked-down register never reads back clear: 256 tries, then the run
+    // stops before anything is erased.
+    {"LockRegisterNeverClears",
+     "ich4_fwh_locked_down",
+     "",
+     {},
+     {},
+     erase_fail,
+     0.0,
+     5.0,
+     false,
+     true},
+    // Every call is one port write: the probe's calls, all unanswered, are
+    // counted out.
+    {"ServicePortSilentInRegisterMode",
+     "via686_service_register_256k",
+     "",
+     {"service-silent"},
+     {},
+     no_buffer,
+     0.0,
+     5.0,
+     false,
+     true},
+    // The GPNV erase's get info goes unanswered: the run ends as if the
+    // firmware had no service.
+    {"ServicePortSilentForTheGpnvErase",
+     "via686_service_register_256k",
+     "",
+     {"service-silent"},
+     {"/G"},
+     "System doesn't support KOV RUP service!!",
+     0.0,
+     5.0,
+     false,
+     true},
+    {"ServicePortSilentInParameterAreaMode",
+     "via686_service_area_256k",
+     "",
+     {"service-silent"},
+     {},
+     no_buffer,
+     0.0,
+     5.0,
+     false,
+     true},
+};
+
+class HardwareNeverAnswers : public testing::TestWithParam<NeverAnswers> {};
+
+TEST_P(HardwareNeverAnswers, EndsWithTheStepsMessageWithinTheWaitsBound) {
+    const NeverAnswers& c = GetParam();
+    kovrom_test::Scenario s;
+    s.board_profile = sim::load_board(c.board);
+    if (*c.part) sim::set_board_part(*s.board_profile, c.part);
+    const uint32_t size = s.board_profile->flash_size;
+    std::vector<uint8_t> before = s.board_profile->flash_image;
+    if (c.blank_part) std::fill(before.begin(), before.end() - 0x10000, 0xFF);
+    s.flash = before;
+    s.faults = c.faults;
+    s.words = {"BIOS.ROM"};
+    s.words.insert(s.words.end(), c.options.begin(), c.options.end());
+    s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(size, 0x5A));
+
+    const kovrom_test::ScenarioResult r = kovrom_test::run_scenario(s);
+    ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+    EXPECT_EQ(r.report.at("end_message"), c.end_message) << r.screen_text();
+    EXPECT_EQ(r.report.at("files_open_at_end"), 0);
+    const double seconds = r.report.at("simulated_us").get<double>() / 1e6;
+    EXPECT_GE(seconds, c.min_s);
+    EXPECT_LE(seconds, c.max_s);
+    if (c.flash_kept) {
+        EXPECT_TRUE(r.flash == before) << "the flash changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, HardwareNeverAnswers, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<NeverAnswers>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
