@@ -47,6 +47,8 @@ TimedRun run_with_phases(sim::SessionSetup setup) {
         run.phases.push_back({opening.phase, cycle, 0});
     }
     run.phases.back().end_cycle = run.result.machine.bus_cycles + 1;
+    // A text written after the last bus cycle opens no phase.
+    std::erase_if(run.phases, [](const Phase& p) { return p.first_cycle >= p.end_cycle; });
     return run;
 }
 
