@@ -1,0 +1,68 @@
+// kovcut: the power-loss campaign. Runs one update on a simulated board many
+// times, cutting the power at bus cycles drawn from a seeded spread over the
+// whole run and at every phase boundary, and checks after each cut that the
+// kept areas are as they were, the firmware's bytes are readable at the next
+// power-on and a second run completes the update. Exit status: 0 no
+// violation, 1 violations, 2 a refused command line or a campaign that
+// cannot start.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "campaign.h"
+#include "sim/board.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"kovcut: power-loss campaign of one update on a simulated board"};
+    std::string board = "default", part;
+    kovcut::CampaignSetup setup;
+    std::optional<uint32_t> boot_block, nvram;
+    app.add_option("--board", board, "board name or profile file")->capture_default_str();
+    app.add_option("--part", part, "flash part model in place of the board's");
+    app.add_option("--cuts", setup.random_cuts, "cut points drawn over the run")
+        ->capture_default_str();
+    app.add_option("--seed", setup.seed, "seed of the drawn cuts and of the image")
+        ->capture_default_str();
+    app.add_option("--jobs", setup.jobs, "worker processes")->capture_default_str();
+    app.add_option("--boot-block", boot_block,
+                   "bytes at the top that -B keeps (default: the service's, or 4000h on a 256 KiB "
+                   "part)");
+    app.add_option("--nvram", nvram,
+                   "bytes below the boot block that -N keeps (default: the service's, or 4000h on "
+                   "a 256 KiB part)");
+    app.add_option("options", setup.options, "the program's options after the file name (/-B /-N)");
+    app.allow_extras(false);
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        setup.board = sim::load_board(board);
+        if (!part.empty()) sim::set_board_part(setup.board, part);
+    } catch (const std::exception& e) {
+        std::cerr << "kovcut: " << e.what() << "\n";
+        return 2;
+    }
+    const bool service = setup.board.service.mode != sim::ServiceMode::none;
+    const bool small = setup.board.flash_size == 0x40000;
+    setup.boot_block =
+        boot_block.value_or(service ? setup.board.service.boot_block_size : (small ? 0x4000u : 0u));
+    setup.nvram = nvram.value_or(service ? setup.board.service.nvram_size : (small ? 0x4000u : 0u));
+    // Without the service's sizes only a 256 KiB part has one layout for all
+    // its rows; a 512 KiB part's boot block depends on the part.
+    for (const std::string& option : setup.options)
+        if ((option == "/-B" || option == "/-b" || option == "/-N" || option == "/-n") &&
+            (setup.boot_block == 0 || setup.nvram == 0)) {
+            std::cerr << "kovcut: " << option
+                      << " on this part needs --boot-block and --nvram (the sizes it keeps)\n";
+            return 2;
+        }
+    try {
+        const kovcut::Campaign campaign = kovcut::run_campaign(setup);
+        kovcut::print_campaign(campaign, setup, std::cout);
+        return campaign.violations() == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "kovcut: " << e.what() << "\n";
+        return 2;
+    }
+}

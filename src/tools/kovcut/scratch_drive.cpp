@@ -1,0 +1,31 @@
+#include "scratch_drive.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace kovcut {
+
+ScratchDrive::ScratchDrive(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kovcut-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a drive folder");
+    path_ = pattern;
+    std::ofstream out(path_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + (path_ / name).string());
+}
+
+ScratchDrive::~ScratchDrive() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> ScratchDrive::read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace kovcut
