@@ -54,8 +54,8 @@ struct EndOfRun {
 // Fails unless the run ended as a program run may end: through the exit
 // (with a catalogue message whose stored text reached the console, or
 // quietly), by the reset the R option asks for after a verified update (the
-// caller checks the flash), or at a key request with no key left. A watchdog expiry or a fault of the machine is
-// a failure. No DOS handle may be left open.
+// caller checks the flash), or at a key request with no key left. A watchdog expiry or a fault of
+// the machine is a failure. No DOS handle may be left open.
 EndOfRun check_run_end(const sim::SessionResult& result);
 
 // The messages a run can only end with before its first erase: the flash

@@ -245,9 +245,9 @@ void check_identity(sim::Pc& pc, uint32_t file_size) {
     const bool accepted = kovrom::check_firmware_identity();
     require(pc.dos().files_open() == open_before, "the identity check left its handle open");
     if (accepted) return;
-    constexpr Message refusals[] = {Message::bios_tag_not_found, Message::bios_file_older,
-                                    Message::bios_version_id_not_found, Message::file_not_found,
-                                    Message::read_file_fail, Message::get_file_size_fail};
+    constexpr Message refusals[] = {
+        Message::bios_tag_not_found, Message::bios_file_older, Message::bios_version_id_not_found,
+        Message::file_not_found,     Message::read_file_fail,  Message::get_file_size_fail};
     require(std::find(std::begin(refusals), std::end(refusals), run.pending_message) !=
                 std::end(refusals),
             "the identity check refused with a message not its own");
@@ -257,13 +257,14 @@ void check_identity(sim::Pc& pc, uint32_t file_size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    const uint8_t firmware_class = input.ConsumeBool() ? kovrom::checksum_firmware_class
-                                                       : input.ConsumeIntegral<uint8_t>();
+    const uint8_t firmware_class =
+        input.ConsumeBool() ? kovrom::checksum_firmware_class : input.ConsumeIntegral<uint8_t>();
     const uint32_t boot_block_size = input.ConsumeIntegralInRange<uint32_t>(0, 0x20000);
     const Block board_top = make_block(input);
     const Block image = make_block(input);
     const uint32_t region_start = input.ConsumeIntegral<uint16_t>();
-    const uint32_t region_size = input.ConsumeIntegralInRange<uint32_t>(0, block_size - region_start);
+    const uint32_t region_size =
+        input.ConsumeIntegralInRange<uint32_t>(0, block_size - region_start);
 
     // F000 of the running firmware: the board's shadow with input bytes over it.
     static const sim::Board default_board = sim::default_board();
@@ -273,7 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t at = input.ConsumeIntegral<uint16_t>();
         const std::string bytes = input.ConsumeRandomLengthString(32);
         for (size_t k = 0; k < bytes.size() && at + k < block_size; ++k)
-            board.firmware_overrides[static_cast<uint16_t>(at + k)] = static_cast<uint8_t>(bytes[k]);
+            board.firmware_overrides[static_cast<uint16_t>(at + k)] =
+                static_cast<uint8_t>(bytes[k]);
     }
     const std::string file = input.ConsumeRemainingBytesAsString();
 
