@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,9 @@ using kovrom::Message;
 void fail(std::string_view what) {
     std::fprintf(stderr, "\nkovrom fuzz check failed: %.*s\n", static_cast<int>(what.size()),
                  what.data());
+    if (kovrom::run.pending_message_printed)
+        std::fprintf(stderr, "the run ended with message %u\n",
+                     static_cast<unsigned>(kovrom::run.pending_message));
     std::fflush(stderr);
     abort();
 }
@@ -128,22 +132,35 @@ bool ends_before_erase(Message message) {
     return false;
 }
 
-uint32_t flash_offset(uint32_t top_distance, uint32_t flash_size) {
-    return flash_size - top_distance;
+Span reserved_span(simlink::ReservedArea reserved, uint32_t flash_size) {
+    constexpr uint32_t unit = 0x1000;
+    if (reserved.length == 0) return {flash_size, flash_size};
+    // The passes go up in 4 KiB units from the bottom (top distance = the
+    // size); the first unit at or above reserved_start and as many units
+    // as cover the length are skipped. A firmware may name a start beyond
+    // the flash: then the skipping starts at the bottom.
+    uint32_t first = 0;
+    if (reserved.start < flash_size) {
+        const uint32_t above = flash_size - reserved.start;
+        first = (above + unit - 1) / unit * unit;
+    }
+    const uint64_t units = (uint64_t{reserved.length} + unit - 1) / unit;
+    const uint64_t end = first + units * unit;
+    return {std::min(first, flash_size),
+            static_cast<uint32_t>(std::min<uint64_t>(end, flash_size))};
 }
 
 void check_reserved_unchanged(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
                               simlink::ReservedArea reserved) {
-    if (reserved.length == 0) return;
-    const uint32_t size = static_cast<uint32_t>(before.size());
-    require(reserved.start <= size && reserved.length <= reserved.start,
-            "the reserved area lies outside the flash");
-    const uint32_t first = flash_offset(reserved.start, size);
-    for (uint32_t i = first; i < first + reserved.length; ++i)
+    const Span span = reserved_span(reserved, static_cast<uint32_t>(before.size()));
+    for (uint32_t i = span.first; i < span.end; ++i)
         if (before[i] != after[i]) {
-            char where[96];
-            std::snprintf(where, sizeof where, "flash byte %05X in the reserved area changed",
-                          static_cast<unsigned>(i));
+            char where[128];
+            std::snprintf(where, sizeof where,
+                          "flash byte %05X in the reserved area (%X bytes from top distance %X) "
+                          "changed",
+                          static_cast<unsigned>(i), static_cast<unsigned>(reserved.length),
+                          static_cast<unsigned>(reserved.start));
             fail(where);
         }
 }
@@ -159,9 +176,9 @@ void check_flash_is_image(const std::vector<uint8_t>& image, const std::vector<u
                           simlink::ReservedArea reserved) {
     require(image.size() == after.size(), "image and flash differ in size");
     const uint32_t size = static_cast<uint32_t>(after.size());
-    const uint32_t first = reserved.length ? flash_offset(reserved.start, size) : size;
+    const Span span = reserved_span(reserved, size);
     for (uint32_t i = 0; i < size; ++i) {
-        if (i >= first && i < first + reserved.length) continue;
+        if (i >= span.first && i < span.end) continue;
         if (image[i] != after[i]) {
             char where[128];
             std::snprintf(where, sizeof where,

@@ -62,9 +62,13 @@ EndOfRun check_run_end(const sim::SessionResult& result);
 // must be exactly as it was.
 bool ends_before_erase(kovrom::Message message);
 
-// Offset in a flash of `flash_size` bytes of the byte at `top_distance`
-// below 4 GiB.
-uint32_t flash_offset(uint32_t top_distance, uint32_t flash_size);
+// The flash offsets [first, end) the passes leave alone for the reserved
+// area the run chose (empty when it chose none).
+struct Span {
+    uint32_t first;
+    uint32_t end;
+};
+Span reserved_span(simlink::ReservedArea reserved, uint32_t flash_size);
 
 // Fails unless the reserved area the run chose is bit-identical.
 void check_reserved_unchanged(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
