@@ -16,6 +16,7 @@
 
 #include "fuzz_support.h"
 #include "kovrom/driver/messages.h"
+#include "kovrom/driver/run_state.h"
 #include "sim/board.h"
 #include "sim/core/port_space.h"
 #include "sim/firmware/demo_firmware.h"
@@ -50,13 +51,23 @@ constexpr CommandLine command_lines[] = {
 };
 
 // One call's answer as a hostile firmware gives it: in register mode AX
-// (the status), EBX and ECX; in parameter-area mode the area's 13 bytes.
+// (the status), EBX and ECX; in parameter-area mode the area's 13 bytes;
+// and bytes left in the transfer window at DS:ESI (a part name without its
+// terminating zero, say), never past the end of the transfer buffer.
 struct Answer {
     unsigned call;  // counted from 1 over the run
     uint16_t status;
     uint32_t ebx, ecx;
     std::string area;
+    std::string window;
 };
+
+// The transfer buffer's offsets in the program's data segment.
+uint32_t transfer_buffer_offset() {
+    const auto* state = reinterpret_cast<const uint8_t*>(&kovrom::run);
+    return simlink::run_state_offset +
+           static_cast<uint32_t>(kovrom::run.transfer.transfer_buffer - state);
+}
 
 class HostileAnswers : public sim::FlashService {
   public:
@@ -65,6 +76,7 @@ class HostileAnswers : public sim::FlashService {
 
     bool port_write(sim::Pc& pc, sim::ServiceRegisters& registers) override {
         const uint32_t area = sim::FirmwareShadow::base + (registers.ebx & 0xFFFF);
+        const uint32_t window = registers.esi & 0xFFFF;
         const bool claimed = model_.port_write(pc, registers);
         if (!claimed) return false;
         ++calls_;
@@ -75,6 +87,13 @@ class HostileAnswers : public sim::FlashService {
             registers.ecx = answer.ecx;
             for (size_t i = 0; i < answer.area.size() && i < sim::parameter_area_size; ++i)
                 pc.poke(area + static_cast<uint32_t>(i), static_cast<uint8_t>(answer.area[i]));
+            const uint32_t buffer_end = transfer_buffer_offset() + kovrom::transfer_buffer_size;
+            const uint32_t data = uint32_t{pc.program_segment()} << 4;
+            for (size_t i = 0; i < answer.window.size(); ++i) {
+                const uint32_t at = window + static_cast<uint32_t>(i);
+                if (at < transfer_buffer_offset() || at >= buffer_end) break;
+                pc.poke(data + at, static_cast<uint8_t>(answer.window[i]));
+            }
         }
         return true;
     }
