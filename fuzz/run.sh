@@ -38,9 +38,9 @@ status=0
 for i in "${!harnesses[@]}"; do
   h=${harnesses[$i]}
   if wait "${pids[$i]}"; then result=ok; else result=FAILED; status=1; fi
-  done_line=$(grep -E '^Done [0-9]+ runs' "$runs/$h/log" | tail -1 || true)
-  rate=$(grep -oE 'exec/s: [0-9]+' "$runs/$h/log" | tail -1 || true)
-  printf '%-24s %-7s %s (%s)\n' "$h" "$result" "${done_line:-no summary}" "${rate:-exec/s: ?}"
+  executed=$(grep -oE 'number_of_executed_units: *[0-9]+' "$runs/$h/log" | grep -oE '[0-9]+$' || echo '?')
+  rate=$(grep -oE 'average_exec_per_sec: *[0-9]+' "$runs/$h/log" | grep -oE '[0-9]+$' || echo '?')
+  printf '%-24s %-7s %10s executions %8s exec/s\n' "$h" "$result" "$executed" "$rate"
   if [ "$result" = FAILED ]; then
     grep -E 'kovrom fuzz check failed|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)|runtime error' \
       "$runs/$h/log" | head -5 || true
