@@ -130,6 +130,8 @@ TEST_F(ProfileDir, RefusesMistakes) {
         {"[flash]\nsize_kib = 0\n", "multiple of 64"},
         {"[flash]\nsize_kib = 16448\n", "out of range"},
         {"[flash]\nsize_kib = \"256\"\n", "must be an integer"},
+        {"[[pci]]\ndevice = 4e20\n", "must be an integer"},
+        {"[[pci]]\ndevice = 7.0\n", "must be an integer"},
         {"[flash]\ncontents = \"small.rom\"\n", "holds 1000 bytes"},
         {"[flash]\ncontents = \"missing.rom\"\n", "cannot read image file"},
         {"[flash]\ncontents = \"../outside.rom\"\n", "inside the boards folder"},
