@@ -10,6 +10,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +213,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string keys;
     for (char key : input.ConsumeBytesAsString(3)) keys += "\r\x1bY"[static_cast<uint8_t>(key) % 3];
 
+    // KOVROM_FUZZ_VERBOSE=1 tells what an input (a crash, say) set up.
+    if (std::getenv("KOVROM_FUZZ_VERBOSE")) {
+        std::fprintf(stderr, "tail '%s', %s mode, sizes %X/%X, %zu service faults, keys %zu\n",
+                     line.tail,
+                     board.service.mode == sim::ServiceMode::parameter_area ? "area" : "register",
+                     static_cast<unsigned>(board.service.boot_block_size),
+                     static_cast<unsigned>(board.service.nvram_size),
+                     board.service.faults.failing_calls.size() +
+                         (board.service.faults.stale_read_at ? 1 : 0) +
+                         (board.service.faults.info_fails ? 1 : 0),
+                     keys.size());
+        if (board.service.faults.stale_read_at)
+            std::fprintf(stderr, "stale read at %u\n", board.service.faults.stale_read_at);
+        for (const Answer& a : answers)
+            std::fprintf(stderr, "answer to call %u: status %X, %zu area bytes, %zu window bytes\n",
+                         a.call, a.status, a.area.size(), a.window.size());
+    }
+
     static const ScratchDrive drive;
     const std::string image_file(image().begin(), image().end());
     const std::map<std::string, std::string> files_before = {
@@ -251,9 +271,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "a MAC code update changed the flash below its top 64 KiB");
     if (line.job == Job::save && end.printed && end.message == Message::rom_saving_successful) {
         const auto files = drive.files();
-        require(files.count("SAVED.ROM") &&
-                    files.at("SAVED.ROM") == std::string(result.flash.begin(), result.flash.end()),
-                "a successful save did not write the flash contents");
+        const auto saved = files.find("SAVED.ROM");
+        require(saved != files.end(), "a successful save left no file");
+        const std::string flash(result.flash.begin(), result.flash.end());
+        if (saved->second != flash) {
+            size_t at = 0;
+            while (at < saved->second.size() && at < flash.size() && saved->second[at] == flash[at])
+                ++at;
+            fail("a successful save wrote " + std::to_string(saved->second.size()) +
+                 " bytes that differ from the flash from offset " + std::to_string(at));
+        }
     }
     if (line.job != Job::save)
         require(drive.files() == files_before, "the drive changed in a run that saved nothing");
