@@ -134,6 +134,7 @@ TEST_F(ProfileDir, RefusesMistakes) {
         {"[[pci]]\ndevice = 7.0\n", "must be an integer"},
         {"[flash]\ncontents = \"small.rom\"\n", "holds 1000 bytes"},
         {"[flash]\ncontents = \"missing.rom\"\n", "cannot read image file"},
+        {"[flash]\ncontents = \".\"\n", "cannot read image file"},
         {"[flash]\ncontents = \"../outside.rom\"\n", "inside the boards folder"},
         {"[flash]\ncontents = \"/etc/passwd\"\n", "inside the boards folder"},
         {"[firmware]\noverrides = { \"F479\" = 256 }\n", "must be a byte"},
