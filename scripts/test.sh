@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build (with KOVROM.COM
-# and its DOSBox tests), the host tests again under ASan and UBSan, and the
-# formatting check.
+# and its DOSBox tests), the host tests again under ASan and UBSan, a short
+# pass of every fuzzing harness, and the formatting check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -16,3 +16,6 @@ ctest --preset default -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+# A few thousand executions per harness, at most 20 seconds each, in parallel.
+fuzz/run.sh 3000 20

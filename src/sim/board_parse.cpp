@@ -113,8 +113,11 @@ const toml::table& as_table(const toml::node& node, const ProfileContext& ctx,
 }
 
 std::vector<uint8_t> read_image_file(const std::filesystem::path& path, const ProfileContext& ctx) {
+    // A folder opens as a stream too, and its first read throws.
+    std::error_code ignored;
     std::ifstream in(path, std::ios::binary);
-    if (!in) profile_error(ctx, "[flash]", "cannot read image file " + path.string());
+    if (!in || !std::filesystem::is_regular_file(path, ignored))
+        profile_error(ctx, "[flash]", "cannot read image file " + path.string());
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>());
 }

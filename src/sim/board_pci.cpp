@@ -32,8 +32,10 @@ class Reader {
     }
 
     uint32_t number(const toml::node& node, std::string_view name, uint32_t max) const {
-        const auto value = node.value<int64_t>();
-        if (!node.is_integer() || !value || *value < 0 || *value > static_cast<int64_t>(max)) {
+        // Only an integer node is read as one: toml++ would convert a float
+        // such as 4e20 with an out-of-range cast.
+        const auto value = node.is_integer() ? node.value_exact<int64_t>() : std::nullopt;
+        if (!value || *value < 0 || *value > static_cast<int64_t>(max)) {
             fail(std::string(name) + " must be an integer from 0 to " + std::to_string(max));
         }
         return static_cast<uint32_t>(*value);

@@ -1,7 +1,8 @@
 // The B and N options on the direct path, for a 256 KiB part and for both
 // kinds of row of the 512 KiB list: the reserved units are neither erased
-// nor programmed and keep their bytes, the bars show them as dots, and the
-// verify passes over them although they differ from the image.
+// nor programmed and keep their bytes, the bars show them as dots, the
+// verify passes over them although they differ from the image, and the run
+// still reports the stretch it reserved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "direct_update_support.h"
+#include "simlink/binding.h"
 
 namespace {
 
@@ -75,6 +77,11 @@ TEST_P(DirectUpdateReserved, ReservedUnitsAreLeftAsTheyWere) {
     size_t wrong = 0;
     for (uint32_t o = 0; o < size; ++o) wrong += r.flash[o] != (reserved(o) ? before[o] : image[o]);
     EXPECT_EQ(wrong, 0u) << "bytes not as the reserved area says";
+    // What kovsim's map shows as reserved: the stretch as chosen, although
+    // the verify counted its length down while skipping it.
+    const simlink::ReservedArea chosen = simlink::reserved_area_of_last_run();
+    EXPECT_EQ(chosen.start, c.from);
+    EXPECT_EQ(chosen.length, c.from - c.to);
 
     const nlohmann::json& units = r.report["units"];
     for (uint32_t u = 0; u < units.size(); ++u) {

@@ -107,3 +107,34 @@ TEST(ServiceFailures, AbsentServiceLeavesTheUpdateToTheDirectPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A firmware that carries "$C7S" and "$HTS" but no service behind a
+// parameter area, which stays write-protected: every call's status byte
+// would read as what stands there. Nothing may pass as done, above all
+// not a save of bytes no read delivered.
+TEST(ServiceFailures, AParameterAreaThatKeepsNothingFailsEveryCall) {
+    sim::Board board = board_with("via686_service_register_256k");
+    const std::string signatures[] = {"$C7S", "$HTS"};
+    const uint16_t places[] = {0xF510, 0xF520};
+    for (int i = 0; i < 2; ++i) {
+        for (uint16_t k = 0; k < 4; ++k)
+            board.firmware_overrides[static_cast<uint16_t>(places[i] + k)] =
+                static_cast<uint8_t>(signatures[i][k]);
+    }
+    for (uint16_t k = 0; k < 13; ++k) board.firmware_overrides[0xF524 + k] = 0x00;
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"SAVED.ROM", "/S"}, std::vector<std::string>{"BIOS.ROM"}}) {
+        auto s = update(board);
+        s.words = words;
+        auto r = run_scenario(s);
+        EXPECT_NE(r.console.find("Can't allocate a buffer at sequence physical memory!"),
+                  std::string::npos)
+            << message_of(r);
+        EXPECT_EQ(r.files.count("SAVED.ROM"), 0u);
+        EXPECT_EQ(r.flash, board.flash_image);
+    }
+}
+
+}  // namespace

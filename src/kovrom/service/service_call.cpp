@@ -13,6 +13,7 @@ constexpr uint8_t service_command = 0x88;
 // "$RUP" read as a big-endian dword: '$' in bits 31-24, 'P' in bits 7-0.
 constexpr uint32_t reversed_signature = 0x24525550;
 constexpr uint16_t pause_port = 0xE0;
+constexpr uint16_t area_not_kept = 0xFFFF;  // nonzero: the call failed
 
 // Parameter area: function and status, ESI (boot block size back from
 // get info), EDI (NVRAM size back), ECX.
@@ -66,6 +67,10 @@ ServiceResult service_call(const FlashServiceLink& link, uint8_t function, uint3
     store_dword(area + area_edi, edi);
     store_dword(area + area_ecx, ecx);
     machine::far_write_block(service_table_segment, link.param_area, area, sizeof area);
+    // An area that does not keep its function byte is no service's: its
+    // status byte would read as whatever stands there, 0 (success) among it.
+    if (machine::far_read8(service_table_segment, link.param_area) != function)
+        return ServiceResult{area_not_kept, 0, 0};
     registers.ebx = link.param_area;
     // The image is a copy: whatever the service leaves in the registers,
     // the caller's own stay as they were.

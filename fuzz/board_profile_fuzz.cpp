@@ -1,0 +1,69 @@
+// The board profile parser on arbitrary text: it either gives a board or
+// refuses the profile with a BoardError naming the problem; nothing else may
+// escape it. A board it gives must power on (or be refused with a
+// BoardError), and the utility's identification run on it must end through
+// the exit, at a key request, or at the board's own watchdog only when the
+// board's clock cannot advance; the flash stays as it was.
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "sim/board.h"
+#include "sim/session.h"
+#include "simlink/binding.h"
+
+namespace {
+
+using namespace kovrom_fuzz;
+
+bool clock_can_stand_still(const sim::Board& board) {
+    const sim::BusTimings& t = board.timings;
+    return t.io_ns == 0 || t.pci_config_ns == 0 || t.memory_ns == 0 || t.video_ns == 0 ||
+           t.rom_isa_ns == 0 || t.rom_lpc_ns == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchDrive profile_folder;
+    static const ScratchDrive drive;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    sim::Board board;
+    try {
+        board = sim::parse_board(text, profile_folder.path(), "fuzz.toml");
+    } catch (const sim::BoardError&) {
+        return 0;
+    } catch (const std::exception& e) {
+        fail(std::string("the profile parser let another error escape: ") + e.what());
+    }
+
+    // A run budget that an identification on any board fits in many times.
+    board.watchdog.steps = 2'000'000;
+    board.watchdog.virtual_ns = 60'000'000'000;
+    // Faults the profile injects may end the run in their own way.
+    const bool faulted = !board.faults.empty();
+    drive.reset({});
+    sim::SessionSetup setup;
+    setup.board = board;
+    setup.drive = drive.path();
+    setup.tail = sim::CommandTail::raw(" /I");
+    std::vector<uint8_t> flash_before;
+    setup.prepare = [&](sim::Pc& pc) { flash_before = pc.flash_contents(); };
+    sim::SessionResult result;
+    try {
+        result = sim::run_session(setup, simlink::run_utility);
+    } catch (const sim::BoardError&) {
+        return 0;
+    } catch (const sim::SessionError&) {
+        return 0;
+    } catch (const std::exception& e) {
+        fail(std::string("powering on a parsed board failed with: ") + e.what());
+    }
+    if (faulted) return 0;
+    if (result.outcome.end == sim::RunEnd::watchdog && clock_can_stand_still(board)) return 0;
+    check_run_end(result);
+    require(result.flash == flash_before, "the identification run changed the flash");
+    return 0;
+}

@@ -1,0 +1,90 @@
+// The command tail: the input is the program segment prefix from 80h on
+// (length byte, characters, anything after them), up to 128 bytes, whatever
+// the length byte says. The whole program runs on the default board with a
+// ROM image and a short file on its drive. Whatever the tail, the run ends
+// through the exit; the flash changes only by a complete update (then it is
+// the image outside the reserved area) or by an update that failed after
+// its erase began, and never inside the reserved area; a save writes the
+// flash contents to the drive and touches nothing else.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "kovrom/driver/messages.h"
+#include "sim/board.h"
+#include "sim/dos/dos.h"
+#include "sim/firmware/demo_firmware.h"
+#include "sim/session.h"
+#include "simlink/binding.h"
+
+namespace {
+
+using kovrom::Message;
+using namespace kovrom_fuzz;
+
+constexpr uint16_t tail_offset = 0x80;
+constexpr size_t tail_area = 0x80;
+
+const std::vector<uint8_t>& image() {
+    static const std::vector<uint8_t> bytes =
+        sim::make_demo_firmware(sim::demo_flash_size, sim::demo_image_revision);
+    return bytes;
+}
+
+// The default board with a run budget a few times what a whole update with
+// its verify takes, so a run that loses its way ends at the watchdog.
+sim::Board budgeted_default_board() {
+    sim::Board board = sim::default_board();
+    board.watchdog.steps = 12'000'000;
+    board.watchdog.virtual_ns = 600'000'000'000;
+    return board;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const ScratchDrive drive;
+    static const sim::Board board = budgeted_default_board();
+    const std::string image_file(image().begin(), image().end());
+    const std::map<std::string, std::string> files_before = {
+        {"BIOS.ROM", image_file}, {"SHORT.ROM", image_file.substr(0, 0x10000)}};
+    drive.reset(files_before);
+
+    sim::SessionSetup setup;
+    setup.board = board;
+    setup.drive = drive.path();
+    std::vector<uint8_t> flash_before;
+    setup.prepare = [&](sim::Pc& pc) {
+        flash_before = pc.flash_contents();
+        const uint32_t psp = uint32_t{pc.dos().psp_segment()} << 4;
+        for (size_t i = 0; i < std::min(size, tail_area); ++i)
+            pc.poke(psp + tail_offset + static_cast<uint32_t>(i), data[i]);
+    };
+    const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
+
+    const EndOfRun end = check_run_end(result);
+    const simlink::ReservedArea reserved = simlink::reserved_area_of_last_run();
+    check_reserved_unchanged(flash_before, result.flash, reserved);
+    const std::map<std::string, std::string> files_after = drive.files();
+
+    if (result.outcome.end == sim::RunEnd::reset) {
+        check_flash_is_image(image(), result.flash, reserved);
+    } else if (!end.printed) {
+        check_flash_untouched(flash_before, result, "a run that ended without a message");
+    } else if (end.message == Message::flash_complete) {
+        check_flash_is_image(image(), result.flash, reserved);
+    } else if (ends_before_erase(end.message)) {
+        check_flash_untouched(flash_before, result, "a run that ended before its erase");
+    }
+    if (end.printed && end.message == Message::rom_saving_successful) {
+        const std::string saved(result.flash.begin(), result.flash.end());
+        bool found = false;
+        for (const auto& [name, bytes] : files_after) found = found || bytes == saved;
+        require(found, "a successful save left no file with the flash contents");
+    } else if (!(end.printed && end.message == Message::cannot_create_file)) {
+        require(files_after == files_before, "the drive changed in a run that saved nothing");
+    }
+    return 0;
+}

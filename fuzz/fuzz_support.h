@@ -1,0 +1,85 @@
+// What every harness shares: a drive folder kept for the whole fuzzing
+// process, the failure that stops the fuzzer with a reason, and the checks a
+// whole simulated run must pass whatever its input: it ends through the
+// program's single exit with a message of the catalogue (or one of the quiet
+// ends), leaves no DOS handle open, and leaves the flash untouched wherever
+// the run had no business writing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kovrom/driver/messages.h"
+#include "sim/session.h"
+#include "simlink/binding.h"
+
+namespace kovrom_fuzz {
+
+// Prints the reason and aborts, which libFuzzer records as a crash with the
+// input that caused it.
+[[noreturn]] void fail(std::string_view what);
+inline void require(bool holds, std::string_view what) {
+    if (!holds) fail(what);
+}
+
+// A host folder serving as the DOS drive, made once and emptied and refilled
+// for every input.
+class ScratchDrive {
+  public:
+    ScratchDrive();
+    ~ScratchDrive();
+    ScratchDrive(const ScratchDrive&) = delete;
+    ScratchDrive& operator=(const ScratchDrive&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Removes everything in the folder, then writes `files` (name -> bytes).
+    void reset(const std::map<std::string, std::string>& files) const;
+    // Every regular file below the folder: relative generic name -> bytes.
+    std::map<std::string, std::string> files() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The message the run left pending and whether its exit printed it.
+struct EndOfRun {
+    bool printed = false;
+    kovrom::Message message = kovrom::Message::usage;
+};
+
+// Fails unless the run ended as a program run may end: through the exit
+// (with a catalogue message whose stored text reached the console, or
+// quietly), by the reset the R option asks for after a verified update (the
+// caller checks the flash), or at a key request with no key left. A watchdog expiry or a fault of
+// the machine is a failure. No DOS handle may be left open.
+EndOfRun check_run_end(const sim::SessionResult& result);
+
+// The messages a run can only end with before its first erase: the flash
+// must be exactly as it was.
+bool ends_before_erase(kovrom::Message message);
+
+// The flash offsets [first, end) the passes leave alone for the reserved
+// area the run chose (empty when it chose none).
+struct Span {
+    uint32_t first;
+    uint32_t end;
+};
+Span reserved_span(simlink::ReservedArea reserved, uint32_t flash_size);
+
+// Fails unless the reserved area the run chose is bit-identical.
+void check_reserved_unchanged(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                              simlink::ReservedArea reserved);
+
+// Fails unless `after` equals `before` and the part saw no erase or program.
+void check_flash_untouched(const std::vector<uint8_t>& before, const sim::SessionResult& result,
+                           std::string_view why);
+
+// Fails unless the flash equals `image` everywhere outside the reserved area.
+void check_flash_is_image(const std::vector<uint8_t>& image, const std::vector<uint8_t>& after,
+                          simlink::ReservedArea reserved);
+
+}  // namespace kovrom_fuzz
