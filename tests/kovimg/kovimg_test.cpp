@@ -8,7 +8,7 @@
 
 #include "kovimg/flash_map_svg.h"
 #include "kovimg/flash_regions.h"
-#include "kovimg/image_inspect.h"
+#include "kovimg/image_findings.h"
 #include "kovimg/image_make.h"
 #include "kovimg/image_map.h"
 #include "kovimg/rom_layout.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver_texts.h"
-#include "kovimg/image_inspect.h"
+#include "kovimg/image_findings.h"
 #include "kovimg/image_make.h"
 #include "kovimg/rom_layout.h"
 #include "service_runs.h"

@@ -109,10 +109,10 @@ TEST(FlashProfile, TheBoardsThatSetTrapsHoldThem) {
     EXPECT_EQ(mimic->flat_read8(0xFFFC0000), 0x01);
     EXPECT_EQ(mimic->flash_contents()[1], 0xB0);
     EXPECT_EQ(mimic->end_state().flash_part, "SST39SF020");
-    auto small_code = pc_of("via686_size_code_256k_part_512k");
+    auto small_code = pc_of("via686_size_code_256k_on_512k_flash");
     EXPECT_EQ(small_code->far_read8(0xF000, 0xF479), '2');
     EXPECT_EQ(small_code->flash_contents().size(), 512u * 1024);
-    auto large_code = pc_of("via686_size_code_512k_part_256k");
+    auto large_code = pc_of("via686_size_code_512k_on_256k_flash");
     EXPECT_EQ(large_code->far_read8(0xF000, 0xF479), '3');
     EXPECT_EQ(large_code->flash_contents().size(), 256u * 1024);
     EXPECT_EQ(pc_of("via686_emm386")->read_msw() & 1, 1);

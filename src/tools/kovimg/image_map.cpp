@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "image_inspect.h"
+#include "image_findings.h"
 #include "rom_layout.h"
 
 namespace kovimg {

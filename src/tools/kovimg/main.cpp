@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "flash_regions.h"
-#include "image_inspect.h"
+#include "image_findings.h"
 #include "image_make.h"
 #include "image_map.h"
 #include "rom_layout.h"

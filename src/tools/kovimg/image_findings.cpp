@@ -1,4 +1,4 @@
-#include "image_inspect.h"
+#include "image_findings.h"
 
 #include <sstream>
 #include <stdexcept>
