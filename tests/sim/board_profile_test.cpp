@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "profile_refusal.h"
 #include "sim/board.h"
 #include "sim/firmware/demo_firmware.h"
 
@@ -155,15 +156,7 @@ TEST_F(ProfileDir, RefusesMistakes) {
         {"cpu = 3\n", "must be a table"},
         {"[flash\n", "line 1"},
     };
-    for (const Case& c : cases) {
-        try {
-            parse(c.profile);
-            ADD_FAILURE() << "accepted: " << c.profile;
-        } catch (const sim::BoardError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
-                << c.profile << " -> " << e.what();
-        }
-    }
+    for (const Case& c : cases) sim_test::expect_profile_refused(c.profile, dir_, c.message_part);
 }
 
 TEST(BoardLookup, RefusesUnknownAndMalformedNames) {

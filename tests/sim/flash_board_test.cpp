@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "machine_fixture.h"
+#include "profile_refusal.h"
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 
@@ -57,15 +58,8 @@ TEST(FlashProfile, RefusesMistakes) {
         {"[faults]\nkinds = \"erase-hang\"\n", "list of fault names"},
         {"[faults]\nlist = []\n", "unknown key 'list'"},
     };
-    for (const Case& c : cases) {
-        try {
-            parse(c.profile);
-            ADD_FAILURE() << "accepted: " << c.profile;
-        } catch (const sim::BoardError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
-                << c.profile << " -> " << e.what();
-        }
-    }
+    for (const Case& c : cases)
+        sim_test::expect_profile_refused(c.profile, fs::temp_directory_path(), c.message_part);
 }
 
 TEST(FlashProfile, APartOverrideRemakesMadeContentsAndRefusesAnImageOfAnotherSize) {
