@@ -3,6 +3,7 @@
 #include "kovrom/flash/gtk_parts.h"
 
 #include "kovrom/flash/id_reads.h"
+#include "kovrom/flash/jedec_commands.h"
 #include "kovrom/machine.h"
 
 namespace kovrom {
@@ -30,9 +31,7 @@ bool gtk_addresses(GtkAddresses* at) {
 }
 
 void command(const GtkAddresses& at, uint8_t code) {
-    machine::phys_write8(at.first, 0xAA);
-    machine::phys_write8(at.second, 0x55);
-    machine::phys_write8(at.first, code);
+    jedec_command({at.first, at.second}, code);
 }
 
 // A command with its argument byte written at base + 4.

@@ -22,8 +22,7 @@ void unlock(const CommandAddresses& u) {
 
 // The six-cycle erase set-up before the erase command byte.
 void erase_set_up(const CommandAddresses& u) {
-    unlock(u);
-    machine::phys_write8(u.first, 0x80);
+    jedec_command(u, 0x80);
     unlock(u);
 }
 
@@ -37,9 +36,13 @@ bool reads_erased(uint32_t sector) {
 
 }  // namespace
 
-void jedec_reset(const CommandAddresses& unlock_addresses) {
+void jedec_command(const CommandAddresses& unlock_addresses, uint8_t code) {
     unlock(unlock_addresses);
-    machine::phys_write8(unlock_addresses.first, 0xF0);
+    machine::phys_write8(unlock_addresses.first, code);
+}
+
+void jedec_reset(const CommandAddresses& unlock_addresses) {
+    jedec_command(unlock_addresses, 0xF0);
 }
 
 bool wait_toggle(uint32_t address, uint32_t bound_toggles) {
@@ -83,8 +86,7 @@ bool jedec_program(JedecAddressing addressing, uint32_t destination, const uint8
     jedec_reset(u);
     for (uint16_t i = 0; i < count; ++i) {
         const uint32_t address = destination + i;
-        unlock(u);
-        machine::phys_write8(u.first, 0xA0);
+        jedec_command(u, 0xA0);
         machine::phys_write8(address, source[i]);
         if (!wait_toggle(address, program_wait_toggles)) {
             jedec_reset(u);

@@ -21,6 +21,8 @@ inline constexpr CommandAddresses command_addresses(JedecAddressing addressing) 
     return {command_window + addressing.first, command_window + addressing.second};
 }
 
+// The two unlock cycles (AAh to U1, 55h to U2), then `code` to U1.
+void jedec_command(const CommandAddresses& unlock, uint8_t code);
 // AAh, 55h, F0h: back to read-array mode.
 void jedec_reset(const CommandAddresses& unlock);
 

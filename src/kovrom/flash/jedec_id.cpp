@@ -1,6 +1,7 @@
 #include "kovrom/driver/console.h"
 #include "kovrom/driver/flash_part_lines.h"
 #include "kovrom/flash/id_reads.h"
+#include "kovrom/flash/jedec_commands.h"
 #include "kovrom/machine.h"
 #include "kovrom/platform/delay.h"
 
@@ -8,8 +9,6 @@ namespace kovrom {
 
 namespace {
 
-constexpr uint8_t unlock_first = 0xAA;
-constexpr uint8_t unlock_second = 0x55;
 constexpr uint8_t reset_command = 0xF0;
 constexpr uint8_t autoselect_command = 0x90;
 // Some parts (the W49V002 family) enter and leave their ID mode about 10 us
@@ -22,12 +21,6 @@ constexpr uint16_t id_mode_settle_toggles = 2;
 constexpr uint16_t eon_ids[] = {0x921C, 0x041C};
 // A x16 part in byte mode answers its device code at byte address 2.
 constexpr uint16_t byte_mode_id = 0xD204;
-
-void command(uint32_t first, uint32_t second, uint8_t code) {
-    machine::phys_write8(first, unlock_first);
-    machine::phys_write8(second, unlock_second);
-    machine::phys_write8(first, code);
-}
 
 uint16_t id_word(uint8_t manufacturer, uint8_t device) {
     return static_cast<uint16_t>((device << 8) | manufacturer);
@@ -50,14 +43,14 @@ uint16_t read_autoselect_codes(uint32_t base) {
 uint16_t read_jedec_id(JedecAddressing addressing) {
     uint32_t base;
     if (!flash_base(&base)) return no_id_read;
-    const uint32_t first = base + addressing.first;
-    const uint32_t second = base + addressing.second;
-    command(first, second, reset_command);
-    command(first, second, autoselect_command);
+    // ID reads unlock relative to the flash base.
+    const CommandAddresses unlock = {base + addressing.first, base + addressing.second};
+    jedec_command(unlock, reset_command);
+    jedec_command(unlock, autoselect_command);
     delay_toggles(id_mode_settle_toggles);
     const uint16_t id = read_autoselect_codes(base);
     print_probe_trace(addressing.second, id);
-    command(first, second, reset_command);
+    jedec_command(unlock, reset_command);
     delay_toggles(id_mode_settle_toggles);
     return id;
 }

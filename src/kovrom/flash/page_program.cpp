@@ -27,9 +27,7 @@ bool page_program(uint32_t destination, const uint8_t* source, uint16_t count) {
     const uint32_t bytes = count == 0 ? 0x10000u : count;
     if (bytes % page_bytes != 0) return false;
     for (uint32_t page = 0; page < bytes; page += page_bytes) {
-        machine::phys_write8(unlock.first, 0xAA);
-        machine::phys_write8(unlock.second, 0x55);
-        machine::phys_write8(unlock.first, 0xA0);
+        jedec_command(unlock, 0xA0);
         // The part closes its load window about 200 us after the last byte,
         // so the page's bytes go out back to back.
         for (uint32_t i = 0; i < page_bytes; ++i)
