@@ -262,11 +262,12 @@ constexpr FlashModel flash_models[] = {
     // No datasheet for this ID: as the V29C51004T.
     {"S29C51004T", JEDEC_FULL(0x42, 0x03, 512), R::either, L::plain, 0x00, sectors_1k, nullptr,
      true, 0, 22, 0, 0, false, sst39_times, "512 KiB, ID 42/03 (no source: as V29C51004T)"},
-    // No datasheet: the 512 B-sector layout of the parts with the same pinout.
-    {"IM29F002T", JEDEC_FULL(0x7F, 0xA1, 256), R::either, L::plain, 0x00, sectors_512b, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "IMT 29F002T, ID 7F/A1 (no source)"},
-    // Layout and addressing: no source; 1 KiB sectors as the V29C51004T.
-    {"IM29F004T", JEDEC_FULL(0x1F, 0xAF, 512), R::either, L::imt, 0x00, sectors_1k, nullptr, true,
+    // No datasheet: a top-boot layout, as the "T" of the name has it on the
+    // AMD-type top-boot parts.
+    {"IM29F002T", JEDEC_FULL(0x7F, 0xA1, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
+     0, 22, 0, 0, false, sst39_times, "IMT 29F002T, ID 7F/A1 (no source)"},
+    // Layout and addressing: no source; top boot as the IM29F002T.
+    {"IM29F004T", JEDEC_FULL(0x1F, 0xAF, 512), R::either, L::imt, 0x00, t_boot_512, nullptr, true,
      0, 22, 0, 0, false, sst39_times, "IMT IM29F004T, 7F continuation (layout: no source)"},
     // No datasheet: a 512 KiB 5 V part with eight 64 KiB sectors.
     {"MEGAWIN-9794", JEDEC_FULL(0x97, 0x94, 512), R::either, L::plain, 0x00, uniform_64k_512,
