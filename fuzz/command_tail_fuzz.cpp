@@ -33,28 +33,46 @@ const std::vector<uint8_t>& image() {
     return bytes;
 }
 
-// The default board with a run budget a few times what a whole update with
-// its verify takes, so a run that loses its way ends at the watchdog.
+// The default board with a run budget: enough for every step before the
+// update's erase and for a whole save (about 280,000 bus cycles), not for a
+// whole update (about 7.5 million). An update is cut short inside its
+// passes, where what it wrote so far is checked: the tail's business is to
+// choose the job and its reserved area, and the first erase and program
+// cycles show what it chose.
 sim::Board budgeted_default_board() {
     sim::Board board = sim::default_board();
-    board.watchdog.steps = 12'000'000;
+    board.watchdog.steps = 600'000;
     board.watchdog.virtual_ns = 600'000'000'000;
     return board;
+}
+
+const std::map<std::string, std::string>& files_before() {
+    static const std::map<std::string, std::string> files = [] {
+        const std::string image_file(image().begin(), image().end());
+        return std::map<std::string, std::string>{{"BIOS.ROM", image_file},
+                                                  {"SHORT.ROM", image_file.substr(0, 0x10000)}};
+    }();
+    return files;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ScratchDrive drive;
-    static const sim::Board board = budgeted_default_board();
-    const std::string image_file(image().begin(), image().end());
-    const std::map<std::string, std::string> files_before = {
-        {"BIOS.ROM", image_file}, {"SHORT.ROM", image_file.substr(0, 0x10000)}};
-    drive.reset(files_before);
+    // The drive is refilled only after a run that changed it.
+    static std::map<std::string, ScratchDrive::Stamp> stamps;
+    if (stamps.empty()) {
+        drive.reset(files_before());
+        stamps = drive.stamps();
+    }
+    // One set-up for every run: only its preparation changes.
+    static sim::SessionSetup setup = [] {
+        sim::SessionSetup setup;
+        setup.board = budgeted_default_board();
+        setup.drive = drive.path();
+        return setup;
+    }();
 
-    sim::SessionSetup setup;
-    setup.board = board;
-    setup.drive = drive.path();
     std::vector<uint8_t> flash_before;
     setup.prepare = [&](sim::Pc& pc) {
         flash_before = pc.flash_contents();
@@ -64,12 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
 
-    const EndOfRun end = check_run_end(result);
+    const EndOfRun end = check_run_end(result, true);
     const simlink::ReservedArea reserved = simlink::reserved_area_of_last_run();
     check_reserved_unchanged(flash_before, result.flash, reserved);
-    const std::map<std::string, std::string> files_after = drive.files();
+    const bool drive_changed = drive.stamps() != stamps;
+    const std::map<std::string, std::string> files_after =
+        drive_changed ? drive.files() : files_before();
 
-    if (result.outcome.end == sim::RunEnd::reset) {
+    if (result.outcome.end == sim::RunEnd::watchdog) {
+        check_flash_on_way_to_image(flash_before, image(), result.flash, reserved);
+    } else if (result.outcome.end == sim::RunEnd::reset) {
         check_flash_is_image(image(), result.flash, reserved);
     } else if (!end.printed) {
         check_flash_untouched(flash_before, result, "a run that ended without a message");
@@ -84,7 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& [name, bytes] : files_after) found = found || bytes == saved;
         require(found, "a successful save left no file with the flash contents");
     } else if (!(end.printed && end.message == Message::cannot_create_file)) {
-        require(files_after == files_before, "the drive changed in a run that saved nothing");
+        require(files_after == files_before(), "the drive changed in a run that saved nothing");
+    }
+    if (drive_changed) {
+        drive.reset(files_before());
+        stamps = drive.stamps();
     }
     return 0;
 }

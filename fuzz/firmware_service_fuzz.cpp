@@ -179,7 +179,10 @@ sim::Board fuzzed_board(FuzzedDataProvider& input) {
             board.firmware_overrides[static_cast<uint16_t>(at + k)] =
                 static_cast<uint8_t>(bytes[k]);
     }
-    board.watchdog.steps = 20'000'000;
+    // A run budget: the probes, the information calls, a save and the first
+    // attempts of an update fit; a whole update (about 7 million steps) is cut
+    // short inside its passes, where what it wrote so far is checked.
+    board.watchdog.steps = 1'000'000;
     return board;
 }
 
@@ -232,10 +235,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     static const ScratchDrive drive;
-    const std::string image_file(image().begin(), image().end());
-    const std::map<std::string, std::string> files_before = {
-        {"BIOS.ROM", image_file}, {"SHORT.ROM", image_file.substr(0, top_size)}};
-    drive.reset(files_before);
+    static const std::map<std::string, std::string> files_before = [] {
+        const std::string image_file(image().begin(), image().end());
+        return std::map<std::string, std::string>{{"BIOS.ROM", image_file},
+                                                  {"SHORT.ROM", image_file.substr(0, top_size)}};
+    }();
+    // The drive is refilled only after a run that changed it.
+    static std::map<std::string, ScratchDrive::Stamp> stamps;
+    if (stamps.empty()) {
+        drive.reset(files_before);
+        stamps = drive.stamps();
+    }
 
     sim::SessionSetup setup;
     setup.board = board;
@@ -252,13 +262,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
 
-    const EndOfRun end = check_run_end(result);
+    const EndOfRun end = check_run_end(result, true);
     const simlink::ReservedArea reserved = simlink::reserved_area_of_last_run();
     check_reserved_unchanged(flash_before, result.flash, reserved);
     const bool finished = end.printed && (end.message == Message::flash_complete ||
                                           end.message == Message::update_complete);
 
-    if (!end.printed && result.outcome.end == sim::RunEnd::exit) {
+    if (result.outcome.end == sim::RunEnd::watchdog) {
+        if (line.job == Job::update)
+            check_flash_on_way_to_image(flash_before, image(), result.flash, reserved);
+    } else if (!end.printed && result.outcome.end == sim::RunEnd::exit) {
         check_flash_untouched(flash_before, result, "a run that ended without a message");
     } else if (end.printed && ends_before_erase(end.message)) {
         check_flash_untouched(flash_before, result, "a run that ended before its erase");
@@ -269,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(
             std::equal(flash_before.begin(), flash_before.end() - top_size, result.flash.begin()),
             "a MAC code update changed the flash below its top 64 KiB");
+    const bool drive_changed = drive.stamps() != stamps;
     if (line.job == Job::save && end.printed && end.message == Message::rom_saving_successful) {
         const auto files = drive.files();
         const auto saved = files.find("SAVED.ROM");
@@ -282,7 +296,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  " bytes that differ from the flash from offset " + std::to_string(at));
         }
     }
-    if (line.job != Job::save)
+    if (line.job != Job::save && drive_changed)
         require(drive.files() == files_before, "the drive changed in a run that saved nothing");
+    if (drive_changed) {
+        drive.reset(files_before);
+        stamps = drive.stamps();
+    }
     return 0;
 }

@@ -59,6 +59,15 @@ std::map<std::string, std::string> ScratchDrive::files() const {
     return files;
 }
 
+std::map<std::string, ScratchDrive::Stamp> ScratchDrive::stamps() const {
+    std::map<std::string, Stamp> stamps;
+    for (const auto& entry : fs::recursive_directory_iterator(path_))
+        if (entry.is_regular_file())
+            stamps[fs::relative(entry.path(), path_).generic_string()] =
+                Stamp{entry.file_size(), entry.last_write_time()};
+    return stamps;
+}
+
 namespace {
 
 std::string_view stored_text(Message message) {
@@ -74,7 +83,19 @@ bool ends_with(std::string_view text, std::string_view tail) {
 
 }  // namespace
 
-EndOfRun check_run_end(const sim::SessionResult& result) {
+bool budget_spent_in_update(const sim::SessionResult& result) {
+    if (result.outcome.end != sim::RunEnd::watchdog || kovrom::run.pending_message_printed)
+        return false;
+    constexpr Message in_update[] = {Message::erase_flash_part_fail, Message::write_flash_part_fail,
+                                     Message::read_file_fail,
+                                     Message::flash_rom_cannot_be_programmed,
+                                     Message::flash_complete};
+    for (Message m : in_update)
+        if (m == kovrom::run.pending_message) return true;
+    return false;
+}
+
+EndOfRun check_run_end(const sim::SessionResult& result, bool budget_cut) {
     const sim::RunOutcome& outcome = result.outcome;
     EndOfRun end;
     end.printed = kovrom::run.pending_message_printed;
@@ -84,6 +105,9 @@ EndOfRun check_run_end(const sim::SessionResult& result) {
         case sim::RunEnd::reset:
         case sim::RunEnd::no_key:
             break;
+        case sim::RunEnd::watchdog:
+            if (budget_cut && budget_spent_in_update(result)) break;
+            [[fallthrough]];
         default:
             fail("the run ended by '" + std::string(sim::run_end_name(outcome.end)) +
                  "': " + outcome.message);
@@ -170,6 +194,26 @@ void check_flash_untouched(const std::vector<uint8_t>& before, const sim::Sessio
     require(result.flash == before, std::string("the flash changed: ") + std::string(why));
     require(result.machine.erase_operations == 0 && result.machine.program_operations == 0,
             std::string("the part was erased or programmed: ") + std::string(why));
+}
+
+void check_flash_on_way_to_image(const std::vector<uint8_t>& before,
+                                 const std::vector<uint8_t>& image,
+                                 const std::vector<uint8_t>& after, simlink::ReservedArea reserved) {
+    require(image.size() == after.size() && before.size() == after.size(),
+            "image and flash differ in size");
+    const uint32_t size = static_cast<uint32_t>(after.size());
+    const Span span = reserved_span(reserved, size);
+    for (uint32_t i = 0; i < size; ++i) {
+        if (i >= span.first && i < span.end) continue;
+        if (after[i] != before[i] && after[i] != image[i] && after[i] != 0xFF) {
+            char where[128];
+            std::snprintf(where, sizeof where,
+                          "flash byte %05X of an update cut short is %02X: neither the old byte, "
+                          "the image's nor erased",
+                          static_cast<unsigned>(i), static_cast<unsigned>(after[i]));
+            fail(where);
+        }
+    }
 }
 
 void check_flash_is_image(const std::vector<uint8_t>& image, const std::vector<uint8_t>& after,

@@ -41,6 +41,15 @@ class ScratchDrive {
     // Every regular file below the folder: relative generic name -> bytes.
     std::map<std::string, std::string> files() const;
 
+    // Each file's size and time of last write: a cheap way to tell whether
+    // a run changed the drive at all.
+    struct Stamp {
+        uintmax_t size;
+        std::filesystem::file_time_type written;
+        bool operator==(const Stamp&) const = default;
+    };
+    std::map<std::string, Stamp> stamps() const;
+
   private:
     std::filesystem::path path_;
 };
@@ -56,7 +65,20 @@ struct EndOfRun {
 // quietly), by the reset the R option asks for after a verified update (the
 // caller checks the flash), or at a key request with no key left. A watchdog expiry or a fault of
 // the machine is a failure. No DOS handle may be left open.
-EndOfRun check_run_end(const sim::SessionResult& result);
+// With `budget_cut` set, a watchdog stop inside the update passes (see
+// budget_spent_in_update) is also a way to end.
+EndOfRun check_run_end(const sim::SessionResult& result, bool budget_cut = false);
+
+// A run budget cut the run short inside the update's erase, program or
+// verify pass (the message it had pending names the pass), not before it.
+bool budget_spent_in_update(const sim::SessionResult& result);
+
+// Fails unless every byte of `after` outside the reserved area is the byte
+// before the run, the image's, or erased: an update cut short wrote nothing
+// else.
+void check_flash_on_way_to_image(const std::vector<uint8_t>& before,
+                                 const std::vector<uint8_t>& image,
+                                 const std::vector<uint8_t>& after, simlink::ReservedArea reserved);
 
 // The messages a run can only end with before its first erase: the flash
 // must be exactly as it was.

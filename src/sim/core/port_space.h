@@ -25,9 +25,13 @@ class PortSpace {
     void map(uint16_t first, unsigned count, IoDevice& device, BusKind kind, bool byte_wide = true);
     void unmap(uint16_t first, unsigned count);
 
-    const Target& at(uint16_t port) const { return targets_[port]; }
+    const Target& at(uint16_t port) const { return targets_[index_[port]]; }
 
   private:
+    // A board maps a few dozen ranges: each port holds the number of its
+    // mapping (0 = unmapped), so a fresh machine fills 64 KiB, not a
+    // pointer-sized entry per port.
+    std::vector<uint8_t> index_;
     std::vector<Target> targets_;
 };
 
