@@ -86,10 +86,9 @@ bool ends_with(std::string_view text, std::string_view tail) {
 bool budget_spent_in_update(const sim::SessionResult& result) {
     if (result.outcome.end != sim::RunEnd::watchdog || kovrom::run.pending_message_printed)
         return false;
-    constexpr Message in_update[] = {Message::erase_flash_part_fail, Message::write_flash_part_fail,
-                                     Message::read_file_fail,
-                                     Message::flash_rom_cannot_be_programmed,
-                                     Message::flash_complete};
+    constexpr Message in_update[] = {
+        Message::erase_flash_part_fail, Message::write_flash_part_fail, Message::read_file_fail,
+        Message::flash_rom_cannot_be_programmed, Message::flash_complete};
     for (Message m : in_update)
         if (m == kovrom::run.pending_message) return true;
     return false;
@@ -198,7 +197,8 @@ void check_flash_untouched(const std::vector<uint8_t>& before, const sim::Sessio
 
 void check_flash_on_way_to_image(const std::vector<uint8_t>& before,
                                  const std::vector<uint8_t>& image,
-                                 const std::vector<uint8_t>& after, simlink::ReservedArea reserved) {
+                                 const std::vector<uint8_t>& after,
+                                 simlink::ReservedArea reserved) {
     require(image.size() == after.size() && before.size() == after.size(),
             "image and flash differ in size");
     const uint32_t size = static_cast<uint32_t>(after.size());
