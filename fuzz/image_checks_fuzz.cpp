@@ -11,7 +11,8 @@
 // - the carry changes only the image record's own bytes, to the board's;
 // - the verification of the top 64 KiB, chunk by chunk from the bottom,
 //   turns each file-side chunk into exactly what was written (refreshed
-//   checksum and carried record included);
+//   checksum and carried record included), unless the checksum field lies
+//   inside the MAC record;
 // - the printed MAC code never reads past its record or region;
 // - the identity check closes its handle and refuses with one of its texts.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -211,13 +212,23 @@ void check_carry_and_verify(sim::Pc& pc, const Block& board_top, const Block& im
         require(sum_of_words(written, boot_block_size) == 0,
                 "the refreshed boot block does not sum to 0");
 
+    // An image whose checksum field lies inside its MAC record has the record
+    // cut by the refreshed checksum as written: the flash side then holds no
+    // record there to carry into the file side, so the file's code bytes are
+    // compared with the board's, and the update fails its verify where they
+    // differ (tests/scenario/image_checks_test.cpp shows the whole run). Only
+    // a layout where the two stay apart must verify.
+    const bool field_cuts_record = has_checksum && board.found && record.found &&
+                                   field < uint32_t{record.offset} + record.length &&
+                                   uint32_t{record.offset} < field + 4;
     for (uint32_t chunk = 0; chunk < block_size; chunk += chunk_size) {
         put(pc, window_segment, written.data() + chunk, chunk_size);
         put(pc, image_segment, image.data() + chunk, chunk_size);
         kovrom::patch_checksum_into_chunk(image_segment, 0);
         kovrom::carry_mac_into_file_chunk(window_segment, 0, image_segment, 0, chunk == 0);
         const Block file_side = get(pc, image_segment, chunk_size);
-        if (!std::equal(file_side.begin(), file_side.end(), written.begin() + chunk)) {
+        if (!field_cuts_record &&
+            !std::equal(file_side.begin(), file_side.end(), written.begin() + chunk)) {
             char what[96];
             std::snprintf(what, sizeof what,
                           "the verification's file side of chunk %05X is not what was written",

@@ -164,6 +164,42 @@ TEST(ImageChecks, BoardRecordIsCarriedAndTheChecksumRefreshedInEveryAttempt) {
     }
 }
 
+// Found by fuzzing the checks: an image whose "$BCS" stands just before its
+// "$MA" record, so the checksum field is the record's header. The refreshed
+// checksum is written over the carried record's header; the flash then holds
+// no record for the verification to carry into the file side, so the board's
+// code bytes differ from the file's there. The update must not pass.
+TEST(ImageChecks, ChecksumFieldInsideTheMacRecordFailsTheVerify) {
+    const sim::Board board = board_with("via686_service_class38_256k");
+    kovimg::ImageRecipe running = recipe(9, 0x38);
+    running.mac = mac(board_code, 0x2000);
+    const std::vector<uint8_t> flash = kovimg::make_image(running);
+
+    kovimg::ImageRecipe file = recipe(10, 0x38);
+    file.mac = mac({1, 2, 3, 4, 5, 6}, 0x2004);
+    std::vector<uint8_t> image = kovimg::make_image(file);
+    const std::string bcs = "$BCS";
+    std::copy(bcs.begin(), bcs.end(), image.begin() + top + 0x2000);
+    // The boot block sums to zero as the gate wants, the field as it stands.
+    // boot_block_sum gives the value that makes the words sum to zero.
+    const uint32_t missing = kovimg::boot_block_sum(std::span(image).subspan(top), 0x4000);
+    const uint32_t word = uint32_t{image[top]} | uint32_t{image[top + 1]} << 8 |
+                          uint32_t{image[top + 2]} << 16 | uint32_t{image[top + 3]} << 24;
+    kovimg::write_le32(image, top, word + missing);
+    ASSERT_EQ(kovimg::boot_block_sum(std::span(image).subspan(top), 0x4000), 0u);
+
+    auto r = run_scenario(update_with(board, flash, image));
+    EXPECT_TRUE(ends_with(r.console,
+                          "\n\r   - ERROR -    Flash ROM cannot be correctly programmed....\n\r"))
+        << message_of(r);
+    EXPECT_EQ(calls_of(r, 1).size(), 6 * (size_256k / 0x1000)) << "six attempts";
+    // What the last attempt wrote: the checksum over the record's header,
+    // the board's code bytes behind it.
+    const uint32_t record = top + 0x2004;
+    EXPECT_NE(std::string(r.flash.begin() + record, r.flash.begin() + record + 3), "$MA");
+    EXPECT_TRUE(std::equal(board_code.begin(), board_code.end(), r.flash.begin() + record + 4));
+}
+
 TEST(ImageChecks, BoardWithoutARecordGetsTheImageUnchanged) {
     const sim::Board board = board_with("via686_service_class38_256k");
     const std::vector<uint8_t> flash = kovimg::make_image(recipe(7, 0x38));
