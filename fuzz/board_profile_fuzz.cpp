@@ -4,6 +4,7 @@
 // BoardError), and the utility's identification run on it must end through
 // the exit, at a key request, or at the board's own watchdog only when the
 // board's clock cannot advance; the flash stays as it was.
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -24,6 +25,18 @@ bool clock_can_stand_still(const sim::Board& board) {
            t.rom_isa_ns == 0 || t.rom_lpc_ns == 0;
 }
 
+// A profile may make a bus cycle cost up to a second: the time budget
+// covers the whole step budget at the board's slowest cycle, so a slow
+// board's identification is not cut short by the clock; only a run that
+// loses its way meets the watchdog, by its steps.
+uint64_t time_budget_ns(const sim::Board& board, uint64_t steps) {
+    const sim::BusTimings& t = board.timings;
+    const uint64_t slowest =
+        std::max({uint64_t{t.io_ns}, uint64_t{t.pci_config_ns}, uint64_t{t.memory_ns},
+                  uint64_t{t.video_ns}, uint64_t{t.rom_isa_ns}, uint64_t{t.rom_lpc_ns}});
+    return std::max<uint64_t>(60'000'000'000, steps * slowest);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A run budget that an identification on any board fits in many times.
     board.watchdog.steps = 2'000'000;
-    board.watchdog.virtual_ns = 60'000'000'000;
+    board.watchdog.virtual_ns = time_budget_ns(board, board.watchdog.steps);
     // Faults the profile injects may end the run in their own way.
     const bool faulted = !board.faults.empty();
     drive.reset({});
