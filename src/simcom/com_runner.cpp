@@ -65,6 +65,11 @@ std::vector<uint8_t> load_com_file(const std::filesystem::path& path) {
 }
 
 sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image) {
+    ComRunCounts counts;
+    return run_com(pc, image, counts);
+}
+
+sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCounts& counts) {
     if (image.empty() || image.size() > max_com_size)
         throw sim::SessionError("a .COM image holds 1 to " + std::to_string(max_com_size) +
                                 " bytes, not " + std::to_string(image.size()));
@@ -77,6 +82,7 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image) {
     set_entry_registers(cpu);
 
     const uc_err err = uc_emu_start(cpu.uc(), cpu.segment_base() + entry_offset, 0, 0, 0);
+    counts.instructions = cpu.instructions;
     if (cpu.host_error()) std::rethrow_exception(cpu.host_error());
 
     sim::RunOutcome outcome;

@@ -21,4 +21,11 @@ std::vector<uint8_t> load_com_file(const std::filesystem::path& path);
 // until it ends (return to DOS, reset, or a simulator stop) and returns how it ended.
 sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image);
 
+// What the emulated processor did in a run, beyond what the PC records.
+struct ComRunCounts {
+    uint64_t instructions = 0;  // executed (each one a watchdog step)
+};
+// As above, and counts what the processor did into `counts`.
+sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCounts& counts);
+
 }  // namespace simcom

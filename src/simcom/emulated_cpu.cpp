@@ -45,6 +45,7 @@ std::string EmulatedCpu::where() {
 void EmulatedCpu::stop(sim::RunStop stop) {
     if (stopped()) return;
     stop_ = std::move(stop);
+    stopped_ = true;
     uc_emu_stop(uc_);
 }
 

@@ -59,7 +59,7 @@ class EmulatedCpu {
     std::string where();
 
     // ---- Ending the run -----------------------------------------------------
-    bool stopped() const { return stop_.has_value() || error_ != nullptr; }
+    bool stopped() const { return stopped_; }
     // Ends the emulation after the current instruction; the first end counts.
     void stop(sim::RunStop stop);
     [[noreturn]] void fault(const std::string& message);
@@ -78,6 +78,7 @@ class EmulatedCpu {
             stop(s);
         } catch (...) {
             error_ = std::current_exception();
+            stopped_ = true;
             uc_emu_stop(uc_);
         }
     }
@@ -104,6 +105,7 @@ class EmulatedCpu {
     uint16_t segment_;
     // Owned by the PC: its memory map keeps showing these bytes after the run.
     std::vector<uint8_t>& segment_bytes_;
+    bool stopped_ = false;
     std::optional<sim::RunStop> stop_;
     std::exception_ptr error_;
     std::vector<std::shared_ptr<void>> kept_;

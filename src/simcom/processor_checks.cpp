@@ -78,9 +78,6 @@ void set_protection(EmulatedCpu& cpu, bool enabled) {
     if (enabled && !cpu.protection_enabled) {
         refuse_under_memory_manager(cpu);
         cpu.limits_loaded_in_switch = false;
-        cpu.pc().trace().note(cpu.pc().clock().now_ns(), "CR0.PE set");
-    } else if (!enabled && cpu.protection_enabled) {
-        cpu.pc().trace().note(cpu.pc().clock().now_ns(), "CR0.PE cleared");
     }
     cpu.protection_enabled = enabled;
 }
@@ -160,25 +157,48 @@ void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
     }
 }
 
-void on_instruction(uc_engine*, uint64_t address, uint32_t size, void* user) {
-    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+[[gnu::noinline]] void outside_the_segment(EmulatedCpu& cpu, uint64_t address) {
     cpu.guarded([&] {
-        sim::Pc& pc = cpu.pc();
-        ++cpu.instructions;
-        pc.clock().advance_ns(pc.board().instruction_ns);
-        pc.watchdog().step(pc.clock().now_ns());
+        cpu.fault("execution at " + cpu.where() + " (linear " +
+                  hex(static_cast<uint32_t>(address), 8) + ") outside the program's segment " +
+                  hex(cpu.segment(), 4));
+    });
+}
+
+[[gnu::noinline]] void look_closer(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
+    cpu.guarded([&] {
         if (cpu.msw_fixup_register) {
             cpu.set_reg(*cpu.msw_fixup_register, cpu.reg(*cpu.msw_fixup_register) | 1);
             cpu.msw_fixup_register.reset();
         }
-        const uint64_t base = cpu.segment_base();
-        if (address < base || address - base + size > cpu.segment_bytes().size())
-            cpu.fault("execution at " + cpu.where() + " (linear " +
-                      hex(static_cast<uint32_t>(address), 8) + ") outside the program's segment " +
-                      hex(cpu.segment(), 4));
-        const uint8_t* code = cpu.segment_bytes().data() + (address - base);
         if (worth_a_look[code[0]]) look_at(cpu, code, size);
     });
+}
+
+// Called before every instruction: keep the common path short.
+void on_instruction(uc_engine*, uint64_t address, uint32_t size, void* user) {
+    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+    if (cpu.stopped()) return;
+    ++cpu.instructions;
+    sim::Pc& pc = cpu.pc();
+    pc.clock().advance_ns(pc.board().instruction_ns);
+    try {
+        pc.watchdog().step(pc.clock().now_ns());
+    } catch (const sim::RunStop& stop) {
+        cpu.stop(stop);
+        return;
+    }
+    const uint64_t offset = address - cpu.segment_base();
+    if (address < cpu.segment_base() || offset + size > cpu.segment_bytes().size()) {
+        outside_the_segment(cpu, address);
+        return;
+    }
+    const uint8_t* code = cpu.segment_bytes().data() + offset;
+    // Most instructions of 16-bit code compiled for a 386 carry operand or
+    // address size prefixes: skip those here.
+    unsigned i = 0;
+    while (i + 1 < size && (code[i] == 0x66 || code[i] == 0x67)) ++i;
+    if (worth_a_look[code[i]] || cpu.msw_fixup_register) look_closer(cpu, code, size);
 }
 
 // An opcode the emulator does not know: a 386 raises invalid opcode, for
