@@ -86,6 +86,7 @@ class EmulatedCpu {
     // ---- Protected-mode switch, as the hooks see it -------------------------
     bool protection_enabled = false;    // CR0.PE as the program last wrote it
     bool limits_loaded_in_switch = false;
+    bool cr0_just_written = false;  // the instruction looked at last wrote CR0
     // SMSW under a memory manager reads PE set; the emulator's CR0 has it
     // clear, so the destination register is patched before the next instruction.
     std::optional<int> msw_fixup_register;

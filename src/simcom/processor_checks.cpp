@@ -13,12 +13,26 @@ std::string hex(uint32_t value, int digits) {
     return text;
 }
 
+// Processor time of the instructions that cost a 386 more than the board's
+// instruction time: a change of the interrupt flag or of the machine status,
+// the descriptor table load of the mode switch, and a jump to the next
+// instruction (the I/O recovery pause), which empties the prefetch queue.
+// The jumps that follow a write to CR0 belong to the mode switch, whose time
+// the descriptor table load covers. The host build of the utility charges
+// the same for these operations, so that both builds' timed polls come out
+// alike.
+constexpr uint64_t flag_change_ns = 100;
+constexpr uint64_t machine_status_ns = 100;
+constexpr uint64_t descriptor_table_load_ns = 1000;
+constexpr uint64_t queue_flush_jump_ns = 200;
+
 // First bytes that need a closer look: prefixes, the two-byte opcodes, MOV
-// to a segment register and HLT. Everything else runs as the emulator has it.
+// to a segment register, HLT, CLI, STI and the short jump. Everything else
+// runs as the emulator has it.
 constexpr std::array<bool, 256> worth_a_look = [] {
     std::array<bool, 256> t{};
     for (uint8_t b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x0F,
-                      0x8E, 0xF4})
+                      0x8E, 0xF4, 0xFA, 0xFB, 0xEB})
         t[b] = true;
     return t;
 }();
@@ -101,8 +115,10 @@ void two_byte_instruction(EmulatedCpu& cpu, const uint8_t* opcode, unsigned leng
                 return;
             case 2:  // LGDT: the table is read when DS or ES are loaded
                 refuse_under_memory_manager(cpu);
+                cpu.pc().spend(descriptor_table_load_ns);
                 return;
             case 4:  // SMSW
+                cpu.pc().spend(machine_status_ns);
                 if (!cpu.pc().cpu().protected_mode) return;
                 if (register_form) {
                     cpu.msw_fixup_register = rm_register;
@@ -122,12 +138,15 @@ void two_byte_instruction(EmulatedCpu& cpu, const uint8_t* opcode, unsigned leng
     }
     if (second == 0x22 && field == 0) {  // MOV CR0, r32
         set_protection(cpu, cpu.reg(rm_register) & 1);
+        cpu.cr0_just_written = true;
         return;
     }
     unmodelled(cpu, opcode, length);
 }
 
 void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
+    const bool after_cr0_write = cpu.cr0_just_written;
+    cpu.cr0_just_written = false;
     unsigned i = 0;
     while (i < size && is_prefix(code[i])) ++i;
     if (i >= size) return;
@@ -151,6 +170,14 @@ void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
         }
         case 0x0F:
             two_byte_instruction(cpu, opcode, length);
+            return;
+        case 0xFA:  // CLI
+        case 0xFB:  // STI
+            cpu.pc().spend(flag_change_ns);
+            return;
+        case 0xEB:  // JMP short
+            if (length >= 2 && opcode[1] == 0 && !after_cr0_write)
+                cpu.pc().spend(queue_flush_jump_ns);
             return;
         default:
             return;
