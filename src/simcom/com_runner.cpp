@@ -1,5 +1,6 @@
 #include "simcom/com_runner.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -81,7 +82,12 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
     hook_processor_checks(cpu);
     set_entry_registers(cpu);
 
-    const uc_err err = uc_emu_start(cpu.uc(), cpu.segment_base() + entry_offset, 0, 0, 0);
+    uc_err err = uc_emu_start(cpu.uc(), cpu.segment_base() + entry_offset, 0, 0, 0);
+    while (!cpu.stopped() && cpu.resume_after_halt) {
+        const uint64_t next = *cpu.resume_after_halt;
+        cpu.resume_after_halt.reset();
+        err = uc_emu_start(cpu.uc(), next, 0, 0, 0);
+    }
     counts.instructions = cpu.instructions;
     if (cpu.host_error()) std::rethrow_exception(cpu.host_error());
 
@@ -89,6 +95,17 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
     if (cpu.stop_reason()) {
         outcome.end = cpu.stop_reason()->end;
         outcome.message = cpu.stop_reason()->message;
+    } else if (err == UC_ERR_FETCH_PROT || err == UC_ERR_FETCH_UNMAPPED) {
+        // Only the program's segment holds code the processor can run: the
+        // emulator refuses to fetch from a device range.
+        outcome.end = sim::RunEnd::fault;
+        // Outside a hook the emulator's IP is the offset in CS.
+        cpu.current_address = uint64_t{cpu.reg16(UC_X86_REG_CS)} * 16 + cpu.reg16(UC_X86_REG_IP);
+        char linear[16];
+        std::snprintf(linear, sizeof linear, "%08Xh", static_cast<unsigned>(cpu.current_address));
+        outcome.message = "execution at " + cpu.where() + " (linear " + linear +
+                          ") outside the program's segment";
+        pc.trace().note(pc.clock().now_ns(), ("fault: " + outcome.message).c_str());
     } else {
         // The emulator stopped on its own: something the simulated PC did not see coming.
         outcome.end = sim::RunEnd::fault;

@@ -35,10 +35,14 @@ void EmulatedCpu::set_carry(bool carry) {
     set_reg(UC_X86_REG_EFLAGS, carry ? flags | 1u : flags & ~1u);
 }
 
+uint32_t EmulatedCpu::instruction_offset() {
+    return static_cast<uint32_t>(current_address - uint64_t{reg16(UC_X86_REG_CS)} * 16);
+}
+
 std::string EmulatedCpu::where() {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(reg16(UC_X86_REG_CS)),
-                  static_cast<unsigned>(reg16(UC_X86_REG_IP)));
+                  static_cast<unsigned>(instruction_offset() & 0xFFFF));
     return text;
 }
 

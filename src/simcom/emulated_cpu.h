@@ -57,6 +57,8 @@ class EmulatedCpu {
     void sync_interrupt_flag() { pc_.set_interrupts_enabled(interrupt_flag()); }
     // "CS:IP" of the instruction the processor is at, for messages.
     std::string where();
+    // The offset in CS of the instruction the processor is at.
+    uint32_t instruction_offset();
 
     // ---- Ending the run -----------------------------------------------------
     bool stopped() const { return stopped_; }
@@ -91,6 +93,11 @@ class EmulatedCpu {
     // clear, so the destination register is patched before the next instruction.
     std::optional<int> msw_fixup_register;
     uint64_t instructions = 0;
+    // Linear address of the instruction the processor is at (the emulator
+    // takes and gives the 16-bit mode's PC as a linear address).
+    uint64_t current_address = 0;
+    // Where to go on when the emulator stopped at a HLT the timer woke.
+    std::optional<uint64_t> resume_after_halt;
 
     // Keeps what a hook's user data points at alive as long as the emulator.
     template <class Thing>

@@ -96,10 +96,6 @@ void set_protection(EmulatedCpu& cpu, bool enabled) {
     cpu.protection_enabled = enabled;
 }
 
-void skip_instruction(EmulatedCpu& cpu, uint32_t size) {
-    cpu.set_reg(UC_X86_REG_EIP, cpu.reg16(UC_X86_REG_IP) + size);
-}
-
 void two_byte_instruction(EmulatedCpu& cpu, const uint8_t* opcode, unsigned length) {
     if (length < 2) unmodelled(cpu, opcode, length);
     const uint8_t second = opcode[1];
@@ -156,8 +152,9 @@ void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
         case 0xF4:  // HLT
             cpu.sync_interrupt_flag();
             cpu.pc().halt();
-            // The PC's timer tick has woken the processor: go on after HLT.
-            skip_instruction(cpu, size);
+            // The PC's timer tick has woken the processor: the emulator
+            // stops at the HLT and the runner goes on after it.
+            cpu.resume_after_halt = cpu.current_address + size;
             return;
         case 0x8E: {  // MOV Sreg, r/m16
             if (!cpu.protection_enabled || cpu.limits_loaded_in_switch || length < 2) return;
@@ -206,6 +203,7 @@ void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
 void on_instruction(uc_engine*, uint64_t address, uint32_t size, void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
     if (cpu.stopped()) return;
+    cpu.current_address = address;
     ++cpu.instructions;
     sim::Pc& pc = cpu.pc();
     pc.clock().advance_ns(pc.board().instruction_ns);
