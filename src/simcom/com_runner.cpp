@@ -83,9 +83,14 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
     set_entry_registers(cpu);
 
     uc_err err = uc_emu_start(cpu.uc(), cpu.segment_base() + entry_offset, 0, 0, 0);
-    while (!cpu.stopped() && cpu.resume_after_halt) {
-        const uint64_t next = *cpu.resume_after_halt;
-        cpu.resume_after_halt.reset();
+    while (!cpu.stopped() && cpu.resume_at) {
+        const uint64_t next = *cpu.resume_at;
+        cpu.resume_at.reset();
+        if (cpu.retranslate) {
+            check_uc(uc_ctl_remove_cache(cpu.uc(), cpu.retranslate->first, cpu.retranslate->second),
+                     "drop a translation");
+            cpu.retranslate.reset();
+        }
         err = uc_emu_start(cpu.uc(), next, 0, 0, 0);
     }
     counts.instructions = cpu.instructions;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/pc.h"
@@ -25,6 +26,17 @@ namespace simcom {
 inline constexpr int general_register_ids[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                                                 UC_X86_REG_EBX, UC_X86_REG_ESP, UC_X86_REG_EBP,
                                                 UC_X86_REG_ESI, UC_X86_REG_EDI};
+
+// A block of code as the emulator translates it, learnt when it first runs.
+struct CodeBlock {
+    bool known = false;
+    bool decoded = false;  // split into instructions that agree with the emulator's count
+    bool watch = false;    // some instruction needs a look before it runs
+    bool watched = false;  // a hook looks at each of its instructions
+    bool leading_queue_jump = false;
+    uint32_t instructions = 0;
+    uint64_t leading_extra_ns = 0;  // the extra time of its first instruction
+};
 
 class EmulatedCpu {
   public:
@@ -96,8 +108,20 @@ class EmulatedCpu {
     // Linear address of the instruction the processor is at (the emulator
     // takes and gives the 16-bit mode's PC as a linear address).
     uint64_t current_address = 0;
-    // Where to go on when the emulator stopped at a HLT the timer woke.
-    std::optional<uint64_t> resume_after_halt;
+    // Where to go on when the emulator stopped on purpose: after a HLT the
+    // timer woke, or at a block that now runs watched; and the code whose
+    // translation must be dropped first.
+    std::optional<uint64_t> resume_at;
+    std::optional<std::pair<uint64_t, uint64_t>> retranslate;
+    // Instructions counted but not yet charged as a watchdog step.
+    uint64_t unstepped_instructions = 0;
+    // What is known of the block of code that starts at an offset in the segment.
+    CodeBlock& block_at(uint16_t offset) { return blocks_[offset]; }
+    // The bytes of the segment whose instructions a watch looks at.
+    void mark_watched(uint16_t offset, uint32_t size) {
+        for (uint32_t i = 0; i < size && offset + i < watched_.size(); ++i) watched_[offset + i] = true;
+    }
+    bool is_watched(uint16_t offset) const { return watched_[offset]; }
 
     // Keeps what a hook's user data points at alive as long as the emulator.
     template <class Thing>
@@ -117,6 +141,8 @@ class EmulatedCpu {
     std::optional<sim::RunStop> stop_;
     std::exception_ptr error_;
     std::vector<std::shared_ptr<void>> kept_;
+    std::vector<CodeBlock> blocks_ = std::vector<CodeBlock>(0x10000);
+    std::vector<bool> watched_ = std::vector<bool>(0x10000);
 };
 
 // Throws std::runtime_error with the emulator's text when `err` is an error.
