@@ -59,9 +59,9 @@ std::vector<uint8_t> load_com_file(const std::filesystem::path& path) {
     if (in.bad()) throw sim::SessionError("cannot read program file '" + path.string() + "'");
     if (bytes.empty()) throw sim::SessionError("program file '" + path.string() + "' is empty");
     if (bytes.size() > max_com_size)
-        throw sim::SessionError("program file '" + path.string() + "' holds " +
-                                std::to_string(bytes.size()) + " bytes; a .COM program holds at most " +
-                                std::to_string(max_com_size));
+        throw sim::SessionError(
+            "program file '" + path.string() + "' holds " + std::to_string(bytes.size()) +
+            " bytes; a .COM program holds at most " + std::to_string(max_com_size));
     return bytes;
 }
 

@@ -13,7 +13,8 @@
 
 namespace simcom {
 
-// The bytes of a .COM program file (at most 65,280 bytes); throws sim::SessionError when unreadable or too big.
+// The bytes of a .COM program file (at most 65,280 bytes); throws sim::SessionError when unreadable
+// or too big.
 std::vector<uint8_t> load_com_file(const std::filesystem::path& path);
 
 // Loads `image` at PSP:0100h as COMMAND.COM does (the PSP and command tail

@@ -11,7 +11,9 @@ void check_uc(uc_err err, const char* what) {
 }
 
 EmulatedCpu::EmulatedCpu(sim::Pc& pc)
-    : pc_(pc), segment_(pc.program_segment()), segment_bytes_(pc.own(std::make_unique<std::vector<uint8_t>>(0x10000))) {
+    : pc_(pc),
+      segment_(pc.program_segment()),
+      segment_bytes_(pc.own(std::make_unique<std::vector<uint8_t>>(0x10000))) {
     check_uc(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
 }
 

@@ -98,7 +98,7 @@ class EmulatedCpu {
     }
 
     // ---- Protected-mode switch, as the hooks see it -------------------------
-    bool protection_enabled = false;    // CR0.PE as the program last wrote it
+    bool protection_enabled = false;  // CR0.PE as the program last wrote it
     bool limits_loaded_in_switch = false;
     bool cr0_just_written = false;  // the instruction looked at last wrote CR0
     // SMSW under a memory manager reads PE set; the emulator's CR0 has it
@@ -119,7 +119,8 @@ class EmulatedCpu {
     CodeBlock& block_at(uint16_t offset) { return blocks_[offset]; }
     // The bytes of the segment whose instructions a watch looks at.
     void mark_watched(uint16_t offset, uint32_t size) {
-        for (uint32_t i = 0; i < size && offset + i < watched_.size(); ++i) watched_[offset + i] = true;
+        for (uint32_t i = 0; i < size && offset + i < watched_.size(); ++i)
+            watched_[offset + i] = true;
     }
     bool is_watched(uint16_t offset) const { return watched_[offset]; }
 

@@ -11,7 +11,7 @@
 namespace simcom {
 
 struct InstructionShape {
-    unsigned length = 0;   // bytes, prefixes included
+    unsigned length = 0;     // bytes, prefixes included
     unsigned opcode_at = 0;  // offset of the (first) opcode byte
 };
 

@@ -27,8 +27,8 @@ struct Range {
 // used an offset beyond 64 KiB, which only a 4 GiB limit allows.
 bool in_a_segment_window(EmulatedCpu& cpu, uint32_t address) {
     if (address >= real_mode_reach + 0x10) return false;
-    static constexpr int ids[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS,
-                                  UC_X86_REG_GS, UC_X86_REG_CS};
+    static constexpr int ids[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
+                                  UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_CS};
     for (int id : ids) {
         const uint32_t base = uint32_t{cpu.reg16(id)} * 16;
         if (address >= base && address - base <= 0xFFFF) return true;
@@ -59,9 +59,8 @@ uint64_t mmio_read(uc_engine*, uint64_t offset, unsigned size, void* user) {
     uint64_t value = 0;
     for (unsigned i = 0; i < size; ++i) {
         uint8_t byte = 0xFF;
-        cpu.guarded([&] {
-            byte = read_byte(cpu, static_cast<uint32_t>(range.first + offset + i));
-        });
+        cpu.guarded(
+            [&] { byte = read_byte(cpu, static_cast<uint32_t>(range.first + offset + i)); });
         value |= uint64_t{byte} << (8 * i);
     }
     return value;

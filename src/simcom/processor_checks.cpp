@@ -62,9 +62,9 @@ void load_limits_from_table(EmulatedCpu& cpu, uint16_t selector) {
     uc_x86_mmr gdtr{};
     check_uc(uc_reg_read(cpu.uc(), UC_X86_REG_GDTR, &gdtr), "read GDTR");
     const std::array<uint8_t, 6> pseudo = {
-        static_cast<uint8_t>(gdtr.limit),       static_cast<uint8_t>(gdtr.limit >> 8),
-        static_cast<uint8_t>(gdtr.base),        static_cast<uint8_t>(gdtr.base >> 8),
-        static_cast<uint8_t>(gdtr.base >> 16),  static_cast<uint8_t>(gdtr.base >> 24)};
+        static_cast<uint8_t>(gdtr.limit),      static_cast<uint8_t>(gdtr.limit >> 8),
+        static_cast<uint8_t>(gdtr.base),       static_cast<uint8_t>(gdtr.base >> 8),
+        static_cast<uint8_t>(gdtr.base >> 16), static_cast<uint8_t>(gdtr.base >> 24)};
     cpu.sync_interrupt_flag();
     cpu.pc().load_data_segment_limits(std::span<const uint8_t, 6>(pseudo), selector);
     cpu.limits_loaded_in_switch = true;
@@ -266,8 +266,8 @@ void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
         const uint64_t base = cpu.segment_base();
         if (address < base || address - base + size > cpu.segment_bytes().size())
             cpu.fault("execution at " + cpu.where() + " (linear " +
-                      hex(static_cast<uint32_t>(address), 8) +
-                      ") outside the program's segment " + hex(cpu.segment(), 4));
+                      hex(static_cast<uint32_t>(address), 8) + ") outside the program's segment " +
+                      hex(cpu.segment(), 4));
         CodeBlock& block = cpu.block_at(static_cast<uint16_t>(address - base));
         if (!block.known) learn_block(cpu, address, size, block);
         if ((block.watch || cpu.protection_enabled) && !block.watched) {
@@ -316,9 +316,9 @@ bool on_invalid_instruction(uc_engine*, void* user) {
 
 void hook_processor_checks(EmulatedCpu& cpu) {
     uc_hook hook;
-    check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &cpu,
-                         1, 0),
-             "hook blocks");
+    check_uc(
+        uc_hook_add(cpu.uc(), &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &cpu, 1, 0),
+        "hook blocks");
     uc_hook invalid;
     check_uc(uc_hook_add(cpu.uc(), &invalid, UC_HOOK_INSN_INVALID,
                          reinterpret_cast<void*>(on_invalid_instruction), &cpu, 1, 0),

@@ -107,9 +107,8 @@ TEST(KovromCom, UpdatesThroughTheFirmwareServiceAsTheHostBuildDoes) {
 TEST(KovromCom, UpdatesTheFlashDirectlyAsTheHostBuildDoes) {
     const BothRuns runs = run_both("default", {"DEMO.ROM"});
     expect_same_run(runs);
-    const std::vector<uint8_t> image =
-        sim::make_demo_firmware(static_cast<uint32_t>(runs.com.flash.size()),
-                                sim::demo_image_revision);
+    const std::vector<uint8_t> image = sim::make_demo_firmware(
+        static_cast<uint32_t>(runs.com.flash.size()), sim::demo_image_revision);
     EXPECT_TRUE(runs.com.flash == image);
     EXPECT_GT(runs.com.machine.program_operations, 0u);
 }

@@ -23,17 +23,14 @@ const Case cases[] = {
     {"halt_interrupts_on", sim::RunEnd::exit, "", "w"},
     {"flat_read_without_limits", sim::RunEnd::fault,
      "read at offset FFFF0000h through a zero segment beyond the DS limit FFFFh", ""},
-    {"switch_with_interrupts", sim::RunEnd::fault,
-     "protected-mode switch with interrupts enabled", ""},
-    {"switch_with_nmi_unmasked", sim::RunEnd::fault, "protected-mode switch with NMI unmasked",
+    {"switch_with_interrupts", sim::RunEnd::fault, "protected-mode switch with interrupts enabled",
      ""},
+    {"switch_with_nmi_unmasked", sim::RunEnd::fault, "protected-mode switch with NMI unmasked", ""},
     {"halt_interrupts_off", sim::RunEnd::fault, "halted with interrupts disabled", ""},
     {"jump_outside_segment", sim::RunEnd::fault,
      "execution at F000:FFF0 (linear 000FFFF0h) outside the program's segment", ""},
-    {"unmodelled_interrupt", sim::RunEnd::fault,
-     "interrupt 13h at 0800:0102 is not modelled", ""},
-    {"unmodelled_dos_function", sim::RunEnd::fault, "INT 21h function AH=19h at 0800:0102",
-     ""},
+    {"unmodelled_interrupt", sim::RunEnd::fault, "interrupt 13h at 0800:0102 is not modelled", ""},
+    {"unmodelled_dos_function", sim::RunEnd::fault, "INT 21h function AH=19h at 0800:0102", ""},
     {"newer_instruction", sim::RunEnd::fault,
      "instruction 0F A2 at 0800:0103 is not modelled by the simulated 386", ""},
 };
@@ -86,11 +83,12 @@ TEST(EmulatedProcessor, HaltWaitsForTheNextTimerTick) {
 
 TEST(EmulatedProcessor, ALoopThatTouchesNoDeviceMeetsTheWatchdog) {
     sim::SessionSetup setup;
-    setup.board.watchdog.steps = 100'000;
+    setup.board.watchdog.steps = 10'000;
     const auto run = run_program(test_program("endless_loop"), setup);
     EXPECT_EQ(run.result.outcome.end, sim::RunEnd::watchdog);
-    EXPECT_LE(run.counts.instructions, 100'001u);
-    EXPECT_GT(run.counts.instructions, 90'000u);
+    // Sixteen instructions weigh one step.
+    EXPECT_LE(run.counts.instructions, 160'016u);
+    EXPECT_GT(run.counts.instructions, 150'000u);
 }
 
 TEST(EmulatedProcessor, EachInstructionCostsTheBoardsInstructionTime) {

@@ -1,7 +1,7 @@
 // With the 4 GiB limits loaded and the A20 gate closed, a write 1 MiB above
 // a byte of the program lands on that byte: the program prints what it
 // finds there.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         set_table_base

@@ -1,7 +1,7 @@
 // Loads the 4 GiB limits as the hardware requires (interrupts off, NMI
 // masked), prints the flash's last byte read through a zero segment and
 // ends; interrupts go back on before.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         set_table_base

@@ -1,6 +1,6 @@
 // Reads the flash at the top of 4 GiB through a zero segment without having
 // loaded the 4 GiB limits.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         xorw    %ax, %ax

@@ -1,5 +1,5 @@
 // HLT with interrupts disabled: nothing would ever wake the processor.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         cli

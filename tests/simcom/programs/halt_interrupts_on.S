@@ -1,6 +1,6 @@
 // HLT with interrupts enabled: the timer tick wakes the processor, which goes
 // on after the HLT.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         sti

@@ -1,5 +1,5 @@
 // Prints a string and a character through DOS and ends with return code 7.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         movw    $text, %dx

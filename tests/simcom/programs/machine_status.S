@@ -1,5 +1,5 @@
 // Prints '0' + the protection bit of the machine status word.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         smsw    %ax

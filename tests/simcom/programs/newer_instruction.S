@@ -1,5 +1,5 @@
 // CPUID, which no 386 has.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         xorl    %eax, %eax

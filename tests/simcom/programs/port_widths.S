@@ -1,7 +1,7 @@
 // Reads the host bridge's vendor and device ID through PCI configuration
 // mechanism #1 (a 32-bit OUT and IN), writes a byte and a word to the POST
 // port, and prints the four ID bytes.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         movw    $0x0CF8, %dx

@@ -1,5 +1,5 @@
 // The switch with interrupts still enabled.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         set_table_base

@@ -1,5 +1,5 @@
 // The switch with interrupts off but NMI left unmasked.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         set_table_base

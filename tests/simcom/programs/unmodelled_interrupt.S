@@ -1,5 +1,5 @@
 // INT 13h (the disk BIOS), which the simulated PC does not offer.
-#include "com.h"
+#include "com_macros.inc"
         .globl  _start
 _start:
         movb    $0x00, %ah
