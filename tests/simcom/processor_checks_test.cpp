@@ -75,6 +75,18 @@ TEST(EmulatedProcessor, FlatReadWithLimitsLoadedReachesTheFlashAtTheTopOf4GiB) {
     EXPECT_NE(run.trace.find("mem R FFFFFFFF"), std::string::npos);
 }
 
+TEST(EmulatedProcessor, TheA20GateDecidesWhereAFarAccessAbove1MiBLands) {
+    const std::vector<uint8_t> image = test_program("high_memory_write");
+    const auto closed = run_program(image);
+    EXPECT_EQ(closed.result.console, "H");
+    EXPECT_NE(closed.trace.find("mem W 00000000  48"), std::string::npos) << closed.trace;
+    sim::SessionSetup setup;
+    setup.board.a20_open = true;
+    const auto open = run_program(image, setup);
+    EXPECT_EQ(open.result.console, "\xFF");
+    EXPECT_NE(open.trace.find("mem W 00100000  48"), std::string::npos) << open.trace;
+}
+
 TEST(EmulatedProcessor, HaltWaitsForTheNextTimerTick) {
     const auto run = run_program(test_program("halt_interrupts_on"));
     // The timer ticks every 54.9 ms.
