@@ -94,6 +94,8 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
         err = uc_emu_start(cpu.uc(), next, 0, 0, 0);
     }
     counts.instructions = cpu.instructions;
+    counts.watched_blocks = cpu.watched_blocks;
+    counts.undecoded_blocks = cpu.undecoded_blocks;
     if (cpu.host_error()) std::rethrow_exception(cpu.host_error());
 
     sim::RunOutcome outcome;

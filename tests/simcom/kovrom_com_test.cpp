@@ -48,6 +48,7 @@ struct BothRuns {
     // The files on each drive after the run: name -> bytes.
     std::map<std::string, std::string> host_files;
     std::map<std::string, std::string> com_files;
+    simcom::ComRunCounts counts;
 };
 
 std::map<std::string, std::string> files_in(const fs::path& folder) {
@@ -70,7 +71,8 @@ BothRuns run_both(const std::string& board, const std::vector<std::string>& word
         setup.drive = drive.path();
         setup.tail = sim::CommandTail::from_words(words);
         sim::SessionResult result =
-            on_com ? sim::run_session(setup, [&](sim::Pc& pc) { return simcom::run_com(pc, com); })
+            on_com ? sim::run_session(
+                         setup, [&](sim::Pc& pc) { return simcom::run_com(pc, com, runs.counts); })
                    : sim::run_session(setup, simlink::run_utility);
         (on_com ? runs.com : runs.host) = std::move(result);
         (on_com ? runs.com_files : runs.host_files) = files_in(drive.path());
@@ -93,6 +95,10 @@ void expect_same_run(const BothRuns& runs, bool cycle_counts = true) {
     EXPECT_EQ(runs.com.screen, runs.host.screen);
     EXPECT_TRUE(runs.com.flash == runs.host.flash);
     EXPECT_TRUE(runs.com_files == runs.host_files);
+    // Every block of KOVROM.COM's code splits into instructions as the
+    // emulator's own count has it, so only the few that need a look before
+    // each instruction run watched.
+    EXPECT_EQ(runs.counts.undecoded_blocks, 0u);
     nlohmann::json com = machine_report(runs.com.report);
     nlohmann::json host = machine_report(runs.host.report);
     if (!cycle_counts)

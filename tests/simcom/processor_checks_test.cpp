@@ -48,6 +48,8 @@ TEST(EmulatedProcessor, EachProgramEndsAsTheMachineHasIt) {
             EXPECT_NE(outcome.message.find(c.message_part), std::string::npos) << outcome.message;
         }
         EXPECT_EQ(run.result.console, c.console);
+        // The decoder splits every block as the emulator does.
+        EXPECT_EQ(run.counts.undecoded_blocks, 0u);
         if (c.end == sim::RunEnd::fault) {
             EXPECT_NE(run.trace.find("fault: " + outcome.message), std::string::npos);
         }
