@@ -149,7 +149,7 @@ TEST(EmulatedPorts, EveryWidthIsACycleOfThePortSpace) {
 
 TEST(ComFile, RefusesWhatIsNoComProgram) {
     EXPECT_THROW(simcom::load_com_file("/nonexistent/NONE.COM"), sim::SessionError);
-    const std::vector<uint8_t> too_big(0x10000);
+    const std::vector<uint8_t> too_big(0xFF01);  // DOS loads at most FF00h bytes
     sim::SessionSetup setup;
     EXPECT_THROW(sim::run_session(setup, [&](sim::Pc& pc) { return simcom::run_com(pc, too_big); }),
                  sim::SessionError);
