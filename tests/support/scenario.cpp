@@ -10,6 +10,11 @@
 
 #include "sim/session.h"
 #include "simlink/binding.h"
+#include "support/build_comparison.h"
+#include "support/trace_digest.h"
+#ifdef KOVROM_TEST_COM_FILE
+#include "simcom/com_runner.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -70,7 +75,23 @@ std::string ScenarioResult::screen_text() const {
     return text;
 }
 
-ScenarioResult run_scenario(const Scenario& scenario) {
+namespace {
+
+sim::ProgramRunner runner_of(Build build) {
+    if (build == Build::host) return simlink::run_utility;
+    if (std::string why = com_build_unavailable(); !why.empty()) throw std::runtime_error(why);
+#ifdef KOVROM_TEST_COM_FILE
+    // The program file, read once per test process.
+    static const std::vector<uint8_t> image = simcom::load_com_file(KOVROM_TEST_COM_FILE);
+    return [](sim::Pc& pc) { return simcom::run_com(pc, image); };
+#else
+    return {};
+#endif
+}
+
+// One run on one build; the bus trace goes to `digest` when given.
+ScenarioResult run_one(const Scenario& scenario, Build build, TraceDigest* digest) {
+    const sim::ProgramRunner runner = runner_of(build);
     DriveFolder drive;
     drive.keep = scenario.keep_drive;
     place_files(drive.path, scenario.files);
@@ -87,11 +108,14 @@ ScenarioResult run_scenario(const Scenario& scenario) {
     setup.memory_faults = scenario.memory_faults;
     setup.faults = scenario.faults;
     std::ostringstream trace;
-    if (scenario.trace) setup.trace = &trace;
+    if (digest)
+        setup.trace = &digest->sink();
+    else if (scenario.trace)
+        setup.trace = &trace;
     setup.prepare = scenario.prepare;
     setup.inspect = scenario.inspect;
 
-    sim::SessionResult session = sim::run_session(setup, simlink::run_utility);
+    sim::SessionResult session = sim::run_session(setup, runner);
 
     ScenarioResult result;
     result.end = session.outcome.end;
@@ -100,11 +124,82 @@ ScenarioResult run_scenario(const Scenario& scenario) {
     result.console = std::move(session.console);
     result.screen = std::move(session.screen);
     result.report = std::move(session.report);
-    result.trace = split_lines(trace.str());
+    if (digest) {
+        digest->finish();
+        if (scenario.trace) result.trace = digest->take_lines();
+    } else {
+        result.trace = split_lines(trace.str());
+    }
     result.files = collect_files(drive.path);
     result.flash = std::move(session.flash);
     if (scenario.keep_drive) result.drive = drive.path;
     return result;
+}
+
+// Entries kept around a trace difference: a few before, fewer after.
+constexpr uint64_t entries_before = 8;
+constexpr uint64_t entries_after = 4;
+
+}  // namespace
+
+const char* build_name(Build build) {
+    switch (build) {
+        case Build::host:
+            return "host";
+        case Build::com:
+            return "KOVROM.COM";
+        case Build::both:
+            return "both";
+    }
+    return "host";
+}
+
+std::string com_build_unavailable() {
+#ifdef KOVROM_TEST_COM_FILE
+    if (!fs::is_regular_file(KOVROM_TEST_COM_FILE))
+        return std::string("KOVROM.COM is not built: ") + KOVROM_TEST_COM_FILE + " is missing";
+    return {};
+#else
+    return "these tests are built without KOVROM.COM or without the emulated 386 it runs on";
+#endif
+}
+
+BuildComparison run_on_both_builds(const Scenario& scenario) {
+    BuildComparison comparison;
+    TraceDigest host_trace(scenario.trace);
+    comparison.host = run_one(scenario, Build::host, &host_trace);
+    TraceDigest com_trace(scenario.trace);
+    comparison.com = run_one(scenario, Build::com, &com_trace);
+
+    std::vector<std::string> differences = result_differences(comparison.host, comparison.com);
+    if (auto index = first_trace_difference(host_trace.hashes(), com_trace.hashes())) {
+        // The runs are deterministic: run both again, keeping the entries
+        // around the difference as text.
+        const uint64_t from = *index > entries_before ? *index - entries_before : 0;
+        TraceDigest host_window(false, from, *index + entries_after);
+        TraceDigest com_window(false, from, *index + entries_after);
+        Scenario quiet = scenario;
+        quiet.keep_drive = false;
+        run_one(quiet, Build::host, &host_window);
+        run_one(quiet, Build::com, &com_window);
+        differences.push_back(trace_difference_text(*index, from, host_window.texts(),
+                                                    com_window.texts(), host_trace.hashes().size(),
+                                                    com_trace.hashes().size()));
+    }
+    if (!differences.empty()) {
+        comparison.agree = ::testing::AssertionFailure();
+        comparison.agree << "the host build and KOVROM.COM differ in " << differences.size()
+                         << (differences.size() == 1 ? " part" : " parts") << ":";
+        for (const std::string& text : differences) comparison.agree << "\n" << text;
+    }
+    return comparison;
+}
+
+ScenarioResult run_scenario(const Scenario& scenario) {
+    if (scenario.build != Build::both) return run_one(scenario, scenario.build, nullptr);
+    BuildComparison comparison = run_on_both_builds(scenario);
+    EXPECT_TRUE(comparison.agree);
+    return std::move(comparison.host);
 }
 
 }  // namespace kovrom_test

@@ -1,0 +1,253 @@
+// The same runs on the host build and on the shipped KOVROM.COM: console,
+// screen, flash, CMOS, report, drive and bus trace must be the same. Each
+// row also checks that its host run got where the row means to go, so a
+// set-up slip cannot leave both builds agreeing on nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "direct_update_support.h"
+#include "kovimg/image_make.h"
+#include "service_runs.h"
+#include "support/images.h"
+#include "support/scenario.h"
+
+namespace {
+
+using kovrom_test::Scenario;
+
+struct Row {
+    std::string name;
+    std::function<Scenario()> scenario;
+    // Text the host run's console must hold (empty: no condition).
+    std::string console_holds;
+    // Set while the builds are known to differ on this row: why, and where.
+    std::string known_difference = {};
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string test_name(std::string name) {
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+const std::string flash_complete = "Flash Complete .....";
+const std::string rom_256k = kovrom_test::as_string(kovrom_test::make_image(256 * 1024, 3));
+
+Scenario words_on(const std::string& board, std::vector<std::string> words) {
+    Scenario s;
+    s.board = board;
+    s.words = std::move(words);
+    s.files["BIOS.ROM"] = rom_256k;
+    return s;
+}
+
+// ---- The driver's own runs ------------------------------------------------
+
+std::vector<Row> driver_rows() {
+    return {
+        {"Lists", [] { return words_on("default", {"/L"}); }, "Flash Part Support List"},
+        {"Help", [] { return words_on("default", {"/?"}); }, "Usage: KOVROM ROM_FILE"},
+        {"MissingFile", [] { return words_on("default", {"NONE.ROM", "/C"}); },
+         "File not found!"},
+        {"MemoryManager",
+         [] { return words_on("via686_emm386", {"BIOS.ROM", "/O"}); },
+         "Due to EMM386....."},
+    };
+}
+
+// ---- Every board: its chipset set-up and probe (I), and a save (S) ----------
+
+std::vector<std::string> board_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(KOVROM_TEST_BOARDS_DIR))
+        if (entry.path().extension() == ".toml") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<Row> board_rows() {
+    std::vector<Row> rows;
+    for (const std::string& board : board_names()) {
+        rows.push_back({"Identify_" + board, [board] { return words_on(board, {"/I"}); }, ""});
+        rows.push_back(
+            {"Save_" + board, [board] { return words_on(board, {"SAVE.ROM", "/S"}); }, ""});
+    }
+    return rows;
+}
+
+// ---- The direct update: every family, the reserved areas, faults -----------
+
+Scenario direct_update(const std::string& model, const std::string& board,
+                       const std::vector<std::string>& options = {}) {
+    Scenario s = direct_update_test::update_of(model, board, {}, options);
+    const std::vector<uint8_t> image =
+        direct_update_test::image_for(static_cast<uint32_t>(s.flash->size()));
+    s.files["BIOS.ROM"] = std::string(image.begin(), image.end());
+    return s;
+}
+
+std::vector<Row> direct_update_rows() {
+    const struct {
+        const char* model;
+        const char* board;
+    } families[] = {
+        {"AM29F002T", "via686"},      {"MX29F002T", "piix4"},       {"SST39SF020", "default"},
+        {"W49F002U", "sis"},          {"V29C51002T", "via8235"},    {"SST49LF002A", "ich"},
+        {"GTK35LV020", "via8237"},    {"MBM29F400TC", "ich5"},      {"AM29F040", "ich5"},
+        {"HY29F040A", "ich5"},        {"82802AB", "ich5"},          {"SST49LF004A", "ich5"},
+        {"W39V040FA", "ich5"},        {"V29C51004T", "ich5"},       {"GTK35LV040", "ich5"},
+        {"SST28SF040A", "ich5"},      {"W29C040", "ich5"},
+    };
+    std::vector<Row> rows;
+    for (const auto& f : families) {
+        const std::string model = f.model, board = f.board;
+        rows.push_back({"Update_" + model, [model, board] { return direct_update(model, board); },
+                        flash_complete});
+    }
+    const struct {
+        const char* model;
+        const char* board;
+        std::vector<std::string> options;
+    } reserved[] = {
+        {"SST39SF020", "default", {"/-B"}},
+        {"82802AB", "ich5", {"/-N"}},
+        {"SST49LF004A", "ich5", {"/-B", "/-N"}},
+    };
+    for (const auto& r : reserved) {
+        std::string name = std::string("Reserved_") + r.model;
+        for (const std::string& option : r.options) name += "_" + option.substr(2);
+        const std::string model = r.model, board = r.board;
+        const std::vector<std::string> options = r.options;
+        rows.push_back({name, [=] { return direct_update(model, board, options); },
+                        flash_complete});
+    }
+    const struct {
+        const char* name;
+        const char* model;
+        const char* board;
+        const char* fault;
+        const char* message;
+    } faults[] = {
+        {"EraseNotBlank", "SST39SF020", "default", "erase-not-blank", "Erase flash part fail!"},
+        {"HubEraseError", "82802AB", "ich5", "fwh-status@0x20", "Erase flash part fail!"},
+        {"LockedBlock", "82802AB", "ich5", "locked-block@5", "Erase flash part fail!"},
+        {"StuckBit", "SST39SF020", "default", "stuck-bit@0xFFFE1234", "Write flash part fail!"},
+        {"FileRead", "SST39SF020", "default", "file-read@20", "Read File Fail!"},
+    };
+    for (const auto& f : faults) {
+        const std::string model = f.model, board = f.board, fault = f.fault;
+        rows.push_back({std::string("Fault_") + f.name,
+                        [=] {
+                            Scenario s = direct_update(model, board);
+                            s.faults = {fault};
+                            // A stuck bit shows only where the image wants it 0.
+                            if (fault.rfind("stuck-bit@", 0) == 0)
+                                s.files["BIOS.ROM"][0x21234] &= '\xFE';
+                            return s;
+                        },
+                        f.message});
+    }
+    return rows;
+}
+
+// ---- The firmware's flash service and the image checks ----------------------
+
+std::vector<Row> service_rows() {
+    std::vector<Row> rows;
+    for (const char* board : {"via686_service_register_256k", "via686_service_area_512k",
+                              "via686_service_class38_256k"})
+        rows.push_back({std::string("Service_") + board,
+                        [board] { return service_runs::update(service_runs::board_with(board)); },
+                        flash_complete});
+    // A retried attempt: the first verification reads a bad chunk.
+    rows.push_back({"Service_SecondAttempt",
+                    [] {
+                        return service_runs::update(service_runs::board_with(
+                            "via686_service_register_256k", {"service-status@3:47"}));
+                    },
+                    flash_complete});
+
+    // The identity check, refusing an image of another board.
+    rows.push_back({"IdentityMismatch",
+                    [] {
+                        kovimg::ImageRecipe running;
+                        running.size = 0x40000;
+                        running.random_seed = 1;
+                        running.identity = kovimg::IdentityRecipe{"KB7X", "105", 0xF100};
+                        kovimg::ImageRecipe file = running;
+                        file.random_seed = 2;
+                        file.identity = kovimg::IdentityRecipe{"KB7Y", "200", 0xE000};
+                        Scenario s = service_runs::update(
+                            service_runs::board_with("via686_service_register_256k"), {"/K"});
+                        s.flash = kovimg::make_image(running);
+                        s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
+                        return s;
+                    },
+                    "BIOS veriosn ID not found"});
+    // The board's MAC record carried into the image, the checksum refreshed.
+    rows.push_back({"MacCarryOver",
+                    [] {
+                        kovimg::ImageRecipe running;
+                        running.size = 0x40000;
+                        running.random_seed = 5;
+                        running.firmware_class = 0x38;
+                        running.mac = kovimg::MacRecipe{{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5},
+                                                        0x2000, std::nullopt};
+                        kovimg::ImageRecipe file = running;
+                        file.random_seed = 6;
+                        file.mac = kovimg::MacRecipe{{1, 2, 3, 4, 5, 6}, 0x2000, std::nullopt};
+                        file.checksum = kovimg::ChecksumRecipe{0x0100, 0x4000, false};
+                        Scenario s = service_runs::update(
+                            service_runs::board_with("via686_service_class38_256k"));
+                        s.flash = kovimg::make_image(running);
+                        s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
+                        return s;
+                    },
+                    flash_complete});
+    return rows;
+}
+
+class TwoBuilds : public testing::TestWithParam<Row> {};
+
+TEST_P(TwoBuilds, AgreeOnEverythingTheRunLeaves) {
+    const Row& row = GetParam();
+    if (const std::string why = kovrom_test::com_build_unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const kovrom_test::BuildComparison both = kovrom_test::run_on_both_builds(row.scenario());
+    if (!row.console_holds.empty()) {
+        EXPECT_NE(both.host.console.find(row.console_holds), std::string::npos)
+            << "the host run did not get where the row means to go:\n"
+            << kovrom_test::escaped(both.host.console);
+    }
+    if (!row.known_difference.empty()) {
+        ASSERT_FALSE(both.agree) << "no longer differs; unmark the row: " << row.known_difference;
+        GTEST_SKIP() << "known difference: " << row.known_difference << "\n"
+                     << both.agree.message();
+    }
+    EXPECT_TRUE(both.agree);
+}
+
+std::vector<Row> all_rows() {
+    std::vector<Row> rows;
+    for (auto part : {driver_rows(), board_rows(), direct_update_rows(), service_rows()})
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoBuilds, testing::ValuesIn(all_rows()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return test_name(info.param.name);
+                         });
+
+}  // namespace
