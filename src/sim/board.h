@@ -69,6 +69,10 @@ struct Board {
     char dos_drive_letter = 'A';
     bool memory_manager = false;  // V86 under a memory manager: MSW bit 0 set
     bool a20_open = false;        // keyboard controller output port bit 1 at start
+    // Virtual time of one instruction when the program runs on the emulated
+    // processor (kovsim --com); the host build charges bus cycles only, so 0
+    // keeps both builds' timing, and with it their polling, cycle for cycle alike.
+    uint32_t instruction_ns = 0;
 
     std::array<uint8_t, 128> cmos{};
     BusTimings timings;

@@ -279,10 +279,14 @@ void parse_dos(const toml::node& node, Board& board, const ProfileContext& ctx) 
 void parse_cpu(const toml::node& node, Board& board, const ProfileContext& ctx) {
     const std::string where = "[cpu]";
     const toml::table& t = as_table(node, ctx, where);
-    static constexpr const char* known[] = {"memory_manager", "a20_open", nullptr};
+    static constexpr const char* known[] = {"memory_manager", "a20_open", "instruction_ns",
+                                            nullptr};
     refuse_unknown_keys(t, known, ctx, where);
     read_bool(t, "memory_manager", board.memory_manager, ctx, where);
     read_bool(t, "a20_open", board.a20_open, ctx, where);
+    uint64_t instruction_ns = board.instruction_ns;
+    read_uint(t, "instruction_ns", 1'000'000, instruction_ns, ctx, where);
+    board.instruction_ns = static_cast<uint32_t>(instruction_ns);
 }
 
 void parse_cmos(const toml::node& node, Board& board, const ProfileContext& ctx) {

@@ -24,6 +24,7 @@
 #include "sim/devices/flash/flash_model.h"
 #include "sim/faults.h"
 #include "sim/session.h"
+#include "simcom/com_runner.h"
 #include "simlink/binding.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct Options {
     std::optional<std::string> part;
     bool list_parts = false;
     std::vector<std::string> faults;
+    std::string com;  // a .COM program file to run on the emulated 386 instead
 };
 
 int usage_error(const std::string& message) {
@@ -157,9 +159,22 @@ int run(const Options& options) {
             on_empty_line = false;
     };
 
+    // The host build of the utility, or the given .COM program on the
+    // emulated 386 with the same machine around it.
+    std::vector<uint8_t> com_image;
+    sim::ProgramRunner runner = simlink::run_utility;
+    if (!options.com.empty()) {
+        try {
+            com_image = simcom::load_com_file(options.com);
+        } catch (const sim::SessionError& error) {
+            return usage_error(error.what());
+        }
+        runner = [&com_image](sim::Pc& pc) { return simcom::run_com(pc, com_image); };
+    }
+
     sim::SessionResult result;
     try {
-        result = sim::run_session(setup, simlink::run_utility);
+        result = sim::run_session(setup, runner);
     } catch (const sim::SessionError& error) {
         return usage_error(error.what());
     } catch (const sim::BoardError& error) {
@@ -180,7 +195,10 @@ int run(const Options& options) {
     if (!options.report.empty())
         kovsim::write_host_file(options.report, result.report.dump(2) + "\n");
     if (!options.map.empty()) {
-        const simlink::ReservedArea reserved = simlink::reserved_area_of_last_run();
+        // The host build tells which stretch the program left unwritten; a
+        // .COM program's choice is not known to the simulator.
+        const simlink::ReservedArea reserved =
+            options.com.empty() ? simlink::reserved_area_of_last_run() : simlink::ReservedArea{};
         const kovimg::FlashMap map = kovsim::run_flash_map(
             result.report, static_cast<uint32_t>(result.flash.size()),
             {reserved.start, reserved.length},
@@ -250,6 +268,10 @@ int main(int argc, char** argv) {
         ->option_text("KIND")
         ->allow_extra_args(false)
         ->take_all();
+    app.add_option("--com", options.com,
+                   "run this DOS .COM program (a built KOVROM.COM) on an emulated 386 instead of "
+                   "the host build of the utility")
+        ->option_text("FILE");
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 

@@ -1,0 +1,115 @@
+// The emulated 386 of one run and the state its hooks share: the simulated
+// PC it drives, the program's 64 KiB segment (host bytes that both the
+// processor and the PC's memory map see), and how the run ended when a hook
+// stopped it. The hooks are called from the emulator's C code, so nothing may
+// be thrown through them: each hook runs its work through `guarded`, which
+// turns a stop into the end of the emulation.
+#pragma once
+
+#include <unicorn/unicorn.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/pc.h"
+#include "sim/run_end.h"
+
+namespace simcom {
+
+// The general registers by their encoding in an instruction (AX, CX, DX, BX,
+// SP, BP, SI, DI), read and written in the width the instruction uses.
+inline constexpr int general_register_ids[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                                UC_X86_REG_EBX, UC_X86_REG_ESP, UC_X86_REG_EBP,
+                                                UC_X86_REG_ESI, UC_X86_REG_EDI};
+
+class EmulatedCpu {
+  public:
+    explicit EmulatedCpu(sim::Pc& pc);
+    ~EmulatedCpu();
+    EmulatedCpu(const EmulatedCpu&) = delete;
+    EmulatedCpu& operator=(const EmulatedCpu&) = delete;
+
+    sim::Pc& pc() { return pc_; }
+    uc_engine* uc() { return uc_; }
+
+    // The program's segment: its paragraph, its first linear address and its
+    // bytes (the PSP in front, the image at 0100h).
+    uint16_t segment() const { return segment_; }
+    uint32_t segment_base() const { return uint32_t{segment_} * 16; }
+    std::vector<uint8_t>& segment_bytes() { return segment_bytes_; }
+
+    uint32_t reg(int id);
+    void set_reg(int id, uint32_t value);
+    uint16_t reg16(int id) { return static_cast<uint16_t>(reg(id)); }
+    // Sets the low 16 bits of a register, leaving the upper half as it is.
+    void set_reg16(int id, uint16_t value) { set_reg(id, (reg(id) & 0xFFFF0000u) | value); }
+    void set_reg8_low(int id, uint8_t value) { set_reg(id, (reg(id) & 0xFFFFFF00u) | value); }
+    void set_reg8_high(int id, uint8_t value) {
+        set_reg(id, (reg(id) & 0xFFFF00FFu) | (uint32_t{value} << 8));
+    }
+    void set_carry(bool carry);
+    bool interrupt_flag() { return reg(UC_X86_REG_EFLAGS) & 0x200; }
+    // The interrupt flag as the simulated PC's checks see it.
+    void sync_interrupt_flag() { pc_.set_interrupts_enabled(interrupt_flag()); }
+    // "CS:IP" of the instruction the processor is at, for messages.
+    std::string where();
+
+    // ---- Ending the run -----------------------------------------------------
+    bool stopped() const { return stop_.has_value() || error_ != nullptr; }
+    // Ends the emulation after the current instruction; the first end counts.
+    void stop(sim::RunStop stop);
+    [[noreturn]] void fault(const std::string& message);
+    const std::optional<sim::RunStop>& stop_reason() const { return stop_; }
+    // A host failure (a bug, a host file error) inside a hook, rethrown by the runner.
+    std::exception_ptr host_error() const { return error_; }
+
+    // Runs `work` unless the run has already ended; a RunStop it throws ends
+    // the emulation, anything else is kept for the runner to rethrow.
+    template <class Work>
+    void guarded(Work&& work) {
+        if (stopped()) return;
+        try {
+            work();
+        } catch (const sim::RunStop& s) {
+            stop(s);
+        } catch (...) {
+            error_ = std::current_exception();
+            uc_emu_stop(uc_);
+        }
+    }
+
+    // ---- Protected-mode switch, as the hooks see it -------------------------
+    bool protection_enabled = false;    // CR0.PE as the program last wrote it
+    bool limits_loaded_in_switch = false;
+    // SMSW under a memory manager reads PE set; the emulator's CR0 has it
+    // clear, so the destination register is patched before the next instruction.
+    std::optional<int> msw_fixup_register;
+    uint64_t instructions = 0;
+
+    // Keeps what a hook's user data points at alive as long as the emulator.
+    template <class Thing>
+    Thing& keep(std::unique_ptr<Thing> thing) {
+        Thing& ref = *thing;
+        kept_.push_back(std::shared_ptr<void>(std::move(thing)));
+        return ref;
+    }
+
+  private:
+    sim::Pc& pc_;
+    uc_engine* uc_ = nullptr;
+    uint16_t segment_;
+    // Owned by the PC: its memory map keeps showing these bytes after the run.
+    std::vector<uint8_t>& segment_bytes_;
+    std::optional<sim::RunStop> stop_;
+    std::exception_ptr error_;
+    std::vector<std::shared_ptr<void>> kept_;
+};
+
+// Throws std::runtime_error with the emulator's text when `err` is an error.
+void check_uc(uc_err err, const char* what);
+
+}  // namespace simcom

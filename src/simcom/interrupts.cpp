@@ -1,0 +1,52 @@
+#include "simcom/interrupts.h"
+
+#include <cstdio>
+
+#include "sim/dos/dos.h"
+
+namespace simcom {
+
+namespace {
+
+std::string hex2(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
+    return text;
+}
+
+void on_interrupt(uc_engine*, uint32_t number, void* user) {
+    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+    cpu.guarded([&] {
+        if (cpu.protection_enabled)
+            cpu.fault("interrupt " + hex2(number) + " at " + cpu.where() +
+                      " while CR0.PE is set: there is no interrupt table for protected mode");
+        switch (number) {
+            case 0x21:
+                dos_call(cpu);
+                return;
+            case 0x10:
+                video_bios_call(cpu);
+                return;
+            case 0x20:
+                cpu.pc().dos().terminate(0);
+                throw sim::RunStop{sim::RunEnd::exit, ""};
+            default:
+                break;
+        }
+        // The emulator reports exceptions (divide error, invalid opcode,
+        // general protection, ...) as interrupts too.
+        cpu.fault("interrupt " + hex2(number) + " at " + cpu.where() +
+                  " is not modelled: the simulated PC has no handler for it");
+    });
+}
+
+}  // namespace
+
+void hook_interrupts(EmulatedCpu& cpu) {
+    uc_hook hook;
+    check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt),
+                         &cpu, 1, 0),
+             "hook interrupts");
+}
+
+}  // namespace simcom

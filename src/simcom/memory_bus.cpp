@@ -1,0 +1,103 @@
+#include "simcom/memory_bus.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "sim/session.h"
+
+namespace simcom {
+
+namespace {
+
+constexpr uint64_t four_gib = 0x1'0000'0000ull;
+// Above FFFF:FFFF no real-mode segment reaches: only a zero segment with a
+// 32-bit offset, checked against the data segment limits.
+constexpr uint32_t real_mode_reach = 0x10FFF0;
+
+struct Range {
+    EmulatedCpu* cpu;
+    uint32_t first;
+};
+
+// Whether `address` lies in the 64 KiB window of a segment register now
+// loaded: then a real-mode far access can reach it. Otherwise the access
+// used an offset beyond 64 KiB, which only a 4 GiB limit allows.
+bool in_a_segment_window(EmulatedCpu& cpu, uint32_t address) {
+    if (address >= real_mode_reach + 0x10) return false;
+    static constexpr int ids[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS,
+                                  UC_X86_REG_GS, UC_X86_REG_CS};
+    for (int id : ids) {
+        const uint32_t base = uint32_t{cpu.reg16(id)} * 16;
+        if (address >= base && address - base <= 0xFFFF) return true;
+    }
+    return false;
+}
+
+uint8_t read_byte(EmulatedCpu& cpu, uint32_t address) {
+    sim::Pc& pc = cpu.pc();
+    if (in_a_segment_window(cpu, address))
+        return pc.far_read8(static_cast<uint16_t>(address >> 4), address & 0xF);
+    return pc.flat_read8(address);
+}
+
+void write_byte(EmulatedCpu& cpu, uint32_t address, uint8_t value) {
+    sim::Pc& pc = cpu.pc();
+    if (in_a_segment_window(cpu, address))
+        pc.far_write8(static_cast<uint16_t>(address >> 4), address & 0xF, value);
+    else
+        pc.flat_write8(address, value);
+}
+
+// The bytes of a wider access go out lowest address first, as the host
+// build's byte loops issue them.
+uint64_t mmio_read(uc_engine*, uint64_t offset, unsigned size, void* user) {
+    Range& range = *static_cast<Range*>(user);
+    EmulatedCpu& cpu = *range.cpu;
+    uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i) {
+        uint8_t byte = 0xFF;
+        cpu.guarded([&] {
+            byte = read_byte(cpu, static_cast<uint32_t>(range.first + offset + i));
+        });
+        value |= uint64_t{byte} << (8 * i);
+    }
+    return value;
+}
+
+void mmio_write(uc_engine*, uint64_t offset, unsigned size, uint64_t value, void* user) {
+    Range& range = *static_cast<Range*>(user);
+    EmulatedCpu& cpu = *range.cpu;
+    for (unsigned i = 0; i < size; ++i)
+        cpu.guarded([&] {
+            write_byte(cpu, static_cast<uint32_t>(range.first + offset + i),
+                       static_cast<uint8_t>(value >> (8 * i)));
+        });
+}
+
+void map_device_range(EmulatedCpu& cpu, uint64_t first, uint64_t end) {
+    if (end <= first) return;
+    Range* range = &cpu.keep(std::make_unique<Range>(Range{&cpu, static_cast<uint32_t>(first)}));
+    check_uc(uc_mmio_map(cpu.uc(), first, end - first, mmio_read, range, mmio_write, range),
+             "map a device range");
+}
+
+}  // namespace
+
+void map_memory(EmulatedCpu& cpu) {
+    const uint32_t base = cpu.segment_base();
+    if (base % 0x1000 != 0) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "the program segment %04Xh does not start on a 4 KiB page, as the "
+                      "emulated processor needs",
+                      static_cast<unsigned>(cpu.segment()));
+        throw sim::SessionError(text);
+    }
+    std::vector<uint8_t>& bytes = cpu.segment_bytes();
+    check_uc(uc_mem_map_ptr(cpu.uc(), base, bytes.size(), UC_PROT_ALL, bytes.data()),
+             "map the program segment");
+    map_device_range(cpu, 0, base);
+    map_device_range(cpu, base + bytes.size(), four_gib);
+}
+
+}  // namespace simcom

@@ -1,0 +1,19 @@
+// The emulated processor's physical memory. The program's own 64 KiB segment
+// is host memory that the processor reads and writes directly, as the host
+// build reads and writes its own variables: no bus cycle. Everything else
+// (the rest of conventional memory, where DOS blocks lie; the text screen;
+// the F000 shadow; the flash window and the firmware hub's registers at the
+// top of 4 GiB) reaches the simulated PC byte by byte through its far and
+// flat access paths, so each byte is a bus cycle with its time, its trace
+// line, its watchdog step and its faults.
+#pragma once
+
+#include "simcom/emulated_cpu.h"
+
+namespace simcom {
+
+// Maps the segment (already filled) and the device ranges. The segment must
+// start on a 4 KiB page, as the emulator maps whole pages.
+void map_memory(EmulatedCpu& cpu);
+
+}  // namespace simcom
