@@ -58,10 +58,15 @@ std::vector<Row> driver_rows() {
     return {
         {"Lists", [] { return words_on("default", {"/L"}); }, "Flash Part Support List"},
         {"Help", [] { return words_on("default", {"/?"}); }, "Usage: KOVROM ROM_FILE"},
-        {"MissingFile", [] { return words_on("default", {"NONE.ROM", "/C"}); },
+        {"MissingFile",
+         [] {
+             return words_on("default", {"NONE.ROM", "/C"});
+         },
          "File not found!"},
         {"MemoryManager",
-         [] { return words_on("via686_emm386", {"BIOS.ROM", "/O"}); },
+         [] {
+             return words_on("via686_emm386", {"BIOS.ROM", "/O"});
+         },
          "Due to EMM386....."},
     };
 }
@@ -80,8 +85,11 @@ std::vector<Row> board_rows() {
     std::vector<Row> rows;
     for (const std::string& board : board_names()) {
         rows.push_back({"Identify_" + board, [board] { return words_on(board, {"/I"}); }, ""});
-        rows.push_back(
-            {"Save_" + board, [board] { return words_on(board, {"SAVE.ROM", "/S"}); }, ""});
+        rows.push_back({"Save_" + board,
+                        [board] {
+                            return words_on(board, {"SAVE.ROM", "/S"});
+                        },
+                        ""});
     }
     return rows;
 }
@@ -102,12 +110,12 @@ std::vector<Row> direct_update_rows() {
         const char* model;
         const char* board;
     } families[] = {
-        {"AM29F002T", "via686"},      {"MX29F002T", "piix4"},       {"SST39SF020", "default"},
-        {"W49F002U", "sis"},          {"V29C51002T", "via8235"},    {"SST49LF002A", "ich"},
-        {"GTK35LV020", "via8237"},    {"MBM29F400TC", "ich5"},      {"AM29F040", "ich5"},
-        {"HY29F040A", "ich5"},        {"82802AB", "ich5"},          {"SST49LF004A", "ich5"},
-        {"W39V040FA", "ich5"},        {"V29C51004T", "ich5"},       {"GTK35LV040", "ich5"},
-        {"SST28SF040A", "ich5"},      {"W29C040", "ich5"},
+        {"AM29F002T", "via686"},   {"MX29F002T", "piix4"},    {"SST39SF020", "default"},
+        {"W49F002U", "sis"},       {"V29C51002T", "via8235"}, {"SST49LF002A", "ich"},
+        {"GTK35LV020", "via8237"}, {"MBM29F400TC", "ich5"},   {"AM29F040", "ich5"},
+        {"HY29F040A", "ich5"},     {"82802AB", "ich5"},       {"SST49LF004A", "ich5"},
+        {"W39V040FA", "ich5"},     {"V29C51004T", "ich5"},    {"GTK35LV040", "ich5"},
+        {"SST28SF040A", "ich5"},   {"W29C040", "ich5"},
     };
     std::vector<Row> rows;
     for (const auto& f : families) {
@@ -129,8 +137,8 @@ std::vector<Row> direct_update_rows() {
         for (const std::string& option : r.options) name += "_" + option.substr(2);
         const std::string model = r.model, board = r.board;
         const std::vector<std::string> options = r.options;
-        rows.push_back({name, [=] { return direct_update(model, board, options); },
-                        flash_complete});
+        rows.push_back(
+            {name, [=] { return direct_update(model, board, options); }, flash_complete});
     }
     const struct {
         const char* name;
@@ -202,8 +210,8 @@ std::vector<Row> service_rows() {
                         running.size = 0x40000;
                         running.random_seed = 5;
                         running.firmware_class = 0x38;
-                        running.mac = kovimg::MacRecipe{{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5},
-                                                        0x2000, std::nullopt};
+                        running.mac = kovimg::MacRecipe{
+                            {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5}, 0x2000, std::nullopt};
                         kovimg::ImageRecipe file = running;
                         file.random_seed = 6;
                         file.mac = kovimg::MacRecipe{{1, 2, 3, 4, 5, 6}, 0x2000, std::nullopt};

@@ -74,6 +74,12 @@ bool build_dependent(const std::string& key) {
     return false;
 }
 
+bool left_out_by_the_com_runner(const std::string& key, const nlohmann::json& com) {
+    for (const char* read : runner_read_report_keys)
+        if (key == read) return com.is_null() || com == "none";
+    return false;
+}
+
 void report_differences(const nlohmann::json& host, const nlohmann::json& com,
                         std::vector<std::string>& out) {
     std::set<std::string> keys;
@@ -84,7 +90,7 @@ void report_differences(const nlohmann::json& host, const nlohmann::json& com,
         const nlohmann::json none;
         const nlohmann::json& a = host.contains(key) ? host.at(key) : none;
         const nlohmann::json& b = com.contains(key) ? com.at(key) : none;
-        if (a == b) continue;
+        if (a == b || left_out_by_the_com_runner(key, b)) continue;
         std::string where = "report \"" + key + "\"";
         std::string text;
         if (a.is_array() && b.is_array()) {
@@ -95,9 +101,9 @@ void report_differences(const nlohmann::json& host, const nlohmann::json& com,
             text = "\n  host       " + (i < a.size() ? shortened(a[i]) : "(none)") +
                    "\n  KOVROM.COM " + (i < b.size() ? shortened(b[i]) : "(none)");
         } else if (a.is_string() && b.is_string()) {
-            text = "\n  host       " + around(a.get<std::string>(),
-                                              first_mismatch(a.get<std::string>(),
-                                                             b.get<std::string>())) +
+            text = "\n  host       " +
+                   around(a.get<std::string>(),
+                          first_mismatch(a.get<std::string>(), b.get<std::string>())) +
                    "\n  KOVROM.COM " +
                    around(b.get<std::string>(),
                           first_mismatch(a.get<std::string>(), b.get<std::string>()));
@@ -124,8 +130,7 @@ void file_differences(const std::map<std::string, std::string>& host,
 
 }  // namespace
 
-std::vector<std::string> result_differences(const ScenarioResult& host,
-                                            const ScenarioResult& com) {
+std::vector<std::string> result_differences(const ScenarioResult& host, const ScenarioResult& com) {
     std::vector<std::string> out;
     if (host.end != com.end || host.message != com.message)
         out.push_back(std::string("end: host ") + sim::run_end_name(host.end) + " \"" +

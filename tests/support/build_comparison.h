@@ -20,6 +20,12 @@ namespace kovrom_test {
 // KOVROM.COM's are ordinary memory accesses).
 inline constexpr const char* build_dependent_report_keys[] = {"simulated_us", "bus_cycles"};
 
+// What the program said at its end, as the host build's runner reads it
+// from the core's state; the .COM runner sees no variables of the program
+// and leaves these out (null, "none"). They are compared when it gives them;
+// the console holds the same text either way.
+inline constexpr const char* runner_read_report_keys[] = {"end_message", "end_kind", "before-stop"};
+
 // Each difference of the end, console, screen, flash, report and drive as
 // one paragraph; empty when the runs agree there.
 std::vector<std::string> result_differences(const ScenarioResult& host, const ScenarioResult& com);

@@ -108,12 +108,18 @@ ScenarioResult run_one(const Scenario& scenario, Build build, TraceDigest* diges
     setup.memory_faults = scenario.memory_faults;
     setup.faults = scenario.faults;
     std::ostringstream trace;
-    if (digest)
-        setup.trace = &digest->sink();
-    else if (scenario.trace)
-        setup.trace = &trace;
-    setup.prepare = scenario.prepare;
-    setup.inspect = scenario.inspect;
+    if (scenario.trace) setup.trace = &trace;
+    // The digest watches from power-on to the end, flash work after the
+    // program included.
+    setup.prepare = [&scenario, digest](sim::Pc& pc) {
+        if (digest) pc.trace().set_observer(digest);
+        if (scenario.prepare) scenario.prepare(pc);
+    };
+    setup.inspect = [&scenario, digest](sim::Pc& pc) {
+        if (scenario.inspect) scenario.inspect(pc);
+        pc.trace().set_observer(nullptr);
+        if (digest) digest->finish();
+    };
 
     sim::SessionResult session = sim::run_session(setup, runner);
 
@@ -124,12 +130,7 @@ ScenarioResult run_one(const Scenario& scenario, Build build, TraceDigest* diges
     result.console = std::move(session.console);
     result.screen = std::move(session.screen);
     result.report = std::move(session.report);
-    if (digest) {
-        digest->finish();
-        if (scenario.trace) result.trace = digest->take_lines();
-    } else {
-        result.trace = split_lines(trace.str());
-    }
+    result.trace = split_lines(trace.str());
     result.files = collect_files(drive.path);
     result.flash = std::move(session.flash);
     if (scenario.keep_drive) result.drive = drive.path;
@@ -166,9 +167,9 @@ std::string com_build_unavailable() {
 
 BuildComparison run_on_both_builds(const Scenario& scenario) {
     BuildComparison comparison;
-    TraceDigest host_trace(scenario.trace);
+    TraceDigest host_trace;
     comparison.host = run_one(scenario, Build::host, &host_trace);
-    TraceDigest com_trace(scenario.trace);
+    TraceDigest com_trace;
     comparison.com = run_one(scenario, Build::com, &com_trace);
 
     std::vector<std::string> differences = result_differences(comparison.host, comparison.com);
@@ -176,10 +177,11 @@ BuildComparison run_on_both_builds(const Scenario& scenario) {
         // The runs are deterministic: run both again, keeping the entries
         // around the difference as text.
         const uint64_t from = *index > entries_before ? *index - entries_before : 0;
-        TraceDigest host_window(false, from, *index + entries_after);
-        TraceDigest com_window(false, from, *index + entries_after);
+        TraceDigest host_window(from, *index + entries_after);
+        TraceDigest com_window(from, *index + entries_after);
         Scenario quiet = scenario;
         quiet.keep_drive = false;
+        quiet.trace = false;
         run_one(quiet, Build::host, &host_window);
         run_one(quiet, Build::com, &com_window);
         differences.push_back(trace_difference_text(*index, from, host_window.texts(),

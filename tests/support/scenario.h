@@ -50,8 +50,8 @@ struct Scenario {
     bool trace = false;
     sim::FileFaults file_faults;
     sim::MemoryFaults memory_faults;
-    std::vector<std::string> faults;        // by name, as kovsim's --fault takes them
-    bool keep_drive = false;                // leave the drive folder on disk after the run
+    std::vector<std::string> faults;  // by name, as kovsim's --fault takes them
+    bool keep_drive = false;          // leave the drive folder on disk after the run
     // Both are called once per run: twice for Build::both.
     std::function<void(sim::Pc&)> prepare;  // after power-on, before the program starts
     std::function<void(sim::Pc&)> inspect;  // after the run

@@ -1,7 +1,7 @@
 #include "trace_digest.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <string_view>
 
 namespace kovrom_test {
@@ -11,120 +11,107 @@ namespace {
 // Conventional RAM ends where the video memory begins.
 constexpr uint32_t ram_end = 0xA0000;
 
-uint64_t fnv1a(std::string_view text) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (char c : text) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
-}
+// The emulated processor notes its own mode switches around the limit
+// load, which the host build's machine layer makes in one call.
+constexpr std::string_view processor_only_notes[] = {"CR0.PE set", "CR0.PE cleared"};
 
-// The fields of "io  W 0064  D1" or "mem R FFFC5555  AA".
-struct Cycle {
-    std::string_view space, dir, address, value;
+struct Hash {
+    uint64_t value = 0xCBF29CE484222325ull;
+    void add(uint64_t word) {
+        for (int i = 0; i < 8; ++i) {
+            value ^= (word >> (8 * i)) & 0xFF;
+            value *= 0x100000001B3ull;
+        }
+    }
 };
 
-bool split_cycle(std::string_view text, Cycle& cycle) {
-    std::string_view fields[4];
-    size_t count = 0;
-    size_t at = 0;
-    while (count < 4) {
-        while (at < text.size() && text[at] == ' ') ++at;
-        if (at == text.size()) break;
-        size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) end = text.size();
-        fields[count++] = text.substr(at, end - at);
-        at = end;
-    }
-    if (count != 4) return false;
-    cycle = {fields[0], fields[1], fields[2], fields[3]};
-    return true;
-}
+constexpr uint16_t refresh_port = 0x61;
+constexpr uint32_t refresh_toggle = 0x10;
+
+// A poll loop reads no more places than this (a status byte, port 61h for
+// its time bound, a second status byte).
+constexpr size_t places_a_poll_reads = 4;
 
 }  // namespace
 
-TraceDigest::TraceDigest(bool keep_lines, uint64_t text_from, uint64_t text_to)
-    : keep_lines_(keep_lines), text_from_(text_from), text_to_(text_to) {}
+TraceDigest::TraceDigest(uint64_t text_from, uint64_t text_to)
+    : text_from_(text_from), text_to_(text_to) {}
 
-std::streambuf::int_type TraceDigest::Buffer::overflow(int_type c) {
-    if (c == traits_type::eof()) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    xsputn(&ch, 1);
-    return c;
-}
-
-std::streamsize TraceDigest::Buffer::xsputn(const char* s, std::streamsize n) {
-    std::string& pending = owner_.pending_;
-    for (std::streamsize i = 0; i < n; ++i) {
-        if (s[i] != '\n') {
-            pending += s[i];
-            continue;
+void TraceDigest::cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t address,
+                        uint32_t value, unsigned width) {
+    if (space == sim::CycleSpace::memory && address < ram_end) return;
+    const Place place{space, address, width};
+    if (write) {
+        end_reads();
+        emit(place, true, value, {});
+        return;
+    }
+    auto open = std::find_if(open_reads_.begin(), open_reads_.end(),
+                             [&place](const ReadPlace& read) { return read.place == place; });
+    if (open == open_reads_.end()) {
+        if (open_reads_.size() == places_a_poll_reads) {
+            emit(open_reads_.front().place, false, 0, open_reads_.front().values);
+            open_reads_.pop_front();
         }
-        owner_.take_line(pending);
-        pending.clear();
+        open_reads_.push_back({place, {}});
+        open = open_reads_.end() - 1;
     }
-    return n;
+    // The refresh toggle (port 61h bit 4) is the time itself.
+    if (space == sim::CycleSpace::io && address == refresh_port) value &= ~refresh_toggle;
+    std::vector<uint32_t>& values = open->values;
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
 }
 
-void TraceDigest::take_line(const std::string& line) {
-    if (keep_lines_) lines_.push_back(line);
-    // Everything after the time stamp ("      12.345 us  ").
-    const size_t stamp_end = line.find(" us  ");
-    const std::string_view text =
-        stamp_end == std::string::npos ? std::string_view(line)
-                                       : std::string_view(line).substr(stamp_end + 5);
-    Cycle cycle;
-    if (text.substr(0, 3) == "-- " || !split_cycle(text, cycle)) {
-        end_group();
-        emit(std::string(text));
-        return;
-    }
-    const bool memory = cycle.space == "mem";
-    if (memory && std::strtoul(std::string(cycle.address).c_str(), nullptr, 16) < ram_end) return;
-    if (cycle.dir != "R") {
-        end_group();
-        emit(std::string(text));
-        return;
-    }
-    // Reads of one place stay one group; the width is part of the place.
-    std::string place = std::string(cycle.space) + " R " + std::string(cycle.address) + "/" +
-                        std::to_string(cycle.value.size());
-    if (place != group_) {
-        end_group();
-        group_ = std::move(place);
-        group_is_memory_ = memory;
-    }
-    const std::string value(cycle.value);
-    const bool seen =
-        group_is_memory_
-            ? std::find(group_values_.begin(), group_values_.end(), value) != group_values_.end()
-            : !group_values_.empty() && group_values_.back() == value;
-    if (!seen) group_values_.push_back(value);
-}
-
-void TraceDigest::end_group() {
-    if (group_.empty()) return;
-    std::string entry = group_ + ":";
-    for (const std::string& value : group_values_) entry += " " + value;
-    group_.clear();
-    group_values_.clear();
-    emit(entry);
-}
-
-void TraceDigest::emit(const std::string& entry) {
-    const uint64_t index = hashes_.size();
-    if (index >= text_from_ && index < text_to_) texts_.push_back(entry);
-    hashes_.push_back(fnv1a(entry));
+void TraceDigest::note(uint64_t, const char* text) {
+    for (std::string_view own : processor_only_notes)
+        if (own == text) return;
+    end_reads();
+    emit_note(text);
 }
 
 void TraceDigest::finish() {
-    stream_.flush();
-    if (!pending_.empty()) {
-        take_line(pending_);
-        pending_.clear();
+    end_reads();
+}
+
+void TraceDigest::end_reads() {
+    for (const ReadPlace& read : open_reads_) emit(read.place, false, 0, read.values);
+    open_reads_.clear();
+}
+
+bool TraceDigest::keeps_text() const {
+    return hashes_.size() >= text_from_ && hashes_.size() < text_to_;
+}
+
+void TraceDigest::emit(const Place& place, bool write, uint32_t value,
+                       const std::vector<uint32_t>& reads) {
+    const bool io = place.space == sim::CycleSpace::io;
+    if (keeps_text()) {
+        char text[64];
+        // As the trace prints them: ports as wide as the access, memory as bytes.
+        const int digits = io ? static_cast<int>(place.width * 2) : 2;
+        std::snprintf(text, sizeof text, io ? "io  %s %04X " : "mem %s %08X ", write ? "W" : "R",
+                      static_cast<unsigned>(place.address));
+        std::string entry = text;
+        for (uint32_t v : write ? std::vector<uint32_t>{value} : reads) {
+            std::snprintf(text, sizeof text, " %0*X", digits, static_cast<unsigned>(v));
+            entry += text;
+        }
+        texts_.push_back(entry);
     }
-    end_group();
+    Hash hash;
+    hash.add((uint64_t{io} << 40) | (uint64_t{write} << 36) | (uint64_t{place.width} << 32) |
+             place.address);
+    if (write) hash.add(value);
+    for (uint32_t v : reads) hash.add(v);
+    hashes_.push_back(hash.value);
+}
+
+void TraceDigest::emit_note(const std::string& text) {
+    if (keeps_text()) texts_.push_back("-- " + text);
+    Hash hash;
+    hash.add(uint64_t{1} << 48);
+    for (char c : text) hash.add(static_cast<uint8_t>(c));
+    hashes_.push_back(hash.value);
 }
 
 }  // namespace kovrom_test
