@@ -96,13 +96,37 @@ std::vector<Row> board_rows() {
 
 // ---- The direct update: every family, the reserved areas, faults -----------
 
+// KOVROM.COM's instructions count against the watchdog's steps as well as
+// its bus cycles: a whole update takes more of them than the default budget
+// holds (the host build's run is the same either way).
+Scenario long_run(Scenario s) {
+    s.prepare = [](sim::Pc& pc) {
+        sim::WatchdogBudget budget = pc.watchdog().budget();
+        budget.steps = 20'000'000'000ull;
+        pc.watchdog().set_budget(budget);
+    };
+    return s;
+}
+
+// Slower flash and port cycles leave a part's busy times fewer polls to
+// simulate: the same virtual time in fewer cycles and instructions. Port
+// reads stay well under half a refresh toggle period, so delays still see
+// every toggle.
+void slow_bus(sim::Board& board) {
+    sim::BusTimings& t = board.timings;
+    t.io_ns *= 3;
+    t.rom_isa_ns *= 8;
+    t.rom_lpc_ns *= 8;
+}
+
 Scenario direct_update(const std::string& model, const std::string& board,
                        const std::vector<std::string>& options = {}) {
     Scenario s = direct_update_test::update_of(model, board, {}, options);
+    slow_bus(*s.board_profile);
     const std::vector<uint8_t> image =
         direct_update_test::image_for(static_cast<uint32_t>(s.flash->size()));
     s.files["BIOS.ROM"] = std::string(image.begin(), image.end());
-    return s;
+    return long_run(s);
 }
 
 std::vector<Row> direct_update_rows() {
@@ -175,14 +199,15 @@ std::vector<Row> service_rows() {
     std::vector<Row> rows;
     for (const char* board : {"via686_service_register_256k", "via686_service_area_512k",
                               "via686_service_class38_256k"})
-        rows.push_back({std::string("Service_") + board,
-                        [board] { return service_runs::update(service_runs::board_with(board)); },
-                        flash_complete});
+        rows.push_back(
+            {std::string("Service_") + board,
+             [board] { return long_run(service_runs::update(service_runs::board_with(board))); },
+             flash_complete});
     // A retried attempt: the first verification reads a bad chunk.
     rows.push_back({"Service_SecondAttempt",
                     [] {
-                        return service_runs::update(service_runs::board_with(
-                            "via686_service_register_256k", {"service-status@3:47"}));
+                        return long_run(service_runs::update(service_runs::board_with(
+                            "via686_service_register_256k", {"service-status@3:47"})));
                     },
                     flash_complete});
 
@@ -220,7 +245,7 @@ std::vector<Row> service_rows() {
                             service_runs::board_with("via686_service_class38_256k"));
                         s.flash = kovimg::make_image(running);
                         s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
-                        return s;
+                        return long_run(s);
                     },
                     flash_complete});
     return rows;

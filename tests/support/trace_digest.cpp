@@ -25,6 +25,9 @@ struct Hash {
     }
 };
 
+// What a write of a build's own value is compared as (no bus value is this wide).
+constexpr uint32_t build_value = 0xFFFFFFFFu;
+
 constexpr uint16_t refresh_port = 0x61;
 constexpr uint32_t refresh_toggle = 0x10;
 
@@ -34,8 +37,8 @@ constexpr size_t places_a_poll_reads = 4;
 
 }  // namespace
 
-TraceDigest::TraceDigest(uint64_t text_from, uint64_t text_to)
-    : text_from_(text_from), text_to_(text_to) {}
+TraceDigest::TraceDigest(std::vector<Stretch> build_values, uint64_t text_from, uint64_t text_to)
+    : build_values_(std::move(build_values)), text_from_(text_from), text_to_(text_to) {}
 
 void TraceDigest::cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t address,
                         uint32_t value, unsigned width) {
@@ -43,6 +46,10 @@ void TraceDigest::cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t ad
     const Place place{space, address, width};
     if (write) {
         end_reads();
+        for (const Stretch& stretch : build_values_)
+            if (space == sim::CycleSpace::memory && address >= stretch.first &&
+                address < stretch.end)
+                value = build_value;
         emit(place, true, value, {});
         return;
     }
@@ -58,8 +65,11 @@ void TraceDigest::cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t ad
     }
     // The refresh toggle (port 61h bit 4) is the time itself.
     if (space == sim::CycleSpace::io && address == refresh_port) value &= ~refresh_toggle;
+    // Which value a poll sees first depends on time too (a page-write part
+    // starts programming a while after its last load): the values are a set.
     std::vector<uint32_t>& values = open->values;
-    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+    const auto at = std::lower_bound(values.begin(), values.end(), value);
+    if (at == values.end() || *at != value) values.insert(at, value);
 }
 
 void TraceDigest::note(uint64_t, const char* text) {
@@ -93,7 +103,10 @@ void TraceDigest::emit(const Place& place, bool write, uint32_t value,
                       static_cast<unsigned>(place.address));
         std::string entry = text;
         for (uint32_t v : write ? std::vector<uint32_t>{value} : reads) {
-            std::snprintf(text, sizeof text, " %0*X", digits, static_cast<unsigned>(v));
+            if (v == build_value)
+                std::snprintf(text, sizeof text, " (the build's own)");
+            else
+                std::snprintf(text, sizeof text, " %0*X", digits, static_cast<unsigned>(v));
             entry += text;
         }
         texts_.push_back(entry);

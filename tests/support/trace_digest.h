@@ -27,9 +27,16 @@ namespace kovrom_test {
 
 class TraceDigest : public sim::CycleObserver {
   public:
+    // A stretch of addresses whose written values belong to the build, not
+    // to the run: there a write counts by its address alone.
+    struct Stretch {
+        uint32_t first, end;
+    };
+
     // Entries with an index in [text_from, text_to) are also kept as text,
     // for the lines around a difference.
-    explicit TraceDigest(uint64_t text_from = 0, uint64_t text_to = 0);
+    explicit TraceDigest(std::vector<Stretch> build_values = {}, uint64_t text_from = 0,
+                         uint64_t text_to = 0);
 
     void cycle(uint64_t now_ns, sim::CycleSpace space, bool write, uint32_t address, uint32_t value,
                unsigned width) override;
@@ -51,7 +58,7 @@ class TraceDigest : public sim::CycleObserver {
 
     struct ReadPlace {
         Place place;
-        std::vector<uint32_t> values;  // distinct, in the order first read
+        std::vector<uint32_t> values;  // distinct, in ascending order
     };
 
     // Emits the places still open for reads, in the order first read.
@@ -61,6 +68,7 @@ class TraceDigest : public sim::CycleObserver {
     void emit_note(const std::string& text);
     bool keeps_text() const;
 
+    std::vector<Stretch> build_values_;
     uint64_t text_from_;
     uint64_t text_to_;
     std::vector<uint64_t> hashes_;
