@@ -251,6 +251,92 @@ std::vector<Row> service_rows() {
     return rows;
 }
 
+// ---- Keys, the other service jobs, the C and R options, silent hardware -----
+
+kovimg::ImageRecipe firmware_image(uint8_t seed, uint8_t firmware_class = 'A') {
+    kovimg::ImageRecipe recipe;
+    recipe.size = 0x40000;
+    recipe.random_seed = seed;
+    recipe.firmware_class = firmware_class;
+    return recipe;
+}
+
+const std::vector<uint8_t> board_mac = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
+
+// A board record, an image without one: the prompt reads `keys`.
+Scenario missing_mac_record(const std::string& keys) {
+    kovimg::ImageRecipe running = firmware_image(9);
+    running.mac = kovimg::MacRecipe{board_mac, 0xF600, std::nullopt};
+    Scenario s = service_runs::update(service_runs::board_with("via686_service_register_256k"));
+    s.flash = kovimg::make_image(running);
+    s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(firmware_image(10)));
+    s.keys = keys;
+    return long_run(s);
+}
+
+std::vector<Row> other_rows() {
+    std::vector<Row> rows;
+    rows.push_back(
+        {"MissingMacRecordEnter", [] { return missing_mac_record("x\r"); }, flash_complete});
+    rows.push_back({"MissingMacRecordEsc", [] { return missing_mac_record("\x1b"); },
+                    "[Enter] to continue Or [Esc] to cancel... "});
+    rows.push_back({"MacUpdate",
+                    [] {
+                        kovimg::ImageRecipe running = firmware_image(11, 0x38);
+                        running.mac = kovimg::MacRecipe{board_mac, 0xF600, std::nullopt};
+                        running.checksum = kovimg::ChecksumRecipe{0x0100, 0x4000, false};
+                        Scenario s;
+                        s.board_profile = service_runs::board_with("via686_service_class38_256k");
+                        s.flash = kovimg::make_image(running);
+                        s.words = {"/M001122334455"};
+                        return long_run(s);
+                    },
+                    "Update Complete ....."});
+    rows.push_back({"GpnvErase",
+                    [] {
+                        sim::Board board = service_runs::board_with("via686_service_register_512k");
+                        board.service.boot_block_size = 0x10000;
+                        board.service.nvram_size = 0x10000;
+                        Scenario s;
+                        s.board_profile = board;
+                        s.words = {"BIOS.ROM", "/G"};
+                        return s;
+                    },
+                    "Erase GPNV Area OK"});
+    // The CMOS cleared, then the reset through the keyboard controller.
+    rows.push_back(
+        {"ClearCmosAndReset",
+         [] {
+             return long_run(service_runs::update(
+                 service_runs::board_with("via686_service_register_256k"), {"/C", "/R"}));
+         },
+         "Verify ROM data now..."});
+    // The bounded waits on hardware that never answers.
+    rows.push_back({"KeyboardControllerStuck",
+                    [] {
+                        Scenario s = words_on("default", {"BIOS.ROM"});
+                        s.faults = {"kbc-stuck"};
+                        return long_run(s);
+                    },
+                    "Chipset Initialize failed....."});
+    rows.push_back({"ResetIgnored",
+                    [] {
+                        Scenario s = service_runs::update(
+                            service_runs::board_with("via686_service_register_256k"), {"/R"});
+                        s.faults = {"kbc-stuck"};
+                        return long_run(s);
+                    },
+                    flash_complete});
+    rows.push_back({"RefreshStuckWhileTheEraseIsConfirmed",
+                    [] {
+                        Scenario s = direct_update("SST39SF020", "default");
+                        s.faults = {"refresh-stuck", "erase-not-blank"};
+                        return s;
+                    },
+                    "Erase flash part fail!"});
+    return rows;
+}
+
 class TwoBuilds : public testing::TestWithParam<Row> {};
 
 TEST_P(TwoBuilds, AgreeOnEverythingTheRunLeaves) {
@@ -273,7 +359,8 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheRunLeaves) {
 
 std::vector<Row> all_rows() {
     std::vector<Row> rows;
-    for (auto part : {driver_rows(), board_rows(), direct_update_rows(), service_rows()})
+    for (auto part :
+         {driver_rows(), board_rows(), direct_update_rows(), service_rows(), other_rows()})
         rows.insert(rows.end(), part.begin(), part.end());
     return rows;
 }
