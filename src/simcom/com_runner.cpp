@@ -1,5 +1,6 @@
 #include "simcom/com_runner.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -58,13 +59,18 @@ std::vector<uint8_t> load_com_file(const std::filesystem::path& path) {
     if (in.bad()) throw sim::SessionError("cannot read program file '" + path.string() + "'");
     if (bytes.empty()) throw sim::SessionError("program file '" + path.string() + "' is empty");
     if (bytes.size() > max_com_size)
-        throw sim::SessionError("program file '" + path.string() + "' holds " +
-                                std::to_string(bytes.size()) + " bytes; a .COM program holds at most " +
-                                std::to_string(max_com_size));
+        throw sim::SessionError(
+            "program file '" + path.string() + "' holds " + std::to_string(bytes.size()) +
+            " bytes; a .COM program holds at most " + std::to_string(max_com_size));
     return bytes;
 }
 
 sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image) {
+    ComRunCounts counts;
+    return run_com(pc, image, counts);
+}
+
+sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCounts& counts) {
     if (image.empty() || image.size() > max_com_size)
         throw sim::SessionError("a .COM image holds 1 to " + std::to_string(max_com_size) +
                                 " bytes, not " + std::to_string(image.size()));
@@ -76,13 +82,35 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image) {
     hook_processor_checks(cpu);
     set_entry_registers(cpu);
 
-    const uc_err err = uc_emu_start(cpu.uc(), cpu.segment_base() + entry_offset, 0, 0, 0);
+    uc_err err = uc_emu_start(cpu.uc(), cpu.segment_base() + entry_offset, 0, 0, 0);
+    while (!cpu.stopped() && cpu.resume_at) {
+        const uint64_t next = *cpu.resume_at;
+        cpu.resume_at.reset();
+        if (cpu.retranslate) {
+            check_uc(uc_ctl_remove_cache(cpu.uc(), cpu.retranslate->first, cpu.retranslate->second),
+                     "drop a translation");
+            cpu.retranslate.reset();
+        }
+        err = uc_emu_start(cpu.uc(), next, 0, 0, 0);
+    }
+    counts.instructions = cpu.instructions;
     if (cpu.host_error()) std::rethrow_exception(cpu.host_error());
 
     sim::RunOutcome outcome;
     if (cpu.stop_reason()) {
         outcome.end = cpu.stop_reason()->end;
         outcome.message = cpu.stop_reason()->message;
+    } else if (err == UC_ERR_FETCH_PROT || err == UC_ERR_FETCH_UNMAPPED) {
+        // Only the program's segment holds code the processor can run: the
+        // emulator refuses to fetch from a device range.
+        outcome.end = sim::RunEnd::fault;
+        // Outside a hook the emulator's IP is the offset in CS.
+        cpu.current_address = uint64_t{cpu.reg16(UC_X86_REG_CS)} * 16 + cpu.reg16(UC_X86_REG_IP);
+        char linear[16];
+        std::snprintf(linear, sizeof linear, "%08Xh", static_cast<unsigned>(cpu.current_address));
+        outcome.message = "execution at " + cpu.where() + " (linear " + linear +
+                          ") outside the program's segment";
+        pc.trace().note(pc.clock().now_ns(), ("fault: " + outcome.message).c_str());
     } else {
         // The emulator stopped on its own: something the simulated PC did not see coming.
         outcome.end = sim::RunEnd::fault;

@@ -11,7 +11,9 @@ void check_uc(uc_err err, const char* what) {
 }
 
 EmulatedCpu::EmulatedCpu(sim::Pc& pc)
-    : pc_(pc), segment_(pc.program_segment()), segment_bytes_(pc.own(std::make_unique<std::vector<uint8_t>>(0x10000))) {
+    : pc_(pc),
+      segment_(pc.program_segment()),
+      segment_bytes_(pc.own(std::make_unique<std::vector<uint8_t>>(0x10000))) {
     check_uc(uc_open(UC_ARCH_X86, UC_MODE_16, &uc_), "open");
 }
 
@@ -35,16 +37,21 @@ void EmulatedCpu::set_carry(bool carry) {
     set_reg(UC_X86_REG_EFLAGS, carry ? flags | 1u : flags & ~1u);
 }
 
+uint32_t EmulatedCpu::instruction_offset() {
+    return static_cast<uint32_t>(current_address - uint64_t{reg16(UC_X86_REG_CS)} * 16);
+}
+
 std::string EmulatedCpu::where() {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(reg16(UC_X86_REG_CS)),
-                  static_cast<unsigned>(reg16(UC_X86_REG_IP)));
+                  static_cast<unsigned>(instruction_offset() & 0xFFFF));
     return text;
 }
 
 void EmulatedCpu::stop(sim::RunStop stop) {
     if (stopped()) return;
     stop_ = std::move(stop);
+    stopped_ = true;
     uc_emu_stop(uc_);
 }
 

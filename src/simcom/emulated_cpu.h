@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/pc.h"
@@ -25,6 +26,17 @@ namespace simcom {
 inline constexpr int general_register_ids[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                                                 UC_X86_REG_EBX, UC_X86_REG_ESP, UC_X86_REG_EBP,
                                                 UC_X86_REG_ESI, UC_X86_REG_EDI};
+
+// A block of code as the emulator translates it, learnt when it first runs.
+struct CodeBlock {
+    bool known = false;
+    bool decoded = false;  // split into instructions that agree with the emulator's count
+    bool watch = false;    // some instruction needs a look before it runs
+    bool watched = false;  // a hook looks at each of its instructions
+    bool leading_queue_jump = false;
+    uint32_t instructions = 0;
+    uint64_t leading_extra_ns = 0;  // the extra time of its first instruction
+};
 
 class EmulatedCpu {
   public:
@@ -57,9 +69,11 @@ class EmulatedCpu {
     void sync_interrupt_flag() { pc_.set_interrupts_enabled(interrupt_flag()); }
     // "CS:IP" of the instruction the processor is at, for messages.
     std::string where();
+    // The offset in CS of the instruction the processor is at.
+    uint32_t instruction_offset();
 
     // ---- Ending the run -----------------------------------------------------
-    bool stopped() const { return stop_.has_value() || error_ != nullptr; }
+    bool stopped() const { return stopped_; }
     // Ends the emulation after the current instruction; the first end counts.
     void stop(sim::RunStop stop);
     [[noreturn]] void fault(const std::string& message);
@@ -78,17 +92,37 @@ class EmulatedCpu {
             stop(s);
         } catch (...) {
             error_ = std::current_exception();
+            stopped_ = true;
             uc_emu_stop(uc_);
         }
     }
 
     // ---- Protected-mode switch, as the hooks see it -------------------------
-    bool protection_enabled = false;    // CR0.PE as the program last wrote it
+    bool protection_enabled = false;  // CR0.PE as the program last wrote it
     bool limits_loaded_in_switch = false;
+    bool cr0_just_written = false;  // the instruction looked at last wrote CR0
     // SMSW under a memory manager reads PE set; the emulator's CR0 has it
     // clear, so the destination register is patched before the next instruction.
     std::optional<int> msw_fixup_register;
     uint64_t instructions = 0;
+    // Linear address of the instruction the processor is at (the emulator
+    // takes and gives the 16-bit mode's PC as a linear address).
+    uint64_t current_address = 0;
+    // Where to go on when the emulator stopped on purpose: after a HLT the
+    // timer woke, or at a block that now runs watched; and the code whose
+    // translation must be dropped first.
+    std::optional<uint64_t> resume_at;
+    std::optional<std::pair<uint64_t, uint64_t>> retranslate;
+    // Instructions counted but not yet charged as a watchdog step.
+    uint64_t unstepped_instructions = 0;
+    // What is known of the block of code that starts at an offset in the segment.
+    CodeBlock& block_at(uint16_t offset) { return blocks_[offset]; }
+    // The bytes of the segment whose instructions a watch looks at.
+    void mark_watched(uint16_t offset, uint32_t size) {
+        for (uint32_t i = 0; i < size && offset + i < watched_.size(); ++i)
+            watched_[offset + i] = true;
+    }
+    bool is_watched(uint16_t offset) const { return watched_[offset]; }
 
     // Keeps what a hook's user data points at alive as long as the emulator.
     template <class Thing>
@@ -104,9 +138,12 @@ class EmulatedCpu {
     uint16_t segment_;
     // Owned by the PC: its memory map keeps showing these bytes after the run.
     std::vector<uint8_t>& segment_bytes_;
+    bool stopped_ = false;
     std::optional<sim::RunStop> stop_;
     std::exception_ptr error_;
     std::vector<std::shared_ptr<void>> kept_;
+    std::vector<CodeBlock> blocks_ = std::vector<CodeBlock>(0x10000);
+    std::vector<bool> watched_ = std::vector<bool>(0x10000);
 };
 
 // Throws std::runtime_error with the emulator's text when `err` is an error.

@@ -14,9 +14,24 @@ std::string hex2(unsigned value) {
     return text;
 }
 
+// Here the emulator's IP is the offset after an INT instruction, or that of
+// the instruction that raised an exception: point the messages at the
+// instruction itself.
+void locate_interrupt(EmulatedCpu& cpu, uint32_t number) {
+    const uint64_t cs_base = uint64_t{cpu.reg16(UC_X86_REG_CS)} * 16;
+    const uint16_t ip = cpu.reg16(UC_X86_REG_IP);
+    const uint64_t at_int = cs_base + static_cast<uint16_t>(ip - 2);
+    const uint64_t offset = at_int - cpu.segment_base();
+    const bool after_int =
+        at_int >= cpu.segment_base() && offset + 1 < cpu.segment_bytes().size() &&
+        cpu.segment_bytes()[offset] == 0xCD && cpu.segment_bytes()[offset + 1] == number;
+    cpu.current_address = after_int ? at_int : cs_base + ip;
+}
+
 void on_interrupt(uc_engine*, uint32_t number, void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
     cpu.guarded([&] {
+        locate_interrupt(cpu, number);
         if (cpu.protection_enabled)
             cpu.fault("interrupt " + hex2(number) + " at " + cpu.where() +
                       " while CR0.PE is set: there is no interrupt table for protected mode");
@@ -44,8 +59,8 @@ void on_interrupt(uc_engine*, uint32_t number, void* user) {
 
 void hook_interrupts(EmulatedCpu& cpu) {
     uc_hook hook;
-    check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt),
-                         &cpu, 1, 0),
+    check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &cpu,
+                         1, 0),
              "hook interrupts");
 }
 

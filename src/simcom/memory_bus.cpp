@@ -14,6 +14,9 @@ constexpr uint64_t four_gib = 0x1'0000'0000ull;
 // 32-bit offset, checked against the data segment limits.
 constexpr uint32_t real_mode_reach = 0x10FFF0;
 
+constexpr uint32_t command_tail_first = 0x80;
+constexpr uint32_t command_tail_last = 0xFF;
+
 struct Range {
     EmulatedCpu* cpu;
     uint32_t first;
@@ -24,8 +27,8 @@ struct Range {
 // used an offset beyond 64 KiB, which only a 4 GiB limit allows.
 bool in_a_segment_window(EmulatedCpu& cpu, uint32_t address) {
     if (address >= real_mode_reach + 0x10) return false;
-    static constexpr int ids[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS,
-                                  UC_X86_REG_GS, UC_X86_REG_CS};
+    static constexpr int ids[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
+                                  UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_CS};
     for (int id : ids) {
         const uint32_t base = uint32_t{cpu.reg16(id)} * 16;
         if (address >= base && address - base <= 0xFFFF) return true;
@@ -56,9 +59,8 @@ uint64_t mmio_read(uc_engine*, uint64_t offset, unsigned size, void* user) {
     uint64_t value = 0;
     for (unsigned i = 0; i < size; ++i) {
         uint8_t byte = 0xFF;
-        cpu.guarded([&] {
-            byte = read_byte(cpu, static_cast<uint32_t>(range.first + offset + i));
-        });
+        cpu.guarded(
+            [&] { byte = read_byte(cpu, static_cast<uint32_t>(range.first + offset + i)); });
         value |= uint64_t{byte} << (8 * i);
     }
     return value;
@@ -81,6 +83,24 @@ void map_device_range(EmulatedCpu& cpu, uint64_t first, uint64_t end) {
              "map a device range");
 }
 
+// The command tail in the PSP is DOS's copy of the command line, read as
+// memory cycles like any other memory outside the program's own data (the
+// processor has already read the byte from the same bytes the PC's memory
+// map shows).
+void on_command_tail_read(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t,
+                          void* user) {
+    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+    for (int i = 0; i < size; ++i) {
+        const auto linear = static_cast<uint32_t>(address + i);
+        if (linear < cpu.segment_base() + command_tail_first ||
+            linear > cpu.segment_base() + command_tail_last)
+            continue;
+        cpu.guarded([&] {
+            cpu.pc().far_read8(cpu.segment(), static_cast<uint16_t>(linear - cpu.segment_base()));
+        });
+    }
+}
+
 }  // namespace
 
 void map_memory(EmulatedCpu& cpu) {
@@ -98,6 +118,11 @@ void map_memory(EmulatedCpu& cpu) {
              "map the program segment");
     map_device_range(cpu, 0, base);
     map_device_range(cpu, base + bytes.size(), four_gib);
+    uc_hook hook;
+    check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_MEM_READ,
+                         reinterpret_cast<void*>(on_command_tail_read), &cpu,
+                         base + command_tail_first, base + command_tail_last),
+             "hook the command tail");
 }
 
 }  // namespace simcom

@@ -21,11 +21,10 @@ void service_write(EmulatedCpu& cpu) {
                             cpu.reg(UC_X86_REG_ESI), cpu.reg(UC_X86_REG_EDI)};
     const sim::ServiceRegisters before = r;
     cpu.pc().service_port_write(r);
-    const std::pair<int, uint32_t> left[] = {
-        {UC_X86_REG_EAX, r.eax}, {UC_X86_REG_EBX, r.ebx}, {UC_X86_REG_ECX, r.ecx},
-        {UC_X86_REG_EDX, r.edx}, {UC_X86_REG_ESI, r.esi}, {UC_X86_REG_EDI, r.edi}};
-    const uint32_t was[] = {before.eax, before.ebx, before.ecx,
-                            before.edx, before.esi, before.edi};
+    const std::pair<int, uint32_t> left[] = {{UC_X86_REG_EAX, r.eax}, {UC_X86_REG_EBX, r.ebx},
+                                             {UC_X86_REG_ECX, r.ecx}, {UC_X86_REG_EDX, r.edx},
+                                             {UC_X86_REG_ESI, r.esi}, {UC_X86_REG_EDI, r.edi}};
+    const uint32_t was[] = {before.eax, before.ebx, before.ecx, before.edx, before.esi, before.edi};
     for (unsigned i = 0; i < 6; ++i)
         if (left[i].second != was[i]) cpu.set_reg(left[i].first, left[i].second);
 }
@@ -51,8 +50,8 @@ void hook_ports(EmulatedCpu& cpu) {
     check_uc(uc_hook_add(cpu.uc(), &in_hook, UC_HOOK_INSN, reinterpret_cast<void*>(port_in), &cpu,
                          1, 0, UC_X86_INS_IN),
              "hook IN");
-    check_uc(uc_hook_add(cpu.uc(), &out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(port_out),
-                         &cpu, 1, 0, UC_X86_INS_OUT),
+    check_uc(uc_hook_add(cpu.uc(), &out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(port_out), &cpu,
+                         1, 0, UC_X86_INS_OUT),
              "hook OUT");
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "simcom/instruction_length.h"
+
 namespace simcom {
 
 namespace {
@@ -13,15 +15,18 @@ std::string hex(uint32_t value, int digits) {
     return text;
 }
 
-// First bytes that need a closer look: prefixes, the two-byte opcodes, MOV
-// to a segment register and HLT. Everything else runs as the emulator has it.
-constexpr std::array<bool, 256> worth_a_look = [] {
-    std::array<bool, 256> t{};
-    for (uint8_t b : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x0F,
-                      0x8E, 0xF4})
-        t[b] = true;
-    return t;
-}();
+// Processor time of the instructions that cost a 386 more than the board's
+// instruction time: a change of the interrupt flag or of the machine status,
+// the descriptor table load of the mode switch, and a jump to the next
+// instruction (the I/O recovery pause), which empties the prefetch queue.
+// The jumps that follow a write to CR0 belong to the mode switch, whose time
+// the descriptor table load covers. The host build of the utility charges
+// the same for these operations, so that both builds' timed polls come out
+// alike.
+constexpr uint64_t flag_change_ns = 100;
+constexpr uint64_t machine_status_ns = 100;
+constexpr uint64_t descriptor_table_load_ns = 1000;
+constexpr uint64_t queue_flush_jump_ns = 200;
 
 constexpr bool is_prefix(uint8_t b) {
     return b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65 ||
@@ -57,9 +62,9 @@ void load_limits_from_table(EmulatedCpu& cpu, uint16_t selector) {
     uc_x86_mmr gdtr{};
     check_uc(uc_reg_read(cpu.uc(), UC_X86_REG_GDTR, &gdtr), "read GDTR");
     const std::array<uint8_t, 6> pseudo = {
-        static_cast<uint8_t>(gdtr.limit),       static_cast<uint8_t>(gdtr.limit >> 8),
-        static_cast<uint8_t>(gdtr.base),        static_cast<uint8_t>(gdtr.base >> 8),
-        static_cast<uint8_t>(gdtr.base >> 16),  static_cast<uint8_t>(gdtr.base >> 24)};
+        static_cast<uint8_t>(gdtr.limit),      static_cast<uint8_t>(gdtr.limit >> 8),
+        static_cast<uint8_t>(gdtr.base),       static_cast<uint8_t>(gdtr.base >> 8),
+        static_cast<uint8_t>(gdtr.base >> 16), static_cast<uint8_t>(gdtr.base >> 24)};
     cpu.sync_interrupt_flag();
     cpu.pc().load_data_segment_limits(std::span<const uint8_t, 6>(pseudo), selector);
     cpu.limits_loaded_in_switch = true;
@@ -78,15 +83,8 @@ void set_protection(EmulatedCpu& cpu, bool enabled) {
     if (enabled && !cpu.protection_enabled) {
         refuse_under_memory_manager(cpu);
         cpu.limits_loaded_in_switch = false;
-        cpu.pc().trace().note(cpu.pc().clock().now_ns(), "CR0.PE set");
-    } else if (!enabled && cpu.protection_enabled) {
-        cpu.pc().trace().note(cpu.pc().clock().now_ns(), "CR0.PE cleared");
     }
     cpu.protection_enabled = enabled;
-}
-
-void skip_instruction(EmulatedCpu& cpu, uint32_t size) {
-    cpu.set_reg(UC_X86_REG_EIP, cpu.reg16(UC_X86_REG_IP) + size);
 }
 
 void two_byte_instruction(EmulatedCpu& cpu, const uint8_t* opcode, unsigned length) {
@@ -125,23 +123,59 @@ void two_byte_instruction(EmulatedCpu& cpu, const uint8_t* opcode, unsigned leng
     }
     if (second == 0x22 && field == 0) {  // MOV CR0, r32
         set_protection(cpu, cpu.reg(rm_register) & 1);
+        cpu.cr0_just_written = true;
         return;
     }
     unmodelled(cpu, opcode, length);
 }
 
+// Processor time an instruction costs beyond the board's instruction time.
+uint64_t extra_time(const uint8_t* opcode, unsigned length, bool after_cr0_write) {
+    switch (opcode[0]) {
+        case 0xFA:  // CLI
+        case 0xFB:  // STI
+            return flag_change_ns;
+        case 0xEB:  // JMP short
+            return length >= 2 && opcode[1] == 0 && !after_cr0_write ? queue_flush_jump_ns : 0;
+        case 0x0F:
+            if (length >= 3 && opcode[1] == 0x01) {
+                const unsigned field = (opcode[2] >> 3) & 7;
+                if (field == 2) return descriptor_table_load_ns;  // LGDT
+                if (field == 4) return machine_status_ns;         // SMSW
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// Whether an instruction needs a look before it runs: HLT, the descriptor
+// table and machine status instructions, writes to control registers, and
+// any two-byte opcode the simulated 386 does not run as it stands.
+bool needs_a_look(const uint8_t* opcode, unsigned length) {
+    if (opcode[0] == 0xF4) return true;
+    if (opcode[0] != 0x0F || length < 2) return false;
+    return !plain_386_two_byte[opcode[1]];
+}
+
+// The check before one instruction of a watched block.
 void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
     unsigned i = 0;
     while (i < size && is_prefix(code[i])) ++i;
     if (i >= size) return;
     const uint8_t* opcode = code + i;
     const unsigned length = size - i;
+    // In a watched block each instruction pays its extra time as it comes.
+    const uint64_t extra = extra_time(opcode, length, cpu.cr0_just_written);
+    if (extra) cpu.pc().spend(extra);
+    cpu.cr0_just_written = false;
     switch (opcode[0]) {
         case 0xF4:  // HLT
             cpu.sync_interrupt_flag();
             cpu.pc().halt();
-            // The PC's timer tick has woken the processor: go on after HLT.
-            skip_instruction(cpu, size);
+            // The PC's timer tick has woken the processor: the emulator
+            // stops at the HLT and the runner goes on after it.
+            cpu.resume_at = cpu.current_address + size;
             return;
         case 0x8E: {  // MOV Sreg, r/m16
             if (!cpu.protection_enabled || cpu.limits_loaded_in_switch || length < 2) return;
@@ -160,24 +194,110 @@ void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
     }
 }
 
-void on_instruction(uc_engine*, uint64_t address, uint32_t size, void* user) {
+void apply_msw_fixup(EmulatedCpu& cpu) {
+    if (!cpu.msw_fixup_register) return;
+    cpu.set_reg(*cpu.msw_fixup_register, cpu.reg(*cpu.msw_fixup_register) | 1);
+    cpu.msw_fixup_register.reset();
+}
+
+// Before each instruction of a watched block.
+void on_watched_instruction(uc_engine*, uint64_t address, uint32_t size, void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
     cpu.guarded([&] {
-        sim::Pc& pc = cpu.pc();
-        ++cpu.instructions;
-        pc.clock().advance_ns(pc.board().instruction_ns);
-        pc.watchdog().step(pc.clock().now_ns());
-        if (cpu.msw_fixup_register) {
-            cpu.set_reg(*cpu.msw_fixup_register, cpu.reg(*cpu.msw_fixup_register) | 1);
-            cpu.msw_fixup_register.reset();
+        cpu.current_address = address;
+        apply_msw_fixup(cpu);
+        const uint64_t offset = address - cpu.segment_base();
+        if (address < cpu.segment_base() || offset + size > cpu.segment_bytes().size()) return;
+        look_at(cpu, cpu.segment_bytes().data() + offset, size);
+    });
+}
+
+// A 386 runs a few tens of instructions per bus cycle of this kind of
+// program: 16 instructions weigh one step of the watchdog's budget (bus
+// cycles and charged calls), so that a whole update of the largest part fits
+// the budget a host-build run has, and a loop that touches no device still
+// meets the watchdog.
+constexpr uint64_t instructions_per_watchdog_step = 16;
+
+// What the emulator and the decoder make of a block, the first time it runs.
+void learn_block(EmulatedCpu& cpu, uint64_t address, uint32_t size, CodeBlock& block) {
+    uc_tb tb{};
+    check_uc(uc_ctl_request_cache(cpu.uc(), address, &tb), "look up a block");
+    block.known = true;
+    block.instructions = tb.icount;
+    const uint8_t* code = cpu.segment_bytes().data() + (address - cpu.segment_base());
+    unsigned at = 0;
+    unsigned count = 0;
+    bool decoded = true;
+    while (at < size) {
+        InstructionShape shape;
+        if (!instruction_shape(code + at, size - at, shape)) {
+            decoded = false;
+            break;
         }
+        const uint8_t* opcode = code + at + shape.opcode_at;
+        const unsigned length = shape.length - shape.opcode_at;
+        if (needs_a_look(opcode, length)) block.watch = true;
+        // An extra time is paid at the start of the block when its first
+        // instruction costs it; further in, the block is watched, so that
+        // the time comes between the bus cycles where the instruction is.
+        const uint64_t extra = extra_time(opcode, length, false);
+        if (at == 0) {
+            block.leading_extra_ns = extra;
+            block.leading_queue_jump = extra == queue_flush_jump_ns && opcode[0] == 0xEB;
+        } else if (extra) {
+            block.watch = true;
+        }
+        at += shape.length;
+        ++count;
+    }
+    block.decoded = decoded && at == size && count == tb.icount;
+    if (!block.decoded) block.watch = true;
+}
+
+// Before each block of code: the segment check, the block's instructions
+// counted and timed, and a watch set on a block that needs a look before
+// its instructions (the block then starts again with the watch in place).
+void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
+    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+    cpu.guarded([&] {
+        cpu.current_address = address;
+        apply_msw_fixup(cpu);
         const uint64_t base = cpu.segment_base();
         if (address < base || address - base + size > cpu.segment_bytes().size())
             cpu.fault("execution at " + cpu.where() + " (linear " +
                       hex(static_cast<uint32_t>(address), 8) + ") outside the program's segment " +
                       hex(cpu.segment(), 4));
-        const uint8_t* code = cpu.segment_bytes().data() + (address - base);
-        if (worth_a_look[code[0]]) look_at(cpu, code, size);
+        CodeBlock& block = cpu.block_at(static_cast<uint16_t>(address - base));
+        if (!block.known) learn_block(cpu, address, size, block);
+        if ((block.watch || cpu.protection_enabled) && !block.watched) {
+            block.watched = true;
+            cpu.mark_watched(static_cast<uint16_t>(address - base), size);
+            uc_hook hook;
+            check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_CODE,
+                                 reinterpret_cast<void*>(on_watched_instruction), &cpu, address,
+                                 address + size - 1),
+                     "watch a block");
+            cpu.retranslate = {address, address + size};
+            cpu.resume_at = address;
+            uc_emu_stop(cpu.uc());
+            return;
+        }
+        sim::Pc& pc = cpu.pc();
+        cpu.instructions += block.instructions;
+        pc.clock().advance_ns(uint64_t{block.instructions} * pc.board().instruction_ns);
+        cpu.unstepped_instructions += block.instructions;
+        while (cpu.unstepped_instructions >= instructions_per_watchdog_step) {
+            cpu.unstepped_instructions -= instructions_per_watchdog_step;
+            pc.watchdog().step(pc.clock().now_ns());
+        }
+        // A first instruction that a watch looks at pays its own extra time.
+        if (!cpu.is_watched(static_cast<uint16_t>(address - base))) {
+            // The jump after a write to CR0 belongs to the mode switch.
+            if (block.leading_extra_ns && !(block.leading_queue_jump && cpu.cr0_just_written))
+                pc.spend(block.leading_extra_ns);
+            cpu.cr0_just_written = false;
+        }
     });
 }
 
@@ -196,9 +316,9 @@ bool on_invalid_instruction(uc_engine*, void* user) {
 
 void hook_processor_checks(EmulatedCpu& cpu) {
     uc_hook hook;
-    check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(on_instruction),
-                         &cpu, 1, 0),
-             "hook instructions");
+    check_uc(
+        uc_hook_add(cpu.uc(), &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &cpu, 1, 0),
+        "hook blocks");
     uc_hook invalid;
     check_uc(uc_hook_add(cpu.uc(), &invalid, UC_HOOK_INSN_INVALID,
                          reinterpret_cast<void*>(on_invalid_instruction), &cpu, 1, 0),

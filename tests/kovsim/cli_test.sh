@@ -38,6 +38,12 @@ usage_errors)
     expect_status 2 --tail ' X' --drive "$work/drive" -- X
     expect_status 2 --tail "$(printf 'A%.0s' {1..127})" --drive "$work/drive"
     grep -q '126' "$work/err" || fail "no reason given for a long tail: $(cat "$work/err")"
+    # A program file that cannot be read, or is no .COM program.
+    expect_status 2 --com "$work/NONE.COM" --drive "$work/drive"
+    grep -q 'NONE.COM' "$work/err" || fail "no file named for --com: $(cat "$work/err")"
+    head -c 70000 /dev/zero >"$work/BIG.COM"
+    expect_status 2 --com "$work/BIG.COM" --drive "$work/drive"
+    grep -q 'at most' "$work/err" || fail "no reason given for a big .COM: $(cat "$work/err")"
     [ -z "$(ls "$work/drive")" ] || fail "a refused run left files on the drive"
     ;;
 usage_run)

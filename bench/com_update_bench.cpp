@@ -1,0 +1,103 @@
+// A whole 512 KiB direct update on the PIIX4 board with an Am29F040, run by
+// the host build of the utility and by the built KOVROM.COM on the emulated
+// 386: the host time of each, and for KOVROM.COM how many instructions the
+// processor ran per bus cycle of the simulated PC.
+//
+// Run by hand: build/bench/com_update_bench [KOVROM.COM]
+// (by default the KOVROM.COM of this build).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+#include "sim/firmware/demo_firmware.h"
+#include "sim/session.h"
+#include "simcom/com_runner.h"
+#include "simlink/binding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string com_file = KOVROM_COM_FILE;
+
+// A drive folder holding the newer demo firmware of the board's size.
+struct Drive {
+    fs::path path;
+    explicit Drive(uint32_t size) {
+        std::string pattern = (fs::temp_directory_path() / "kovrom-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a drive folder");
+        path = pattern;
+        const std::vector<uint8_t> image = sim::make_demo_firmware(size, sim::demo_image_revision);
+        std::ofstream(path / "DEMO.ROM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()),
+                   static_cast<std::streamsize>(image.size()));
+    }
+    ~Drive() { fs::remove_all(path); }
+};
+
+sim::SessionSetup update_setup(const Drive& drive) {
+    sim::SessionSetup setup;
+    setup.board = sim::load_board("piix4_am29f040");
+    setup.drive = drive.path;
+    setup.tail = sim::CommandTail::from_words({"DEMO.ROM"});
+    return setup;
+}
+
+void check_update(benchmark::State& state, const sim::SessionResult& result) {
+    if (result.outcome.end != sim::RunEnd::exit || result.machine.program_operations == 0)
+        state.SkipWithError(("the update did not complete: " + result.outcome.message).c_str());
+}
+
+void BM_DirectUpdate512KiB_HostBuild(benchmark::State& state) {
+    Drive drive(512 * 1024);
+    const sim::SessionSetup setup = update_setup(drive);
+    uint64_t cycles = 0;
+    for (auto _ : state) {
+        const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
+        check_update(state, result);
+        cycles = result.machine.bus_cycles;
+    }
+    state.counters["bus_cycles"] = static_cast<double>(cycles);
+}
+
+void BM_DirectUpdate512KiB_KovromCom(benchmark::State& state) {
+    if (!fs::exists(com_file)) {
+        state.SkipWithError(("no " + com_file).c_str());
+        return;
+    }
+    const std::vector<uint8_t> image = simcom::load_com_file(com_file);
+    Drive drive(512 * 1024);
+    const sim::SessionSetup setup = update_setup(drive);
+    simcom::ComRunCounts counts;
+    uint64_t cycles = 0;
+    for (auto _ : state) {
+        const sim::SessionResult result = sim::run_session(
+            setup, [&](sim::Pc& pc) { return simcom::run_com(pc, image, counts); });
+        check_update(state, result);
+        cycles = result.machine.bus_cycles;
+    }
+    state.counters["bus_cycles"] = static_cast<double>(cycles);
+    state.counters["instructions"] = static_cast<double>(counts.instructions);
+    state.counters["instructions_per_bus_cycle"] =
+        cycles ? static_cast<double>(counts.instructions) / static_cast<double>(cycles) : 0;
+}
+
+BENCHMARK(BM_DirectUpdate512KiB_HostBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectUpdate512KiB_KovromCom)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1) com_file = argv[1];
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,118 @@
+// The built KOVROM.COM on the emulated 386, against the host build of the
+// same core on the same board: what the user sees, what the flash ends up
+// holding and the machine's end state agree.
+#include <gtest/gtest.h>
+
+#ifdef KOVROM_COM_FILE
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "com_program.h"
+#include "sim/board.h"
+#include "sim/firmware/demo_firmware.h"
+#include "simlink/binding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh drive folder holding the newer demo firmware as DEMO.ROM.
+class Drive {
+  public:
+    explicit Drive(uint32_t image_size) {
+        std::string pattern = (fs::temp_directory_path() / "kovrom-com-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a drive folder");
+        path_ = pattern;
+        image_ = sim::make_demo_firmware(image_size, sim::demo_image_revision);
+        std::ofstream(path_ / "DEMO.ROM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image_.data()),
+                   static_cast<std::streamsize>(image_.size()));
+    }
+    ~Drive() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    const std::vector<uint8_t>& image() const { return image_; }
+
+  private:
+    fs::path path_;
+    std::vector<uint8_t> image_;
+};
+
+struct BothRuns {
+    sim::SessionResult host;
+    sim::SessionResult com;
+};
+
+BothRuns run_both(const std::string& board, const std::vector<std::string>& words) {
+    const std::vector<uint8_t> com = simcom::load_com_file(KOVROM_COM_FILE);
+    BothRuns runs;
+    for (bool on_com : {false, true}) {
+        sim::SessionSetup setup;
+        setup.board = sim::load_board(board);
+        Drive drive(setup.board.flash_size);
+        setup.drive = drive.path();
+        setup.tail = sim::CommandTail::from_words(words);
+        sim::SessionResult result =
+            on_com ? sim::run_session(setup, [&](sim::Pc& pc) { return simcom::run_com(pc, com); })
+                   : sim::run_session(setup, simlink::run_utility);
+        (on_com ? runs.com : runs.host) = std::move(result);
+    }
+    return runs;
+}
+
+// The report without what only the host build's runner can read from the
+// core's state (the message it ended with).
+nlohmann::json machine_report(nlohmann::json report) {
+    for (const char* key : {"end_message", "end_kind", "pending_at_stop"}) report.erase(key);
+    return report;
+}
+
+// `cycle_counts`: whether the bus cycle count and the time must agree too.
+void expect_same_run(const BothRuns& runs, bool cycle_counts = true) {
+    EXPECT_EQ(runs.com.outcome.end, runs.host.outcome.end) << runs.com.outcome.message;
+    EXPECT_EQ(runs.com.outcome.return_code, runs.host.outcome.return_code);
+    EXPECT_EQ(runs.com.console, runs.host.console);
+    EXPECT_EQ(runs.com.screen, runs.host.screen);
+    EXPECT_TRUE(runs.com.flash == runs.host.flash);
+    nlohmann::json com = machine_report(runs.com.report);
+    nlohmann::json host = machine_report(runs.host.report);
+    if (!cycle_counts)
+        for (nlohmann::json* report : {&com, &host}) {
+            report->erase("bus_cycles");
+            report->erase("simulated_us");
+        }
+    EXPECT_TRUE(com == host) << "the reports differ:\n" << nlohmann::json::diff(host, com).dump(1);
+}
+
+TEST(KovromCom, ListsAndRefusesAsTheHostBuildDoes) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"/L"}, {"/?"}, {"NOFILE.ROM"}, {"/I"}}) {
+        SCOPED_TRACE(words.front());
+        expect_same_run(run_both("default", words));
+    }
+}
+
+TEST(KovromCom, UpdatesThroughTheFirmwareServiceAsTheHostBuildDoes) {
+    const BothRuns runs = run_both("via686_service_register_256k", {"DEMO.ROM"});
+    // The host build searches its own transfer buffer for the MAC record
+    // through far memory calls, each a bus cycle; KOVROM.COM reads the same
+    // bytes of its own segment as plain data. Everything else agrees.
+    expect_same_run(runs, false);
+    EXPECT_EQ(runs.com.report["end"], "exit");
+    EXPECT_FALSE(runs.com.machine.service_calls.empty());
+}
+
+TEST(KovromCom, UpdatesTheFlashDirectlyAsTheHostBuildDoes) {
+    const BothRuns runs = run_both("default", {"DEMO.ROM"});
+    expect_same_run(runs);
+    const std::vector<uint8_t> image = sim::make_demo_firmware(
+        static_cast<uint32_t>(runs.com.flash.size()), sim::demo_image_revision);
+    EXPECT_TRUE(runs.com.flash == image);
+    EXPECT_GT(runs.com.machine.program_operations, 0u);
+}
+
+}  // namespace
+
+#endif
