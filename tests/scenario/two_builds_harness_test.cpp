@@ -13,6 +13,7 @@
 namespace {
 
 using kovrom_test::TraceDigest;
+using kovrom_test::TraceStretch;
 using sim::CycleSpace;
 
 // A bus cycle, or a note when `note` is set.
@@ -26,8 +27,9 @@ struct Cycle {
 };
 
 std::vector<uint64_t> digest_of(const std::vector<Cycle>& cycles,
-                                std::vector<TraceDigest::Stretch> build_values = {}) {
-    TraceDigest digest(std::move(build_values));
+                                std::vector<TraceStretch> build_values = {}) {
+    // The program's segment at 0800h, as the boards have it.
+    TraceDigest digest({{0x8000, 0x18000}, std::move(build_values)});
     for (const Cycle& c : cycles) {
         if (c.note)
             digest.note(0, c.note);
@@ -56,7 +58,7 @@ TEST(TwoBuildsHarness, TraceDigestKeepsTheCyclesAndNotTheTimeAWaitTook) {
         const char* what;
         std::vector<Cycle> a, b;
         bool same;
-        std::vector<TraceDigest::Stretch> build_values = {};
+        std::vector<TraceStretch> build_values = {};
     } cases[] = {
         {"a toggle-bit poll of another length and phase",
          {command, program, toggle(0x40), refresh(0x10), toggle(0x00), toggle(0x12), command},
@@ -77,10 +79,14 @@ TEST(TwoBuildsHarness, TraceDigestKeepsTheCyclesAndNotTheTimeAWaitTook) {
          {{io, false, 0xCFC, 0x86, 2}},
          false},
         {"port 61h's other bits still count", {refresh(0x10)}, {refresh(0x13)}, false},
-        {"plain RAM and the processor's own notes are left out",
+        {"the program's own segment and the processor's own notes are left out",
          {command, {mem, false, 0x8080, 0x0C}, processor_note, model_note, program},
-         {command, model_note, {mem, true, 0x12340, 0x55}, program},
+         {command, model_note, {mem, true, 0x17FFF, 0x55}, program},
          true},
+        {"memory outside it is kept",
+         {command, {mem, true, 0x18000, 0x55}},
+         {command, {mem, true, 0x18000, 0x54}},
+         false},
         {"a model's note is kept", {command, model_note}, {command}, false},
         {"a build's own value is compared by its address",
          {{mem, true, 0xF0525, 0x8E}},

@@ -137,17 +137,22 @@ ScenarioResult run_one(const Scenario& scenario, Build build, TraceDigest* diges
     return result;
 }
 
-// The parameter area's ESI field carries the transfer window's offset in
-// the program's data segment, which each build's own layout decides (the
-// host build's run state, KOVROM.COM's linker script).
-std::vector<TraceDigest::Stretch> build_dependent_writes(const Scenario& scenario) {
+// What of the trace is each build's own: the program's segment, and the
+// parameter area's ESI field, which carries the transfer window's offset in
+// that segment.
+TraceLayout build_layout(const Scenario& scenario) {
     const sim::Board board =
         scenario.board_profile ? *scenario.board_profile : sim::load_board(scenario.board);
+    TraceLayout layout;
+    const uint32_t base = uint32_t{board.psp_segment} * 16;
+    layout.program_segment = {base, base + 0x10000};
     const sim::ServiceProfile& service = board.service;
-    if (service.mode != sim::ServiceMode::parameter_area || !service.hts_offset) return {};
-    // "$HTS", then the area: its function byte, then ESI.
-    const uint32_t esi = 0xF0000 + *service.hts_offset + 4 + 1;
-    return {{esi, esi + 4}};
+    if (service.mode == sim::ServiceMode::parameter_area && service.hts_offset) {
+        // "$HTS", then the area: its function byte, then ESI.
+        const uint32_t esi = 0xF0000 + *service.hts_offset + 4 + 1;
+        layout.build_values.push_back({esi, esi + 4});
+    }
+    return layout;
 }
 
 // Entries kept around a trace difference: a few before, fewer after.
@@ -180,10 +185,10 @@ std::string com_build_unavailable() {
 
 BuildComparison run_on_both_builds(const Scenario& scenario) {
     BuildComparison comparison;
-    const std::vector<TraceDigest::Stretch> build_values = build_dependent_writes(scenario);
-    TraceDigest host_trace(build_values);
+    const TraceLayout layout = build_layout(scenario);
+    TraceDigest host_trace(layout);
     comparison.host = run_one(scenario, Build::host, &host_trace);
-    TraceDigest com_trace(build_values);
+    TraceDigest com_trace(layout);
     comparison.com = run_one(scenario, Build::com, &com_trace);
 
     std::vector<std::string> differences = result_differences(comparison.host, comparison.com);
@@ -191,8 +196,8 @@ BuildComparison run_on_both_builds(const Scenario& scenario) {
         // The runs are deterministic: run both again, keeping the entries
         // around the difference as text.
         const uint64_t from = *index > entries_before ? *index - entries_before : 0;
-        TraceDigest host_window(build_values, from, *index + entries_after);
-        TraceDigest com_window(build_values, from, *index + entries_after);
+        TraceDigest host_window(layout, from, *index + entries_after);
+        TraceDigest com_window(layout, from, *index + entries_after);
         Scenario quiet = scenario;
         quiet.keep_drive = false;
         quiet.trace = false;

@@ -8,9 +8,6 @@ namespace kovrom_test {
 
 namespace {
 
-// Conventional RAM ends where the video memory begins.
-constexpr uint32_t ram_end = 0xA0000;
-
 // The emulated processor notes its own mode switches around the limit
 // load, which the host build's machine layer makes in one call.
 constexpr std::string_view processor_only_notes[] = {"CR0.PE set", "CR0.PE cleared"};
@@ -37,19 +34,21 @@ constexpr size_t places_a_poll_reads = 4;
 
 }  // namespace
 
-TraceDigest::TraceDigest(std::vector<Stretch> build_values, uint64_t text_from, uint64_t text_to)
-    : build_values_(std::move(build_values)), text_from_(text_from), text_to_(text_to) {}
+TraceDigest::TraceDigest(TraceLayout layout, uint64_t text_from, uint64_t text_to)
+    : layout_(std::move(layout)), text_from_(text_from), text_to_(text_to) {}
 
 void TraceDigest::cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t address,
                         uint32_t value, unsigned width) {
-    if (space == sim::CycleSpace::memory && address < ram_end) return;
+    const bool memory = space == sim::CycleSpace::memory;
+    const auto inside = [address](const TraceStretch& s) {
+        return address >= s.first && address < s.end;
+    };
+    if (memory && inside(layout_.program_segment)) return;
     const Place place{space, address, width};
     if (write) {
         end_reads();
-        for (const Stretch& stretch : build_values_)
-            if (space == sim::CycleSpace::memory && address >= stretch.first &&
-                address < stretch.end)
-                value = build_value;
+        for (const TraceStretch& stretch : layout_.build_values)
+            if (memory && inside(stretch)) value = build_value;
         emit(place, true, value, {});
         return;
     }

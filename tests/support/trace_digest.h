@@ -10,10 +10,11 @@
 // and port 61h, say) as often as the time allows. So between two writes or
 // notes, reads of a place that was read within the last few places read
 // join that place's entry, which holds the distinct values it gave; the
-// refresh toggle bit of port 61h, which is the time itself, is left out. Memory
-// cycles below A0000h are left out: the program's own PSP and the DOS block
-// it copies through are plain RAM, which a real processor reaches without
-// any bus model seeing it.
+// refresh toggle bit of port 61h, which is the time itself, is left out.
+// Cycles in the program's own segment are left out: where its variables and
+// buffers lie is each build's own layout, and KOVROM.COM reaches them as
+// plain memory that no bus model sees, where the host build's machine layer
+// makes cycles of some of them.
 #pragma once
 
 #include <cstdint>
@@ -25,18 +26,24 @@
 
 namespace kovrom_test {
 
+// A stretch of physical addresses [first, end).
+struct TraceStretch {
+    uint32_t first, end;
+};
+
+// What of a trace is the build's own.
+struct TraceLayout {
+    TraceStretch program_segment{0, 0};  // cycles here are left out
+    // Where written values belong to the build, not to the run: there a
+    // write counts by its address alone.
+    std::vector<TraceStretch> build_values;
+};
+
 class TraceDigest : public sim::CycleObserver {
   public:
-    // A stretch of addresses whose written values belong to the build, not
-    // to the run: there a write counts by its address alone.
-    struct Stretch {
-        uint32_t first, end;
-    };
-
     // Entries with an index in [text_from, text_to) are also kept as text,
     // for the lines around a difference.
-    explicit TraceDigest(std::vector<Stretch> build_values = {}, uint64_t text_from = 0,
-                         uint64_t text_to = 0);
+    explicit TraceDigest(TraceLayout layout = {}, uint64_t text_from = 0, uint64_t text_to = 0);
 
     void cycle(uint64_t now_ns, sim::CycleSpace space, bool write, uint32_t address, uint32_t value,
                unsigned width) override;
@@ -68,7 +75,7 @@ class TraceDigest : public sim::CycleObserver {
     void emit_note(const std::string& text);
     bool keeps_text() const;
 
-    std::vector<Stretch> build_values_;
+    TraceLayout layout_;
     uint64_t text_from_;
     uint64_t text_to_;
     std::vector<uint64_t> hashes_;
