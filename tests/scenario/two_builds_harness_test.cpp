@@ -50,7 +50,6 @@ Cycle toggle(uint8_t v) {
 Cycle refresh(uint8_t v) {
     return {io, false, 0x61, v};
 }
-const Cycle processor_note{io, false, 0, 0, 1, "CR0.PE set"};
 const Cycle model_note{io, false, 0, 0, 1, "ROM writes enabled"};
 
 TEST(TwoBuildsHarness, TraceDigestKeepsTheCyclesAndNotTheTimeAWaitTook) {
@@ -79,8 +78,8 @@ TEST(TwoBuildsHarness, TraceDigestKeepsTheCyclesAndNotTheTimeAWaitTook) {
          {{io, false, 0xCFC, 0x86, 2}},
          false},
         {"port 61h's other bits still count", {refresh(0x10)}, {refresh(0x13)}, false},
-        {"the program's own segment and the processor's own notes are left out",
-         {command, {mem, false, 0x8080, 0x0C}, processor_note, model_note, program},
+        {"the program's own segment is left out",
+         {command, {mem, false, 0x8080, 0x0C}, model_note, program},
          {command, model_note, {mem, true, 0x17FFF, 0x55}, program},
          true},
         {"memory outside it is kept",

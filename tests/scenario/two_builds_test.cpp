@@ -96,18 +96,6 @@ std::vector<Row> board_rows() {
 
 // ---- The direct update: every family, the reserved areas, faults -----------
 
-// KOVROM.COM's instructions count against the watchdog's steps as well as
-// its bus cycles: a whole update takes more of them than the default budget
-// holds (the host build's run is the same either way).
-Scenario long_run(Scenario s) {
-    s.prepare = [](sim::Pc& pc) {
-        sim::WatchdogBudget budget = pc.watchdog().budget();
-        budget.steps = 20'000'000'000ull;
-        pc.watchdog().set_budget(budget);
-    };
-    return s;
-}
-
 // Slower flash and port cycles leave a part's busy times fewer polls to
 // simulate: the same virtual time in fewer cycles and instructions. Port
 // reads stay well under half a refresh toggle period, so delays still see
@@ -126,7 +114,7 @@ Scenario direct_update(const std::string& model, const std::string& board,
     const std::vector<uint8_t> image =
         direct_update_test::image_for(static_cast<uint32_t>(s.flash->size()));
     s.files["BIOS.ROM"] = std::string(image.begin(), image.end());
-    return long_run(s);
+    return s;
 }
 
 std::vector<Row> direct_update_rows() {
@@ -199,15 +187,14 @@ std::vector<Row> service_rows() {
     std::vector<Row> rows;
     for (const char* board : {"via686_service_register_256k", "via686_service_area_512k",
                               "via686_service_class38_256k"})
-        rows.push_back(
-            {std::string("Service_") + board,
-             [board] { return long_run(service_runs::update(service_runs::board_with(board))); },
-             flash_complete});
+        rows.push_back({std::string("Service_") + board,
+                        [board] { return service_runs::update(service_runs::board_with(board)); },
+                        flash_complete});
     // A retried attempt: the first verification reads a bad chunk.
     rows.push_back({"Service_SecondAttempt",
                     [] {
-                        return long_run(service_runs::update(service_runs::board_with(
-                            "via686_service_register_256k", {"service-status@3:47"})));
+                        return service_runs::update(service_runs::board_with(
+                            "via686_service_register_256k", {"service-status@3:47"}));
                     },
                     flash_complete});
 
@@ -245,7 +232,7 @@ std::vector<Row> service_rows() {
                             service_runs::board_with("via686_service_class38_256k"));
                         s.flash = kovimg::make_image(running);
                         s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
-                        return long_run(s);
+                        return s;
                     },
                     flash_complete});
     return rows;
@@ -271,7 +258,7 @@ Scenario missing_mac_record(const std::string& keys) {
     s.flash = kovimg::make_image(running);
     s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(firmware_image(10)));
     s.keys = keys;
-    return long_run(s);
+    return s;
 }
 
 std::vector<Row> other_rows() {
@@ -289,7 +276,7 @@ std::vector<Row> other_rows() {
                         s.board_profile = service_runs::board_with("via686_service_class38_256k");
                         s.flash = kovimg::make_image(running);
                         s.words = {"/M001122334455"};
-                        return long_run(s);
+                        return s;
                     },
                     "Update Complete ....."});
     rows.push_back({"GpnvErase",
@@ -304,19 +291,18 @@ std::vector<Row> other_rows() {
                     },
                     "Erase GPNV Area OK"});
     // The CMOS cleared, then the reset through the keyboard controller.
-    rows.push_back(
-        {"ClearCmosAndReset",
-         [] {
-             return long_run(service_runs::update(
-                 service_runs::board_with("via686_service_register_256k"), {"/C", "/R"}));
-         },
-         "Verify ROM data now..."});
+    rows.push_back({"ClearCmosAndReset",
+                    [] {
+                        return service_runs::update(
+                            service_runs::board_with("via686_service_register_256k"), {"/C", "/R"});
+                    },
+                    "Verify ROM data now..."});
     // The bounded waits on hardware that never answers.
     rows.push_back({"KeyboardControllerStuck",
                     [] {
                         Scenario s = words_on("default", {"BIOS.ROM"});
                         s.faults = {"kbc-stuck"};
-                        return long_run(s);
+                        return s;
                     },
                     "Chipset Initialize failed....."});
     rows.push_back({"ResetIgnored",
@@ -324,7 +310,7 @@ std::vector<Row> other_rows() {
                         Scenario s = service_runs::update(
                             service_runs::board_with("via686_service_register_256k"), {"/R"});
                         s.faults = {"kbc-stuck"};
-                        return long_run(s);
+                        return s;
                     },
                     flash_complete});
     rows.push_back({"RefreshStuckWhileTheEraseIsConfirmed",

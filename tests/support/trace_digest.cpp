@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 
 namespace kovrom_test {
 
 namespace {
-
-// The emulated processor notes its own mode switches around the limit
-// load, which the host build's machine layer makes in one call.
-constexpr std::string_view processor_only_notes[] = {"CR0.PE set", "CR0.PE cleared"};
 
 struct Hash {
     uint64_t value = 0xCBF29CE484222325ull;
@@ -72,8 +67,6 @@ void TraceDigest::cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t ad
 }
 
 void TraceDigest::note(uint64_t, const char* text) {
-    for (std::string_view own : processor_only_notes)
-        if (own == text) return;
     end_reads();
     emit_note(text);
 }
