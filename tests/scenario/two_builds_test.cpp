@@ -320,6 +320,119 @@ std::vector<Row> other_rows() {
                         return s;
                     },
                     "Erase flash part fail!"});
+    // The service's faults: each ends or retries where its call is.
+    const struct {
+        const char* name;
+        const char* board;
+        std::vector<std::string> words;
+        std::vector<std::string> faults;
+        std::string message;
+    } service_faults[] = {
+        {"ProbeRefused",
+         "via686_service_area_512k",
+         {"BIOS.ROM"},
+         {"check-buffer@0x1000"},
+         "Can't allocate a buffer"},
+        {"ProbeRefusedAaaa",
+         "via686_service_register_256k",
+         {"BIOS.ROM"},
+         {"check-buffer-aaaa@0x1000"},
+         "Can't allocate a buffer"},
+        {"InfoFails",
+         "via686_service_register_512k",
+         {"BIOS.ROM"},
+         {"service-info"},
+         flash_complete},
+        {"Silent", "via686_service_area_256k", {"BIOS.ROM"}, {"service-silent"}, ""},
+        {"BlockAllocation",
+         "via686_service_area_512k",
+         {"BIOS.ROM"},
+         {"alloc"},
+         "Can't allocate a buffer"},
+        {"EraseSixTimes",
+         "via686_service_area_512k",
+         {"BIOS.ROM"},
+         {"service-status@1:1", "service-status@1:2", "service-status@1:3", "service-status@1:4",
+          "service-status@1:5", "service-status@1:6"},
+         "Erase flash part fail!"},
+        {"VerifyStaleRead",
+         "via686_service_area_512k",
+         {"BIOS.ROM"},
+         {"service-stale-read@20"},
+         flash_complete},
+        {"SaveStaleRead",
+         "via686_service_register_256k",
+         {"SAVE.ROM", "/S"},
+         {"service-stale-read@9"},
+         "Can't creat file !"},
+        {"SaveShortWrite",
+         "via686_service_area_256k",
+         {"SAVE.ROM", "/S"},
+         {"short-write@2"},
+         "Can't creat file !"},
+    };
+    // In parameter-area mode get info reports success whatever the service
+    // did, and takes the sizes from the area's ESI and EDI fields: a service
+    // that failed left there what the program wrote, the transfer window's
+    // offset in its own data segment, and the run shows that as the boot
+    // block size ("BootBlock : 0000108EH" on the host build, "00006C0EH" on
+    // KOVROM.COM).
+    rows.push_back({"ServiceFault_InfoFailsInAreaMode",
+                    [] {
+                        Scenario s = service_runs::update(
+                            service_runs::board_with("via686_service_area_512k"));
+                        s.faults = {"service-info"};
+                        return s;
+                    },
+                    flash_complete,
+                    "the boot block size shown after a failed get info in parameter-area mode "
+                    "is the program's own transfer window offset, which each build lays out "
+                    "differently"});
+    for (const auto& f : service_faults) {
+        const std::string board = f.board;
+        const std::vector<std::string> words = f.words, faults = f.faults;
+        rows.push_back({std::string("ServiceFault_") + f.name,
+                        [=] {
+                            Scenario s = service_runs::update(service_runs::board_with(board));
+                            s.words = words;
+                            s.faults = faults;
+                            return s;
+                        },
+                        f.message});
+    }
+    return rows;
+}
+
+// ---- Command tails as COMMAND.COM leaves them --------------------------------
+
+std::vector<Row> tail_rows() {
+    const struct {
+        const char* name;
+        std::string tail;
+        std::string console_holds;
+    } tails[] = {
+        {"LowerCaseOptions", " bios.rom /o /c", flash_complete},
+        {"OptionsWithoutBlanks", " bios.rom/o/c", "Usage: KOVROM"},
+        {"MinusBeforeAnotherLetter", " BIOS.ROM /-O /-C", flash_complete},
+        {"UnknownOption", " BIOS.ROM /Z", "Usage: KOVROM"},
+        {"OddMacDigits", " /M12345", "Incorrect MAC code."},
+        {"MacTooLong", " /M" + std::string(58, '0'), "Incorrect MAC code."},
+        {"NameInAFolder", " SUB\\X.ROM /O", "File not found!"},
+        {"LongestTail", " BIOS.ROM /O" + std::string(114, ' '), ""},
+        {"TabsAndControlBytes", " \tBIOS.ROM\t/O\x01", ""},
+    };
+    std::vector<Row> rows;
+    for (const auto& t : tails) {
+        const std::string tail = t.tail;
+        rows.push_back({std::string("Tail_") + t.name,
+                        [tail] {
+                            Scenario s = direct_update("SST39SF020", "default");
+                            s.words.clear();
+                            s.raw_tail = tail;
+                            return s;
+                        },
+                        t.console_holds});
+    }
     return rows;
 }
 
@@ -345,8 +458,8 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheRunLeaves) {
 
 std::vector<Row> all_rows() {
     std::vector<Row> rows;
-    for (auto part :
-         {driver_rows(), board_rows(), direct_update_rows(), service_rows(), other_rows()})
+    for (auto part : {driver_rows(), board_rows(), direct_update_rows(), service_rows(),
+                      other_rows(), tail_rows()})
         rows.insert(rows.end(), part.begin(), part.end());
     return rows;
 }
