@@ -141,3 +141,29 @@ TEST(TwoBuildsHarness, DifferencesNameTheirFirstPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The switch itself: a scenario names the build that runs it.
+TEST(TwoBuildsHarness, AScenarioRunsOnTheBuildItNames) {
+    if (const std::string why = kovrom_test::com_build_unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    kovrom_test::Scenario s;
+    s.words = {"/?"};
+    s.trace = true;
+    unsigned runs = 0;
+    s.prepare = [&runs](sim::Pc&) { ++runs; };
+    const kovrom_test::ScenarioResult host = kovrom_test::run_scenario(s);
+    s.build = kovrom_test::Build::com;
+    const kovrom_test::ScenarioResult com = kovrom_test::run_scenario(s);
+    EXPECT_NE(com.console.find("Usage: KOVROM ROM_FILE"), std::string::npos);
+    EXPECT_EQ(com.console, host.console);
+    EXPECT_FALSE(com.trace.empty());
+    s.build = kovrom_test::Build::both;
+    const kovrom_test::ScenarioResult both = kovrom_test::run_scenario(s);
+    EXPECT_EQ(both.console, host.console);
+    EXPECT_EQ(both.trace, host.trace) << "the host build's result, with its trace";
+    EXPECT_EQ(runs, 4u);
+}
+
+}  // namespace
