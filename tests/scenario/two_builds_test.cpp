@@ -198,23 +198,56 @@ std::vector<Row> service_rows() {
                     },
                     flash_complete});
 
-    // The identity check, refusing an image of another board.
-    rows.push_back({"IdentityMismatch",
+    // The identity check: another board's image, an older one, a newer one.
+    const struct {
+        const char* name;
+        const char* identity;
+        const char* version;
+        const char* message;
+    } identities[] = {
+        {"IdentityMismatch", "KB7Y", "200", "BIOS veriosn ID not found"},
+        {"IdentityOlder", "KB7X", "104", "older than the current system BIOS"},
+        {"IdentityNewer", "KB7X", "106", "Flash Complete ....."},
+    };
+    for (const auto& id : identities) {
+        const std::string identity = id.identity, version = id.version;
+        rows.push_back({id.name,
+                        [identity, version] {
+                            kovimg::ImageRecipe running;
+                            running.size = 0x40000;
+                            running.random_seed = 1;
+                            running.identity = kovimg::IdentityRecipe{"KB7X", "105", 0xF100};
+                            kovimg::ImageRecipe file = running;
+                            file.random_seed = 2;
+                            file.identity = kovimg::IdentityRecipe{identity, version, 0xE000};
+                            Scenario s = service_runs::update(
+                                service_runs::board_with("via686_service_register_256k"), {"/K"});
+                            s.flash = kovimg::make_image(running);
+                            s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
+                            return s;
+                        },
+                        id.message});
+    }
+    // The boot block checksum gate refusing an image whose sum is wrong.
+    rows.push_back({"BootBlockChecksumBad",
                     [] {
                         kovimg::ImageRecipe running;
                         running.size = 0x40000;
-                        running.random_seed = 1;
-                        running.identity = kovimg::IdentityRecipe{"KB7X", "105", 0xF100};
+                        running.random_seed = 3;
+                        running.firmware_class = 0x38;
+                        running.mac = kovimg::MacRecipe{
+                            {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5}, 0xF600, std::nullopt};
                         kovimg::ImageRecipe file = running;
-                        file.random_seed = 2;
-                        file.identity = kovimg::IdentityRecipe{"KB7Y", "200", 0xE000};
+                        file.random_seed = 4;
+                        file.mac = kovimg::MacRecipe{{1, 2, 3, 4, 5, 6}, 0xF600, std::nullopt};
+                        file.checksum = kovimg::ChecksumRecipe{0x1000, 0x4000, true};
                         Scenario s = service_runs::update(
-                            service_runs::board_with("via686_service_register_256k"), {"/K"});
+                            service_runs::board_with("via686_service_class38_256k"));
                         s.flash = kovimg::make_image(running);
                         s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
                         return s;
                     },
-                    "BIOS veriosn ID not found"});
+                    "BootBlock Checksum is bad."});
     // The board's MAC record carried into the image, the checksum refreshed.
     rows.push_back({"MacCarryOver",
                     [] {
