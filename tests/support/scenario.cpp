@@ -161,18 +161,6 @@ constexpr uint64_t entries_after = 4;
 
 }  // namespace
 
-const char* build_name(Build build) {
-    switch (build) {
-        case Build::host:
-            return "host";
-        case Build::com:
-            return "KOVROM.COM";
-        case Build::both:
-            return "both";
-    }
-    return "host";
-}
-
 std::string com_build_unavailable() {
 #ifdef KOVROM_TEST_COM_FILE
     if (!fs::is_regular_file(KOVROM_TEST_COM_FILE))

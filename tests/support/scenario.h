@@ -30,8 +30,6 @@ enum class Build {
     both,  // each on a fresh machine and drive; every difference fails the test
 };
 
-const char* build_name(Build build);
-
 struct Scenario {
     Build build = Build::host;
     // A board by name or profile path; `board_profile`, when set, is used as
