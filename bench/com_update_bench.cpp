@@ -85,6 +85,8 @@ void BM_DirectUpdate512KiB_KovromCom(benchmark::State& state) {
     }
     state.counters["bus_cycles"] = static_cast<double>(cycles);
     state.counters["instructions"] = static_cast<double>(counts.instructions);
+    state.counters["watched_blocks"] = static_cast<double>(counts.watched_blocks);
+    state.counters["undecoded_blocks"] = static_cast<double>(counts.undecoded_blocks);
     state.counters["instructions_per_bus_cycle"] =
         cycles ? static_cast<double>(counts.instructions) / static_cast<double>(cycles) : 0;
 }

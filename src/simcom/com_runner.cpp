@@ -16,8 +16,10 @@ namespace simcom {
 
 namespace {
 
-// A .COM image fills its segment from 0100h up to the zero word on the stack.
-constexpr size_t max_com_size = 0x10000 - 0x100 - 2;
+// A .COM image fills its segment from 0100h up; DOS takes at most FF00h
+// bytes, and the zero word it then puts at the top of the stack (FFFEh) lies
+// over the last two of the longest image.
+constexpr size_t max_com_size = 0xFF00;
 constexpr uint16_t entry_offset = 0x100;
 constexpr uint16_t stack_top = 0xFFFE;
 
@@ -94,6 +96,8 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
         err = uc_emu_start(cpu.uc(), next, 0, 0, 0);
     }
     counts.instructions = cpu.instructions;
+    counts.watched_blocks = cpu.watched_blocks;
+    counts.undecoded_blocks = cpu.undecoded_blocks;
     if (cpu.host_error()) std::rethrow_exception(cpu.host_error());
 
     sim::RunOutcome outcome;

@@ -24,7 +24,12 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image);
 
 // What the emulated processor did in a run, beyond what the PC records.
 struct ComRunCounts {
-    uint64_t instructions = 0;  // executed (each one a watchdog step)
+    uint64_t instructions = 0;  // executed (every 16 of them a watchdog step)
+    // Blocks of code that ran with a check before each instruction, and
+    // those among them that the instruction decoder could not split as the
+    // emulator did.
+    uint64_t watched_blocks = 0;
+    uint64_t undecoded_blocks = 0;
 };
 // As above, and counts what the processor did into `counts`.
 sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCounts& counts);

@@ -105,6 +105,8 @@ class EmulatedCpu {
     // clear, so the destination register is patched before the next instruction.
     std::optional<int> msw_fixup_register;
     uint64_t instructions = 0;
+    uint64_t watched_blocks = 0;
+    uint64_t undecoded_blocks = 0;
     // Linear address of the instruction the processor is at (the emulator
     // takes and gives the 16-bit mode's PC as a linear address).
     uint64_t current_address = 0;

@@ -10,9 +10,9 @@ namespace simcom {
 namespace {
 
 constexpr uint64_t four_gib = 0x1'0000'0000ull;
-// Above FFFF:FFFF no real-mode segment reaches: only a zero segment with a
-// 32-bit offset, checked against the data segment limits.
-constexpr uint32_t real_mode_reach = 0x10FFF0;
+// FFFF:FFFF is 10FFEFh: above it no real-mode segment reaches, only a zero
+// segment with a 32-bit offset, checked against the data segment limits.
+constexpr uint32_t real_mode_reach = 0x110000;
 
 constexpr uint32_t command_tail_first = 0x80;
 constexpr uint32_t command_tail_last = 0xFF;
@@ -26,7 +26,7 @@ struct Range {
 // loaded: then a real-mode far access can reach it. Otherwise the access
 // used an offset beyond 64 KiB, which only a 4 GiB limit allows.
 bool in_a_segment_window(EmulatedCpu& cpu, uint32_t address) {
-    if (address >= real_mode_reach + 0x10) return false;
+    if (address >= real_mode_reach) return false;
     static constexpr int ids[] = {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
                                   UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_CS};
     for (int id : ids) {
@@ -36,19 +36,32 @@ bool in_a_segment_window(EmulatedCpu& cpu, uint32_t address) {
     return false;
 }
 
+// A real-mode address as segment:offset; above 1 MiB only FFFF: reaches
+// it, and the A20 gate decides where it lands.
+struct FarAddress {
+    uint16_t segment;
+    uint16_t offset;
+};
+FarAddress far_address(uint32_t address) {
+    if (address >= 0x100000) return {0xFFFF, static_cast<uint16_t>(address - 0xFFFF0)};
+    return {static_cast<uint16_t>(address >> 4), static_cast<uint16_t>(address & 0xF)};
+}
+
 uint8_t read_byte(EmulatedCpu& cpu, uint32_t address) {
     sim::Pc& pc = cpu.pc();
-    if (in_a_segment_window(cpu, address))
-        return pc.far_read8(static_cast<uint16_t>(address >> 4), address & 0xF);
-    return pc.flat_read8(address);
+    if (!in_a_segment_window(cpu, address)) return pc.flat_read8(address);
+    const FarAddress far = far_address(address);
+    return pc.far_read8(far.segment, far.offset);
 }
 
 void write_byte(EmulatedCpu& cpu, uint32_t address, uint8_t value) {
     sim::Pc& pc = cpu.pc();
-    if (in_a_segment_window(cpu, address))
-        pc.far_write8(static_cast<uint16_t>(address >> 4), address & 0xF, value);
-    else
+    if (!in_a_segment_window(cpu, address)) {
         pc.flat_write8(address, value);
+        return;
+    }
+    const FarAddress far = far_address(address);
+    pc.far_write8(far.segment, far.offset, value);
 }
 
 // The bytes of a wider access go out lowest address first, as the host

@@ -252,7 +252,10 @@ void learn_block(EmulatedCpu& cpu, uint64_t address, uint32_t size, CodeBlock& b
         ++count;
     }
     block.decoded = decoded && at == size && count == tb.icount;
-    if (!block.decoded) block.watch = true;
+    if (!block.decoded) {
+        block.watch = true;
+        ++cpu.undecoded_blocks;
+    }
 }
 
 // Before each block of code: the segment check, the block's instructions
@@ -272,6 +275,7 @@ void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
         if (!block.known) learn_block(cpu, address, size, block);
         if ((block.watch || cpu.protection_enabled) && !block.watched) {
             block.watched = true;
+            ++cpu.watched_blocks;
             cpu.mark_watched(static_cast<uint16_t>(address - base), size);
             uc_hook hook;
             check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_CODE,

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "com_program.h"
 #include "sim/board.h"
@@ -43,7 +45,21 @@ class Drive {
 struct BothRuns {
     sim::SessionResult host;
     sim::SessionResult com;
+    // The files on each drive after the run: name -> bytes.
+    std::map<std::string, std::string> host_files;
+    std::map<std::string, std::string> com_files;
+    simcom::ComRunCounts counts;
 };
+
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
 
 BothRuns run_both(const std::string& board, const std::vector<std::string>& words) {
     const std::vector<uint8_t> com = simcom::load_com_file(KOVROM_COM_FILE);
@@ -55,9 +71,11 @@ BothRuns run_both(const std::string& board, const std::vector<std::string>& word
         setup.drive = drive.path();
         setup.tail = sim::CommandTail::from_words(words);
         sim::SessionResult result =
-            on_com ? sim::run_session(setup, [&](sim::Pc& pc) { return simcom::run_com(pc, com); })
+            on_com ? sim::run_session(
+                         setup, [&](sim::Pc& pc) { return simcom::run_com(pc, com, runs.counts); })
                    : sim::run_session(setup, simlink::run_utility);
         (on_com ? runs.com : runs.host) = std::move(result);
+        (on_com ? runs.com_files : runs.host_files) = files_in(drive.path());
     }
     return runs;
 }
@@ -76,6 +94,11 @@ void expect_same_run(const BothRuns& runs, bool cycle_counts = true) {
     EXPECT_EQ(runs.com.console, runs.host.console);
     EXPECT_EQ(runs.com.screen, runs.host.screen);
     EXPECT_TRUE(runs.com.flash == runs.host.flash);
+    EXPECT_TRUE(runs.com_files == runs.host_files);
+    // Every block of KOVROM.COM's code splits into instructions as the
+    // emulator's own count has it, so only the few that need a look before
+    // each instruction run watched.
+    EXPECT_EQ(runs.counts.undecoded_blocks, 0u);
     nlohmann::json com = machine_report(runs.com.report);
     nlohmann::json host = machine_report(runs.host.report);
     if (!cycle_counts)
@@ -92,6 +115,13 @@ TEST(KovromCom, ListsAndRefusesAsTheHostBuildDoes) {
         SCOPED_TRACE(words.front());
         expect_same_run(run_both("default", words));
     }
+}
+
+TEST(KovromCom, SavesTheFlashAsTheHostBuildDoes) {
+    const BothRuns runs = run_both("default", {"SAVED.ROM", "/S"});
+    expect_same_run(runs);
+    ASSERT_EQ(runs.com_files.count("SAVED.ROM"), 1u);
+    EXPECT_EQ(runs.com_files.at("SAVED.ROM").size(), runs.com.flash.size());
 }
 
 TEST(KovromCom, UpdatesThroughTheFirmwareServiceAsTheHostBuildDoes) {

@@ -19,6 +19,7 @@ struct Case {
 
 const Case cases[] = {
     {"hello", sim::RunEnd::exit, "", "Hello!"},
+    {"return_to_psp", sim::RunEnd::exit, "", "r"},
     {"a20_closed_wraps", sim::RunEnd::exit, "", "W"},
     {"halt_interrupts_on", sim::RunEnd::exit, "", "w"},
     {"flat_read_without_limits", sim::RunEnd::fault,
@@ -47,6 +48,8 @@ TEST(EmulatedProcessor, EachProgramEndsAsTheMachineHasIt) {
             EXPECT_NE(outcome.message.find(c.message_part), std::string::npos) << outcome.message;
         }
         EXPECT_EQ(run.result.console, c.console);
+        // The decoder splits every block as the emulator does.
+        EXPECT_EQ(run.counts.undecoded_blocks, 0u);
         if (c.end == sim::RunEnd::fault) {
             EXPECT_NE(run.trace.find("fault: " + outcome.message), std::string::npos);
         }
@@ -72,6 +75,18 @@ TEST(EmulatedProcessor, FlatReadWithLimitsLoadedReachesTheFlashAtTheTopOf4GiB) {
     // The descriptor is read from the program's table, then the flash byte.
     EXPECT_NE(run.trace.find("DS and ES limits FFFFFFFFh"), std::string::npos);
     EXPECT_NE(run.trace.find("mem R FFFFFFFF"), std::string::npos);
+}
+
+TEST(EmulatedProcessor, TheA20GateDecidesWhereAFarAccessAbove1MiBLands) {
+    const std::vector<uint8_t> image = test_program("high_memory_write");
+    const auto closed = run_program(image);
+    EXPECT_EQ(closed.result.console, "H");
+    EXPECT_NE(closed.trace.find("mem W 00000000  48"), std::string::npos) << closed.trace;
+    sim::SessionSetup setup;
+    setup.board.a20_open = true;
+    const auto open = run_program(image, setup);
+    EXPECT_EQ(open.result.console, "\xFF");
+    EXPECT_NE(open.trace.find("mem W 00100000  48"), std::string::npos) << open.trace;
 }
 
 TEST(EmulatedProcessor, HaltWaitsForTheNextTimerTick) {
@@ -134,7 +149,7 @@ TEST(EmulatedPorts, EveryWidthIsACycleOfThePortSpace) {
 
 TEST(ComFile, RefusesWhatIsNoComProgram) {
     EXPECT_THROW(simcom::load_com_file("/nonexistent/NONE.COM"), sim::SessionError);
-    const std::vector<uint8_t> too_big(0x10000);
+    const std::vector<uint8_t> too_big(0xFF01);  // DOS loads at most FF00h bytes
     sim::SessionSetup setup;
     EXPECT_THROW(sim::run_session(setup, [&](sim::Pc& pc) { return simcom::run_com(pc, too_big); }),
                  sim::SessionError);

@@ -27,12 +27,16 @@ std::string what_was_said(const sim::RunOutcome& outcome) {
 }  // namespace
 
 std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
-                     const std::string& flash_file) {
+                     const std::string& flash_file, bool message_known) {
     const std::string after = " after " + seconds(simulated_us);
     std::string line = "kovsim: ";
     switch (outcome.end) {
         case sim::RunEnd::exit:
-            line += "ended with " + what_was_said(outcome) + after;
+            if (message_known)
+                line += "ended with " + what_was_said(outcome) + after;
+            else
+                line += "the program returned to DOS with code " +
+                        std::to_string(outcome.return_code) + after;
             break;
         case sim::RunEnd::reset:
             line += "the program reset the machine" + after;

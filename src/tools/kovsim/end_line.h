@@ -9,7 +9,9 @@
 
 namespace kovsim {
 
+// `message_known`: whether the runner could read what the program said last
+// (not for a .COM program on the emulated processor: its console shows it).
 std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
-                     const std::string& flash_file);
+                     const std::string& flash_file, bool message_known = true);
 
 }  // namespace kovsim

@@ -211,7 +211,9 @@ int run(const Options& options) {
     }
 
     const sim::RunOutcome& outcome = result.outcome;
-    std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash) << "\n";
+    std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash,
+                                  options.com.empty())
+              << "\n";
     const size_t keys_left = result.report["keys_left"].get<size_t>();
     if (keys_left > 0)
         std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
