@@ -1,6 +1,7 @@
 // Whole runs of the utility on a simulated PC, in-process: a fresh machine
 // and a fresh drive folder for every run, the same set-up and report as
-// kovsim.
+// kovsim. A run is made by the host build of the utility, by the shipped
+// KOVROM.COM on the emulated 386, or by both, whose results are compared.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "sim/board.h"
@@ -21,7 +23,15 @@
 
 namespace kovrom_test {
 
+// Which build of the utility runs a scenario.
+enum class Build {
+    host,  // the core compiled for this machine, bound to the simulator
+    com,   // the KOVROM.COM the build makes, on the emulated 386
+    both,  // each on a fresh machine and drive; every difference fails the test
+};
+
 struct Scenario {
+    Build build = Build::host;
     // A board by name or profile path; `board_profile`, when set, is used as
     // it stands instead (a test can change a field of a loaded board).
     std::string board = "default";
@@ -38,8 +48,9 @@ struct Scenario {
     bool trace = false;
     sim::FileFaults file_faults;
     sim::MemoryFaults memory_faults;
-    std::vector<std::string> faults;        // by name, as kovsim's --fault takes them
-    bool keep_drive = false;                // leave the drive folder on disk after the run
+    std::vector<std::string> faults;  // by name, as kovsim's --fault takes them
+    bool keep_drive = false;          // leave the drive folder on disk after the run
+    // Both are called once per run: twice for Build::both.
     std::function<void(sim::Pc&)> prepare;  // after power-on, before the program starts
     std::function<void(sim::Pc&)> inspect;  // after the run
 };
@@ -61,7 +72,24 @@ struct ScenarioResult {
 };
 
 // Throws (sim::SessionError, sim::BoardError, std::invalid_argument) for a
-// set-up the simulator refuses, so a broken test fails loudly.
+// set-up the simulator refuses, so a broken test fails loudly; throws
+// std::runtime_error when KOVROM.COM is asked for and cannot run here. For
+// Build::both, a difference between the builds is a test failure and the
+// host build's result is returned.
 ScenarioResult run_scenario(const Scenario& scenario);
+
+// Why KOVROM.COM cannot run in this build of the tests (no DOS build, no
+// emulator, no file), or empty when it can.
+std::string com_build_unavailable();
+
+// The scenario on both builds (whatever its `build` says), each result, and
+// whether they agree: console, screen, flash, CMOS and the rest of the
+// report but its build-dependent keys, the drive and the bus trace.
+struct BuildComparison {
+    ScenarioResult host;
+    ScenarioResult com;
+    ::testing::AssertionResult agree = ::testing::AssertionSuccess();
+};
+BuildComparison run_on_both_builds(const Scenario& scenario);
 
 }  // namespace kovrom_test

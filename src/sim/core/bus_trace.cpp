@@ -32,6 +32,7 @@ void BusTrace::write_line(uint64_t now_ns, CycleSpace space, bool write, uint32_
 }
 
 void BusTrace::note(uint64_t now_ns, const char* text) {
+    if (observer_) observer_->note(now_ns, text);
     if (!sink_) return;
     char stamp[32];
     int n = format_time(stamp, sizeof stamp, now_ns);

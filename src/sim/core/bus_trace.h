@@ -13,15 +13,27 @@ namespace sim {
 
 enum class CycleSpace : uint8_t { io, memory };
 
+// Sees the same cycles and notes as the text lines, unformatted (a test
+// comparing two runs cycle by cycle without printing millions of lines).
+class CycleObserver {
+  public:
+    virtual ~CycleObserver() = default;
+    virtual void cycle(uint64_t now_ns, CycleSpace space, bool write, uint32_t address,
+                       uint32_t value, unsigned width) = 0;
+    virtual void note(uint64_t now_ns, const char* text) = 0;
+};
+
 class BusTrace {
   public:
     void set_sink(std::ostream* sink) { sink_ = sink; }
-    bool enabled() const { return sink_ != nullptr; }
+    void set_observer(CycleObserver* observer) { observer_ = observer; }
+    bool enabled() const { return sink_ != nullptr || observer_ != nullptr; }
 
     // `width` in bytes (1, 2 or 4).
     void record(uint64_t now_ns, CycleSpace space, bool write, uint32_t address, uint32_t value,
                 unsigned width) {
         if (sink_) write_line(now_ns, space, write, address, value, width);
+        if (observer_) observer_->cycle(now_ns, space, write, address, value, width);
     }
     // A free-form note in the trace (a reset pulse, a service call, ...).
     void note(uint64_t now_ns, const char* text);
@@ -30,6 +42,7 @@ class BusTrace {
     void write_line(uint64_t now_ns, CycleSpace space, bool write, uint32_t address, uint32_t value,
                     unsigned width);
     std::ostream* sink_ = nullptr;
+    CycleObserver* observer_ = nullptr;
 };
 
 }  // namespace sim
