@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "kovrom/driver/run_state.h"
@@ -195,44 +196,52 @@ void check_flash_untouched(const std::vector<uint8_t>& before, const sim::Sessio
             std::string("the part was erased or programmed: ") + std::string(why));
 }
 
+namespace {
+
+// The first flash offset outside the reserved area where `wrong` holds.
+template <typename Wrong>
+std::optional<uint32_t> first_unreserved(uint32_t size, simlink::ReservedArea reserved,
+                                         Wrong wrong) {
+    const Span span = reserved_span(reserved, size);
+    for (uint32_t i = 0; i < size; ++i)
+        if ((i < span.first || i >= span.end) && wrong(i)) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void check_flash_on_way_to_image(const std::vector<uint8_t>& before,
                                  const std::vector<uint8_t>& image,
                                  const std::vector<uint8_t>& after,
                                  simlink::ReservedArea reserved) {
     require(image.size() == after.size() && before.size() == after.size(),
             "image and flash differ in size");
-    const uint32_t size = static_cast<uint32_t>(after.size());
-    const Span span = reserved_span(reserved, size);
-    for (uint32_t i = 0; i < size; ++i) {
-        if (i >= span.first && i < span.end) continue;
-        if (after[i] != before[i] && after[i] != image[i] && after[i] != 0xFF) {
-            char where[128];
-            std::snprintf(where, sizeof where,
-                          "flash byte %05X of an update cut short is %02X: neither the old byte, "
-                          "the image's nor erased",
-                          static_cast<unsigned>(i), static_cast<unsigned>(after[i]));
-            fail(where);
-        }
-    }
+    const auto at =
+        first_unreserved(static_cast<uint32_t>(after.size()), reserved, [&](uint32_t i) {
+            return after[i] != before[i] && after[i] != image[i] && after[i] != 0xFF;
+        });
+    if (!at) return;
+    char where[128];
+    std::snprintf(where, sizeof where,
+                  "flash byte %05X of an update cut short is %02X: neither the old byte, "
+                  "the image's nor erased",
+                  static_cast<unsigned>(*at), static_cast<unsigned>(after[*at]));
+    fail(where);
 }
 
 void check_flash_is_image(const std::vector<uint8_t>& image, const std::vector<uint8_t>& after,
                           simlink::ReservedArea reserved) {
     require(image.size() == after.size(), "image and flash differ in size");
-    const uint32_t size = static_cast<uint32_t>(after.size());
-    const Span span = reserved_span(reserved, size);
-    for (uint32_t i = 0; i < size; ++i) {
-        if (i >= span.first && i < span.end) continue;
-        if (image[i] != after[i]) {
-            char where[128];
-            std::snprintf(where, sizeof where,
-                          "flash byte %05X differs from the image after a complete update "
-                          "(reserved: %X bytes from top distance %X)",
-                          static_cast<unsigned>(i), static_cast<unsigned>(reserved.length),
-                          static_cast<unsigned>(reserved.start));
-            fail(where);
-        }
-    }
+    const auto at = first_unreserved(static_cast<uint32_t>(after.size()), reserved,
+                                     [&](uint32_t i) { return image[i] != after[i]; });
+    if (!at) return;
+    char where[128];
+    std::snprintf(where, sizeof where,
+                  "flash byte %05X differs from the image after a complete update "
+                  "(reserved: %X bytes from top distance %X)",
+                  static_cast<unsigned>(*at), static_cast<unsigned>(reserved.length),
+                  static_cast<unsigned>(reserved.start));
+    fail(where);
 }
 
 }  // namespace kovrom_fuzz

@@ -183,6 +183,32 @@ std::vector<Row> direct_update_rows() {
 
 // ---- The firmware's flash service and the image checks ----------------------
 
+kovimg::ImageRecipe firmware_image(uint8_t seed, uint8_t firmware_class = 'A') {
+    kovimg::ImageRecipe recipe;
+    recipe.size = 0x40000;
+    recipe.random_seed = seed;
+    recipe.firmware_class = firmware_class;
+    return recipe;
+}
+
+const std::vector<uint8_t> board_mac = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
+
+// An update on the class 38h service board: the running firmware with the
+// board's MAC record at `mac_at`, the file with its own record there and the
+// checksum field as `checksum` says.
+Scenario class38_update(uint8_t running_seed, uint8_t file_seed, uint16_t mac_at,
+                        kovimg::ChecksumRecipe checksum) {
+    kovimg::ImageRecipe running = firmware_image(running_seed, 0x38);
+    running.mac = kovimg::MacRecipe{board_mac, mac_at, std::nullopt};
+    kovimg::ImageRecipe file = firmware_image(file_seed, 0x38);
+    file.mac = kovimg::MacRecipe{{1, 2, 3, 4, 5, 6}, mac_at, std::nullopt};
+    file.checksum = checksum;
+    Scenario s = service_runs::update(service_runs::board_with("via686_service_class38_256k"));
+    s.flash = kovimg::make_image(running);
+    s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
+    return s;
+}
+
 std::vector<Row> service_rows() {
     std::vector<Row> rows;
     for (const char* board : {"via686_service_register_256k", "via686_service_area_512k",
@@ -231,57 +257,19 @@ std::vector<Row> service_rows() {
     // The boot block checksum gate refusing an image whose sum is wrong.
     rows.push_back({"BootBlockChecksumBad",
                     [] {
-                        kovimg::ImageRecipe running;
-                        running.size = 0x40000;
-                        running.random_seed = 3;
-                        running.firmware_class = 0x38;
-                        running.mac = kovimg::MacRecipe{
-                            {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5}, 0xF600, std::nullopt};
-                        kovimg::ImageRecipe file = running;
-                        file.random_seed = 4;
-                        file.mac = kovimg::MacRecipe{{1, 2, 3, 4, 5, 6}, 0xF600, std::nullopt};
-                        file.checksum = kovimg::ChecksumRecipe{0x1000, 0x4000, true};
-                        Scenario s = service_runs::update(
-                            service_runs::board_with("via686_service_class38_256k"));
-                        s.flash = kovimg::make_image(running);
-                        s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
-                        return s;
+                        return class38_update(3, 4, 0xF600, {0x1000, 0x4000, true});
                     },
                     "BootBlock Checksum is bad."});
     // The board's MAC record carried into the image, the checksum refreshed.
     rows.push_back({"MacCarryOver",
                     [] {
-                        kovimg::ImageRecipe running;
-                        running.size = 0x40000;
-                        running.random_seed = 5;
-                        running.firmware_class = 0x38;
-                        running.mac = kovimg::MacRecipe{
-                            {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5}, 0x2000, std::nullopt};
-                        kovimg::ImageRecipe file = running;
-                        file.random_seed = 6;
-                        file.mac = kovimg::MacRecipe{{1, 2, 3, 4, 5, 6}, 0x2000, std::nullopt};
-                        file.checksum = kovimg::ChecksumRecipe{0x0100, 0x4000, false};
-                        Scenario s = service_runs::update(
-                            service_runs::board_with("via686_service_class38_256k"));
-                        s.flash = kovimg::make_image(running);
-                        s.files["BIOS.ROM"] = kovrom_test::as_string(kovimg::make_image(file));
-                        return s;
+                        return class38_update(5, 6, 0x2000, {0x0100, 0x4000, false});
                     },
                     flash_complete});
     return rows;
 }
 
 // ---- Keys, the other service jobs, the C and R options, silent hardware -----
-
-kovimg::ImageRecipe firmware_image(uint8_t seed, uint8_t firmware_class = 'A') {
-    kovimg::ImageRecipe recipe;
-    recipe.size = 0x40000;
-    recipe.random_seed = seed;
-    recipe.firmware_class = firmware_class;
-    return recipe;
-}
-
-const std::vector<uint8_t> board_mac = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
 
 // A board record, an image without one: the prompt reads `keys`.
 Scenario missing_mac_record(const std::string& keys) {
