@@ -17,7 +17,7 @@ namespace {
 
 using kovimg::ImageRecipe;
 
-ImageRecipe full_spec() {
+ImageRecipe full_recipe() {
     ImageRecipe recipe;
     recipe.size = 0x80000;
     recipe.firmware_class = 0x38;
@@ -31,7 +31,7 @@ ImageRecipe full_spec() {
 }
 
 TEST(Kovimg, InspectFindsWhatMakeWrote) {
-    const std::vector<uint8_t> image = kovimg::make_image(full_spec());
+    const std::vector<uint8_t> image = kovimg::make_image(full_recipe());
     ASSERT_EQ(image.size(), 0x80000u);
     const uint32_t top = 0x70000;
     EXPECT_EQ(image[top + 0xF479], '3');

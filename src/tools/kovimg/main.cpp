@@ -54,7 +54,7 @@ struct MakeOptions {
     std::string checksum_at, boot_block = "64K";
 };
 
-kovimg::ImageRecipe make_spec(const MakeOptions& o) {
+kovimg::ImageRecipe make_recipe(const MakeOptions& o) {
     using kovimg::parse_byte;
     using kovimg::parse_number;
     kovimg::ImageRecipe recipe;
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (*make_cmd) {
-            const std::vector<uint8_t> image = kovimg::make_image(make_spec(make));
+            const std::vector<uint8_t> image = kovimg::make_image(make_recipe(make));
             write_file(make.out,
                        std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
             return exit_ok;
