@@ -62,6 +62,38 @@ std::string pending_message_text() {
     return plain_message_text(kovrom::run.pending_message);
 }
 
+EndMessage end_message_from_console(std::string_view console) {
+    // The exit prints only the usage text, an outcome or an error: they
+    // stand from flash_complete on in the catalogue.
+    std::optional<Message> printed;
+    size_t printed_length = 0;
+    auto consider = [&](Message message) {
+        const char* text = kovrom::message_text(message);
+        size_t length = 0;
+        while (text[length] != '$') ++length;
+        if (length <= printed_length || length > console.size()) return;
+        if (console.substr(console.size() - length) != std::string_view(text, length)) return;
+        printed = message;
+        printed_length = length;
+    };
+    consider(Message::usage);
+    for (auto m = static_cast<unsigned>(Message::flash_complete);
+         m < static_cast<unsigned>(Message::count); ++m)
+        consider(static_cast<Message>(m));
+    EndMessage end;
+    if (!printed) return end;
+    end.text = plain_message_text(*printed);
+    end.kind = message_kind(*printed);
+    return end;
+}
+
+void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console) {
+    if (outcome.end != sim::RunEnd::exit) return;
+    const EndMessage end = end_message_from_console(console);
+    outcome.end_message = end.text;
+    outcome.end_kind = end.kind;
+}
+
 EndMessage end_message_of_run() {
     EndMessage end;
     if (!kovrom::run.pending_message_printed) return end;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kovrom/driver/messages.h"
+#include "sim/run_end.h"
 
 namespace simlink {
 
@@ -24,6 +25,16 @@ struct EndMessage {
 
 // Read from the core's run state after a run.
 EndMessage end_message_of_run();
+
+// Read from what a program that returned to DOS wrote on its console (a
+// .COM run, whose run state the simulator cannot see): the message the exit
+// prints stands last, so the longest message text the console ends with is
+// the one printed. Nothing when no outcome, error or usage text ends it.
+EndMessage end_message_from_console(std::string_view console);
+
+// Fills the outcome's end message and kind that way when the program
+// returned to DOS; a reset or a stop printed nothing at the end.
+void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console);
 
 // The plain text of the message the core has pending now.
 std::string pending_message_text();

@@ -44,6 +44,28 @@ TEST(EndMessage, ReportNamesTheMessagePrintedAtTheEnd) {
     }
 }
 
+// A .COM run's end message is read off its console: the same as the host
+// build's run state says, for every kind of end (none where nothing was
+// printed at the end).
+TEST(EndMessage, ConsoleTellsTheSameMessageAsTheRunState) {
+    const std::vector<std::vector<std::string>> command_lines = {
+        {"BIOS.ROM"},         {"MISSING.ROM"},     {"/L"},
+        {"BIOS.ROM", "/C/R"}, {"SAVED.ROM", "/S"}, {"BIOS.ROM", "/I"}};
+    for (const auto& words : command_lines) {
+        Scenario s;
+        s.words = words;
+        s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(0x40000));
+        auto r = run_scenario(s);
+        const simlink::EndMessage read = simlink::end_message_from_console(r.console);
+        EXPECT_EQ(read.kind, r.report["end_kind"]) << words[0];
+        if (r.report["end_message"].is_null())
+            EXPECT_FALSE(read.text.has_value()) << words[0] << ": " << *read.text;
+        else
+            EXPECT_EQ(read.text, r.report["end_message"].get<std::string>()) << words[0];
+    }
+    EXPECT_FALSE(simlink::end_message_from_console("").text.has_value());
+}
+
 TEST(EndMessage, PlainTextDropsLineBreaksBlanksAndTheErrorPrefix) {
     struct Case {
         Message message;

@@ -108,11 +108,11 @@ TEST(TwoBuildsHarness, DifferencesNameTheirFirstPlace) {
     a.console = "\n\rROM Size : 00040000H";
     a.screen = {"ROM Size : 00040000H", ""};
     a.flash = kovrom_test::make_image(0x40000);
-    a.report = {{"cmos", "0011"}, {"simulated_us", 5}, {"end_message", "Flash Complete ....."}};
+    a.report = {{"cmos", "0011"}, {"simulated_us", 5}, {"before-stop", "Erase flash part fail!"}};
     a.files = {{"SAVE.ROM", "abc"}};
     kovrom_test::ScenarioResult b = a;
     b.report["simulated_us"] = 9;       // build-dependent
-    b.report["end_message"] = nullptr;  // the .COM runner does not read it
+    b.report["before-stop"] = nullptr;  // the .COM runner does not read it
     EXPECT_TRUE(kovrom_test::result_differences(a, b).empty());
 
     b.console[15] = '8';

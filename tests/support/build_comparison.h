@@ -20,11 +20,11 @@ namespace kovrom_test {
 // KOVROM.COM's are ordinary memory accesses).
 inline constexpr const char* build_dependent_report_keys[] = {"simulated_us", "bus_cycles"};
 
-// What the program said at its end, as the host build's runner reads it
-// from the core's state; the .COM runner sees no variables of the program
-// and leaves these out (null, "none"). They are compared when it gives them;
-// the console holds the same text either way.
-inline constexpr const char* runner_read_report_keys[] = {"end_message", "end_kind", "before-stop"};
+// The message the program had pending when the simulator stopped it, as the
+// host build's runner reads it from the core's state; the .COM runner sees
+// no variables of the program and leaves it null. It is compared when given.
+// (The end message and its kind the .COM runner reads off the console.)
+inline constexpr const char* runner_read_report_keys[] = {"before-stop"};
 
 // Each difference of the end, console, screen, flash, report and drive as
 // one paragraph; empty when the runs agree there.

@@ -10,6 +10,7 @@
 
 #include "sim/session.h"
 #include "simlink/binding.h"
+#include "simlink/end_message.h"
 #include "support/build_comparison.h"
 #include "support/trace_digest.h"
 #ifdef KOVROM_TEST_COM_FILE
@@ -83,7 +84,11 @@ sim::ProgramRunner runner_of(Build build) {
 #ifdef KOVROM_TEST_COM_FILE
     // The program file, read once per test process.
     static const std::vector<uint8_t> image = simcom::load_com_file(KOVROM_TEST_COM_FILE);
-    return [](sim::Pc& pc) { return simcom::run_com(pc, image); };
+    return [](sim::Pc& pc) {
+        sim::RunOutcome outcome = simcom::run_com(pc, image);
+        simlink::take_end_message_from_console(outcome, pc.dos().console_bytes());
+        return outcome;
+    };
 #else
     return {};
 #endif

@@ -26,6 +26,7 @@
 #include "sim/session.h"
 #include "simcom/com_runner.h"
 #include "simlink/binding.h"
+#include "simlink/end_message.h"
 
 namespace {
 
@@ -169,7 +170,11 @@ int run(const Options& options) {
         } catch (const sim::SessionError& error) {
             return usage_error(error.what());
         }
-        runner = [&com_image](sim::Pc& pc) { return simcom::run_com(pc, com_image); };
+        runner = [&com_image](sim::Pc& pc) {
+            sim::RunOutcome outcome = simcom::run_com(pc, com_image);
+            simlink::take_end_message_from_console(outcome, pc.dos().console_bytes());
+            return outcome;
+        };
     }
 
     sim::SessionResult result;
@@ -212,7 +217,7 @@ int run(const Options& options) {
 
     const sim::RunOutcome& outcome = result.outcome;
     std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash,
-                                  options.com.empty())
+                                  options.com.empty() || outcome.end_message.has_value())
               << "\n";
     const size_t keys_left = result.report["keys_left"].get<size_t>();
     if (keys_left > 0)
