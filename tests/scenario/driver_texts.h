@@ -40,5 +40,7 @@ inline std::string size_line(const std::string& digits) {
 // What the run shows when it reaches the firmware-service path, which
 // stops there for now.
 inline const std::string no_service = "\n\rSystem doesn't support KOV RUP service!!\n\r";
+inline const std::string cannot_be_programmed =
+    "\n\r   - ERROR -    Flash ROM cannot be correctly programmed....\n\r";
 
 }  // namespace driver_texts

@@ -270,10 +270,10 @@ TEST(ImageChecks, MacUpdateWritesTheNewCodeIntoTheBoardsRecord) {
     kovimg::write_le32(expected, top + 0x104,
                        kovimg::boot_block_sum(std::span(expected).subspan(top), 0x4000));
     EXPECT_TRUE(same_bytes(expected, r.flash));
-    const std::vector<Call> erased = calls_of(r, 1);
-    ASSERT_EQ(erased.size(), 16u);
-    EXPECT_EQ(erased.front().edi, 0x10000u);
-    EXPECT_EQ(erased.back().edi, 0x1000u);
+    // The top 4000h bytes, and of the rest only the unit the field lies in.
+    EXPECT_EQ(distances(calls_of(r, 1)),
+              (std::vector<uint32_t>{0x10000, 0x4000, 0x3000, 0x2000, 0x1000}));
+    EXPECT_EQ(distances(calls_of(r, 2)), distances(calls_of(r, 1)));
     EXPECT_TRUE(closed(r));
 }
 
@@ -288,10 +288,25 @@ TEST(ImageChecks, MacUpdateRewritesTheUnitOfARecordBelowTheBootBlock) {
     const std::vector<uint8_t> record = {'$', 'M', 'A', 10, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
     std::copy(record.begin(), record.end(), expected.begin() + top + 0x9F00);
     EXPECT_TRUE(same_bytes(expected, r.flash));
-    const std::vector<Call> erased = calls_of(r, 1);
-    ASSERT_FALSE(erased.empty());
-    EXPECT_EQ(erased.front().edi, 0x7000u);  // the unit at F000:9000 and all above it
-    EXPECT_EQ(erased.size(), 7u);
+    // The unit at F000:9000 that holds the record, then the boot block's.
+    EXPECT_EQ(distances(calls_of(r, 1)),
+              (std::vector<uint32_t>{0x7000, 0x4000, 0x3000, 0x2000, 0x1000}));
+    EXPECT_EQ(distances(calls_of(r, 2)), distances(calls_of(r, 1)));
+}
+
+TEST(ImageChecks, MacUpdateRewritesBothUnitsOfARecordAcrossAUnitBoundary) {
+    const sim::Board board = board_with("via686_service_register_256k");  // boot block 4000h
+    kovimg::ImageRecipe running = recipe(12);
+    running.mac = mac(board_code, 0x8FFC);
+    const std::vector<uint8_t> flash = kovimg::make_image(running);
+    auto r = run_scenario(mac_update(board, flash, "a1a2a3a4a5a6"));
+    EXPECT_TRUE(ends_with(r.console, update_complete)) << message_of(r);
+    std::vector<uint8_t> expected = flash;
+    const std::vector<uint8_t> record = {'$', 'M', 'A', 10, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+    std::copy(record.begin(), record.end(), expected.begin() + top + 0x8FFC);
+    EXPECT_TRUE(same_bytes(expected, r.flash));
+    EXPECT_EQ(distances(calls_of(r, 1)),
+              (std::vector<uint32_t>{0x8000, 0x7000, 0x4000, 0x3000, 0x2000, 0x1000}));
 }
 
 TEST(ImageChecks, MacUpdateRefusals) {
@@ -328,14 +343,11 @@ TEST(ImageChecks, MacUpdateRefusals) {
         {"no record", plain, kovimg::make_image(recipe(13)),
          long_error("There is no MAC code on this board.")},
         {"boot block of no whole units", odd_boot_block, kovimg::make_image(six),
-         "\n\n\r     Update MAC code now...\n\rErase flash part fail!\n\r"},
-        {"boot block past 64 KiB", large_boot_block, kovimg::make_image(six),
-         "\n\n\r     Update MAC code now...\n\rErase flash part fail!\n\r"},
-        {"boot block of 0", zero_boot_block, kovimg::make_image(six),
-         "\n\n\r     Update MAC code now...\n\rErase flash part fail!\n\r"},
-        {"get info failed", info_fails, kovimg::make_image(six),
-         "\n\n\r     Update MAC code now...\n\rErase flash part fail!\n\r"},
-        {"flash top unread", read_fails, kovimg::make_image(six), "\n\rRead File Fail!\n\r"},
+         cannot_be_programmed},
+        {"boot block past 64 KiB", large_boot_block, kovimg::make_image(six), cannot_be_programmed},
+        {"boot block of 0", zero_boot_block, kovimg::make_image(six), cannot_be_programmed},
+        {"get info failed", info_fails, kovimg::make_image(six), no_service},
+        {"flash top unread", read_fails, kovimg::make_image(six), cannot_be_programmed},
     };
     for (const auto& c : cases) {
         auto r = run_scenario(mac_update(c.board, c.flash, "001122334455"));

@@ -64,7 +64,7 @@ TEST(ServiceFailures, EachEndLeavesItsMessageAndMakesOrSkipsTheClosingCall) {
          {"service-status@3:5"},
          {},
          0,
-         "Read File Fail!",
+         "Flash ROM cannot be correctly programmed....",
          true,
          false},
     };

@@ -37,6 +37,13 @@ inline std::vector<Call> calls_of(const kovrom_test::ScenarioResult& r, unsigned
     return list;
 }
 
+// The top_distance of each call, in order.
+inline std::vector<uint32_t> distances(const std::vector<Call>& list) {
+    std::vector<uint32_t> edi;
+    for (const Call& call : list) edi.push_back(call.edi);
+    return edi;
+}
+
 inline bool closed(const kovrom_test::ScenarioResult& r) {
     return !calls_of(r, 7).empty();
 }

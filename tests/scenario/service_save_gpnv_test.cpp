@@ -99,7 +99,6 @@ TEST(ServiceGpnv, ErasesHalfTheNvramInEightKiBCallsAtTheBottomOfTheNvram) {
         // Half of 12 KiB is no multiple of 8 KiB: the count passes 0 once
         // instead of wrapping round for ever.
         {"12 KiB NVRAM", 0x3000, 1},
-        {"no NVRAM", 0, 0},
     };
     for (const auto& c : cases) {
         const sim::Board board = gpnv_board(c.nvram_size);

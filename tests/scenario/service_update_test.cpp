@@ -156,7 +156,7 @@ TEST(ServiceUpdate, ClearsTheCmosWithCAndResetsWithR) {
 TEST(ServiceUpdate, GoesOnWithoutNameOrAreasWhenGetInfoFails) {
     for (const char* name : {"via686_service_info_fails_256k", "via686_service_info_fails_512k"}) {
         const sim::Board board = board_with(name);
-        auto s = update(board, {"/-B"});
+        auto s = update(board);
         auto r = run_scenario(s);
         EXPECT_EQ(r.console.find("Flash Part Name"), std::string::npos) << name;
         EXPECT_EQ(r.console.find("BootBlock"), std::string::npos) << name;

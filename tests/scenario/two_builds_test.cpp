@@ -392,12 +392,9 @@ std::vector<Row> other_rows() {
          {"short-write@2"},
          "Can't creat file !"},
     };
-    // In parameter-area mode get info reports success whatever the service
-    // did, and takes the sizes from the area's ESI and EDI fields: a service
-    // that failed left there what the program wrote, the transfer window's
-    // offset in its own data segment, and the run shows that as the boot
-    // block size ("BootBlock : 0000108EH" on the host build, "00006C0EH" on
-    // KOVROM.COM).
+    // In parameter-area mode a failed get info leaves the area's size fields
+    // as the program stored them (its own window offset, which each build
+    // lays out differently): the run must show no sizes taken from them.
     rows.push_back({"ServiceFault_InfoFailsInAreaMode",
                     [] {
                         Scenario s = service_runs::update(
@@ -405,10 +402,7 @@ std::vector<Row> other_rows() {
                         s.faults = {"service-info"};
                         return s;
                     },
-                    flash_complete,
-                    "the boot block size shown after a failed get info in parameter-area mode "
-                    "is the program's own transfer window offset, which each build lays out "
-                    "differently"});
+                    flash_complete});
     for (const auto& f : service_faults) {
         const std::string board = f.board;
         const std::vector<std::string> words = f.words, faults = f.faults;

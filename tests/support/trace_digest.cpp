@@ -40,10 +40,10 @@ void TraceDigest::cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t ad
     };
     if (memory && inside(layout_.program_segment)) return;
     const Place place{space, address, width};
+    for (const TraceStretch& stretch : layout_.build_values)
+        if (memory && inside(stretch)) value = build_value;
     if (write) {
         end_reads();
-        for (const TraceStretch& stretch : layout_.build_values)
-            if (memory && inside(stretch)) value = build_value;
         emit(place, true, value, {});
         return;
     }

@@ -34,8 +34,8 @@ struct TraceStretch {
 // What of a trace is the build's own.
 struct TraceLayout {
     TraceStretch program_segment{0, 0};  // cycles here are left out
-    // Where written values belong to the build, not to the run: there a
-    // write counts by its address alone.
+    // Where values belong to the build, not to the run: there a write, and
+    // a read of what a write left, count by their address alone.
     std::vector<TraceStretch> build_values;
 };
 

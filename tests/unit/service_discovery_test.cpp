@@ -105,7 +105,9 @@ TEST(ServiceDiscovery, CallResultsInBothModes) {
         const bool area = std::string(mode) == "area";
 
         const auto info = kovrom::service_call(link, kovrom::service_get_info, 0x1111, 0x2222, 0);
-        EXPECT_EQ(info.status == 0, area) << mode;
+        // In parameter-area mode the area has no status for get info: the
+        // size fields left as they were stored tell the failure.
+        EXPECT_NE(info.status, 0) << mode;
         if (area) {
             EXPECT_EQ(info.ebx, 0x1111u) << "offset 1 still holds ESI";
             EXPECT_EQ(info.ecx, 0x2222u) << "offset 5 still holds EDI";

@@ -1,6 +1,7 @@
 #include "kovrom/checks/mac_carry.h"
 
 #include "kovrom/checks/boot_block_checksum.h"
+#include "kovrom/checks/check_state.h"
 #include "kovrom/checks/mac_tag.h"
 #include "kovrom/driver/console.h"
 #include "kovrom/driver/exit.h"
@@ -27,13 +28,27 @@ void confirm_image_without_record() {
     }
 }
 
+// The store holds 32 bytes, and a record is carried whole or not at all: a
+// longer one, or one cut by the top of the flash, would leave a code that is
+// part board, part image.
+bool record_fits_store(MacTagPlace place) {
+    return !place.found || (place.length <= mac_tag_store_size &&
+                            place.offset + uint32_t{place.length} <= top_size);
+}
+
 }  // namespace
 
-void prepare_mac_carry() {
+bool prepare_mac_carry() {
     ServiceState& service = run.service;
     const uint16_t block = service.rom_block;
     const MacTagPlace board = find_mac_tag(block, 0, top_size);
-    if (!board.found) return;
+    if (!board.found) return true;
+    run.pending_message = Message::mac_code_size_not_match;
+    if (!record_fits_store(board)) return false;
+    // The refreshed checksum covers the boot block: with its size unknown
+    // the field would be filled from a sum over the wrong bytes.
+    run.pending_message = Message::no_rup_service;
+    if (run.firmware_class == checksum_firmware_class && !service.info_ok) return false;
     save_board_mac_tag(block, 0, top_size, board);
     service.carry_mac = true;
 
@@ -44,7 +59,11 @@ void prepare_mac_carry() {
         end_with_message();
     run.pending_message = Message::boot_block_checksum_bad;
     if (!check_boot_block(block, service.boot_block_size)) end_with_message();
-    if (!find_mac_tag(block, 0, top_size).found) confirm_image_without_record();
+    const MacTagPlace image = find_mac_tag(block, 0, top_size);
+    run.pending_message = Message::mac_code_size_not_match;
+    if (!record_fits_store(image)) return false;
+    if (!image.found) confirm_image_without_record();
+    return true;
 }
 
 void carry_board_mac_into_block() {

@@ -9,8 +9,11 @@ namespace kovrom {
 // record is saved and carry_mac set; then the image's top 64 KiB are read
 // into the block for the boot block checksum gate and the search for the
 // image's own record, whose absence the user confirms with Enter or refuses
-// with Esc. Ends the run on a failed read, a bad checksum or Esc.
-void prepare_mac_carry();
+// with Esc. Ends the run on a failed read, a bad checksum or Esc. Returns
+// false, with the pending message set, for a record that cannot be carried
+// whole, or when class 38h firmware would need a boot block size the
+// service did not give; the caller then ends the run.
+bool prepare_mac_carry();
 
 // The program pass, once the image's top 64 KiB are in the block: the
 // board's record over the image's, and the checksum refreshed.

@@ -6,6 +6,8 @@
 namespace kovrom {
 namespace {
 
+constexpr uint32_t unit_size = 0x1000;
+
 void print_area(Message label, uint32_t size, OptionFlags program_option) {
     print_message(label);
     print_hex32_h(size);
@@ -30,6 +32,19 @@ void show_flash_areas(uint32_t boot_block_size, uint32_t nvram_size) {
         reserved.reserved_start = boot_block_size;
         reserved.reserved_length = boot_block_size;
     }
+}
+
+// The passes keep or write whole 4 KiB units, so a size that is not a whole
+// number of them would either write a unit that holds kept bytes or keep
+// one that holds bytes to be written. A stretch that reaches the flash's
+// bottom keeps everything and writes nothing.
+bool reserved_sizes_fit(uint32_t boot_block_size, uint32_t nvram_size, uint32_t file_size) {
+    const bool program_boot_block = (run.option_flags & option_program_boot_block) != 0;
+    const bool program_nvram = (run.option_flags & option_program_nvram) != 0;
+    if (program_boot_block && program_nvram) return true;
+    if (boot_block_size % unit_size != 0 || boot_block_size >= file_size) return false;
+    if (program_nvram) return true;
+    return nvram_size % unit_size == 0 && nvram_size < file_size - boot_block_size;
 }
 
 }  // namespace kovrom

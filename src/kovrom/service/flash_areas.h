@@ -12,4 +12,9 @@ namespace kovrom {
 // the top reserved_start bytes.
 void show_flash_areas(uint32_t boot_block_size, uint32_t nvram_size);
 
+// Whether the sizes that -B and -N reserve by can describe a flash of
+// `file_size` bytes: whole 4 KiB units, and a reserved stretch that ends
+// below the flash's bottom. True when neither option is given.
+bool reserved_sizes_fit(uint32_t boot_block_size, uint32_t nvram_size, uint32_t file_size);
+
 }  // namespace kovrom

@@ -1,5 +1,6 @@
 // The GPNV area is half the NVRAM, counted off in 8 KiB erase calls; every
-// call names the same top_distance, the bottom of the NVRAM area.
+// call names the same top_distance, the bottom of the NVRAM area, and erases
+// the 8 KiB above it.
 #include "kovrom/service/gpnv_erase.h"
 
 #include "kovrom/driver/run_state.h"
@@ -21,6 +22,11 @@ void erase_gpnv() {
 
     ServiceResult info = service_call(link, service_get_info, window_esi(), 0, 0);
     if (info.status != 0) return;
+    // Each call erases 8 KiB up from the NVRAM's bottom: an NVRAM smaller
+    // than that would lose the boot block's lowest bytes, and sizes whose
+    // sum wraps name no place in the flash. The service then offers no GPNV
+    // area this erase can clear.
+    if (info.ecx < gpnv_erase_length || info.ebx + info.ecx < info.ebx) return;
     const uint32_t start = info.ebx + info.ecx;
     uint32_t count = info.ecx >> 1;
 

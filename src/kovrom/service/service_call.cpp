@@ -13,7 +13,7 @@ constexpr uint8_t service_command = 0x88;
 // "$RUP" read as a big-endian dword: '$' in bits 31-24, 'P' in bits 7-0.
 constexpr uint32_t reversed_signature = 0x24525550;
 constexpr uint16_t pause_port = 0xE0;
-constexpr uint16_t area_not_kept = 0xFFFF;  // nonzero: the call failed
+constexpr uint16_t call_failed = 0xFFFF;  // any nonzero status: the call failed
 
 // Parameter area: function and status, ESI (boot block size back from
 // get info), EDI (NVRAM size back), ECX.
@@ -70,15 +70,23 @@ ServiceResult service_call(const FlashServiceLink& link, uint8_t function, uint3
     // An area that does not keep its function byte is no service's: its
     // status byte would read as whatever stands there, 0 (success) among it.
     if (machine::far_read8(service_table_segment, link.param_area) != function)
-        return ServiceResult{area_not_kept, 0, 0};
+        return ServiceResult{call_failed, 0, 0};
     registers.ebx = link.param_area;
     // The image is a copy: whatever the service leaves in the registers,
     // the caller's own stay as they were.
     machine::service_port_write(&registers);
     settle();
-    if (function == service_get_info)
-        return ServiceResult{0, area_dword(link.param_area, area_esi),
-                             area_dword(link.param_area, area_edi)};
+    if (function == service_get_info) {
+        const uint32_t boot_block_size = area_dword(link.param_area, area_esi);
+        const uint32_t nvram_size = area_dword(link.param_area, area_edi);
+        // The area has no status for get info. A service that failed it has
+        // either put a failure status in the function byte or left the size
+        // fields holding the window offset and EDI as they were stored: those
+        // are the caller's own values, not sizes of this flash.
+        const bool answered = machine::far_read8(service_table_segment, link.param_area) == 0 &&
+                              (boot_block_size != esi || nvram_size != edi);
+        return ServiceResult{answered ? uint16_t{0} : call_failed, boot_block_size, nvram_size};
+    }
     return ServiceResult{machine::far_read8(service_table_segment, link.param_area), 0, 0};
 }
 

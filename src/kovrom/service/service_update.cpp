@@ -60,6 +60,21 @@ void show_part() {
     show_flash_areas(service.boot_block_size, service.nvram_size);
 }
 
+// -B and -N keep what the service's sizes name. Unknown sizes, or sizes
+// that cannot describe this flash, would keep the wrong bytes (or none, or
+// all of them) under a run that reports success: such a run ends here,
+// before anything is erased.
+void refuse_unknown_reservation() {
+    if (option_set(option_program_boot_block) && option_set(option_program_nvram)) return;
+    const ServiceState& service = run.service;
+    if (service.info_ok &&
+        reserved_sizes_fit(service.boot_block_size, service.nvram_size, run.rom_file.file_size))
+        return;
+    run.pending_message =
+        service.info_ok ? Message::flash_rom_cannot_be_programmed : Message::no_rup_service;
+    end_service();
+}
+
 // Rows 10 to 13 blanked, so that each attempt prints in the same place.
 void clear_attempt_rows() {
     set_cursor(blank_row, 0);
@@ -135,14 +150,16 @@ void run_service_update() {
         end_service();
     }
 
+    refuse_unknown_reservation();
+
     if (!allocate_rom_block()) end_service();
     if (!read_flash_top()) {
         // Without the board's own top 64 KiB its MAC record cannot be found,
         // and an update would drop it as if the board had none.
-        run.pending_message = Message::read_file_fail;
+        run.pending_message = Message::flash_rom_cannot_be_programmed;
         end_service();
     }
-    prepare_mac_carry();
+    if (!prepare_mac_carry()) end_service();
 
     clear_attempt_rows();
     for (service.attempts_left = service_attempts;;) {
