@@ -79,12 +79,10 @@ ServiceResult service_call(const FlashServiceLink& link, uint8_t function, uint3
     if (function == service_get_info) {
         const uint32_t boot_block_size = area_dword(link.param_area, area_esi);
         const uint32_t nvram_size = area_dword(link.param_area, area_edi);
-        // The area has no status for get info. A service that failed it has
-        // either put a failure status in the function byte or left the size
-        // fields holding the window offset and EDI as they were stored: those
-        // are the caller's own values, not sizes of this flash.
-        const bool answered = machine::far_read8(service_table_segment, link.param_area) == 0 &&
-                              (boot_block_size != esi || nvram_size != edi);
+        // The area has no status for get info. A service that did not answer
+        // it left the size fields holding the window offset and EDI as they
+        // were stored: the caller's own values, not sizes of this flash.
+        const bool answered = boot_block_size != esi || nvram_size != edi;
         return ServiceResult{answered ? uint16_t{0} : call_failed, boot_block_size, nvram_size};
     }
     return ServiceResult{machine::far_read8(service_table_segment, link.param_area), 0, 0};
