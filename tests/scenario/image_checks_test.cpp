@@ -277,36 +277,30 @@ TEST(ImageChecks, MacUpdateWritesTheNewCodeIntoTheBoardsRecord) {
     EXPECT_TRUE(closed(r));
 }
 
-TEST(ImageChecks, MacUpdateRewritesTheUnitOfARecordBelowTheBootBlock) {
-    const sim::Board board = board_with("via686_service_register_256k");  // boot block 4000h
-    kovimg::ImageRecipe running = recipe(12);
-    running.mac = mac(board_code, 0x9F00);
-    const std::vector<uint8_t> flash = kovimg::make_image(running);
-    auto r = run_scenario(mac_update(board, flash, "a1a2a3a4a5a6"));
-    EXPECT_TRUE(ends_with(r.console, update_complete)) << message_of(r);
-    std::vector<uint8_t> expected = flash;
-    const std::vector<uint8_t> record = {'$', 'M', 'A', 10, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
-    std::copy(record.begin(), record.end(), expected.begin() + top + 0x9F00);
-    EXPECT_TRUE(same_bytes(expected, r.flash));
-    // The unit at F000:9000 that holds the record, then the boot block's.
-    EXPECT_EQ(distances(calls_of(r, 1)),
-              (std::vector<uint32_t>{0x7000, 0x4000, 0x3000, 0x2000, 0x1000}));
-    EXPECT_EQ(distances(calls_of(r, 2)), distances(calls_of(r, 1)));
-}
-
-TEST(ImageChecks, MacUpdateRewritesBothUnitsOfARecordAcrossAUnitBoundary) {
-    const sim::Board board = board_with("via686_service_register_256k");  // boot block 4000h
-    kovimg::ImageRecipe running = recipe(12);
-    running.mac = mac(board_code, 0x8FFC);
-    const std::vector<uint8_t> flash = kovimg::make_image(running);
-    auto r = run_scenario(mac_update(board, flash, "a1a2a3a4a5a6"));
-    EXPECT_TRUE(ends_with(r.console, update_complete)) << message_of(r);
-    std::vector<uint8_t> expected = flash;
-    const std::vector<uint8_t> record = {'$', 'M', 'A', 10, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
-    std::copy(record.begin(), record.end(), expected.begin() + top + 0x8FFC);
-    EXPECT_TRUE(same_bytes(expected, r.flash));
-    EXPECT_EQ(distances(calls_of(r, 1)),
-              (std::vector<uint32_t>{0x8000, 0x7000, 0x4000, 0x3000, 0x2000, 0x1000}));
+// A record below the boot block (the top 4000h bytes): the units that hold
+// it are rewritten too, those alone, then the boot block's.
+TEST(ImageChecks, MacUpdateRewritesTheUnitsOfARecordBelowTheBootBlock) {
+    const sim::Board board = board_with("via686_service_register_256k");
+    const struct {
+        uint16_t record_at;
+        std::vector<uint32_t> rewritten;
+    } cases[] = {
+        {0x9F00, {0x7000, 0x4000, 0x3000, 0x2000, 0x1000}},
+        {0x8FFC, {0x8000, 0x7000, 0x4000, 0x3000, 0x2000, 0x1000}},  // across two units
+    };
+    for (const auto& c : cases) {
+        kovimg::ImageRecipe running = recipe(12);
+        running.mac = mac(board_code, c.record_at);
+        const std::vector<uint8_t> flash = kovimg::make_image(running);
+        auto r = run_scenario(mac_update(board, flash, "a1a2a3a4a5a6"));
+        EXPECT_TRUE(ends_with(r.console, update_complete)) << message_of(r);
+        std::vector<uint8_t> expected = flash;
+        const std::vector<uint8_t> record = {'$', 'M', 'A', 10, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
+        std::copy(record.begin(), record.end(), expected.begin() + top + c.record_at);
+        EXPECT_TRUE(same_bytes(expected, r.flash)) << c.record_at;
+        EXPECT_EQ(distances(calls_of(r, 1)), c.rewritten) << c.record_at;
+        EXPECT_EQ(distances(calls_of(r, 2)), c.rewritten) << c.record_at;
+    }
 }
 
 TEST(ImageChecks, MacUpdateRefusals) {

@@ -22,8 +22,6 @@ using namespace driver_texts;
 using namespace service_runs;
 using kovrom_test::Scenario;
 
-constexpr uint32_t unit = 0x1000;
-
 struct Row {
     std::string name;
     // The run, and from the same inputs the flash it must leave.
