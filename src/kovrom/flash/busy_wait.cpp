@@ -12,6 +12,7 @@ constexpr uint8_t refresh_toggle_bit = 0x10;
 // read) takes well over 0.25 us on any bus, so a fast poll never uses up
 // this count before the toggles run out.
 constexpr uint32_t polls_per_toggle = 64;
+static_assert(erase_wait_toggles <= UINT32_MAX / polls_per_toggle);
 constexpr uint8_t no_level = 0xFF;  // not a value of the masked bit
 
 uint8_t refresh_level() {

@@ -25,15 +25,19 @@ inline constexpr uint32_t erase_wait_toggles = toggles_lasting(30'000'000'000ull
 // a byte takes 7 to 35 us. One second is a hundred times the page write.
 inline constexpr uint32_t program_wait_toggles = toggles_lasting(1'000'000'000ull);
 
+static_assert((erase_wait_toggles - 1) * uint64_t{refresh_period_ns} >= 30'000'000'000ull);
+static_assert((program_wait_toggles - 1) * uint64_t{refresh_period_ns} >= 1'000'000'000ull);
+
 // Polls to one read of the toggle while it works. The reads must stay less
 // than a level apart, or level changes go uncounted and the wait runs long
-// (never short). A toggle-bit poll is two flash reads: three polls and the
-// port read take under 15 us with flash cycles up to 2 us and port cycles up
-// to 1.5 us (an ISA ROM cycle takes about 0.75 us, an LPC one 0.55 us, a
-// legacy port cycle about 1 us).
+// (never short). Three toggle-bit polls (two flash reads each) and the port
+// read stay under a level with flash cycles up to 2 us and a 1 us port cycle
+// (an ISA ROM cycle takes about 0.75 us, an LPC one 0.55 us), or up to
+// 1.65 us with a 3 us port cycle.
 inline constexpr uint32_t toggle_polls_per_read = 3;
-// A status poll is a command write, an I/O pause and a read: over a slow
-// port it comes near half a level, so it reads the toggle every time.
+// A status poll is a command write, an I/O pause and a read: with 3 us port
+// cycles it takes over 6 us, and two of them with the port read would pass
+// a level. It reads the toggle every time.
 inline constexpr uint32_t status_polls_per_read = 1;
 
 // On a board whose refresh toggle is stuck (found so by a delay or by this
