@@ -3,9 +3,9 @@
 // the simulated PC says it took, against the least time the part's datasheet
 // allows, and how fast the simulator ran it on the host.
 //
-// The floor of a run is built from the part's datasheet typical times and the
-// board's bus cycle costs only, never from the simulator's own part table, so
-// a model that is too fast shows up as a ratio below 1:
+// The floor of a run is built from the simulator's table of datasheet times
+// (the figures the part models charge) and the board's bus cycle costs, so
+// the ratio is the time that the program's polls, waits and checks add:
 //
 //   floor = program time  x bytes programmed (4 KiB per unit the run programmed)
 //                           or page write time x pages for a page-write part
@@ -13,14 +13,23 @@
 //         + ROM cycle     x (command cycles of those programs and erases
 //                            + one read of the whole part)
 //
-// Parts with no datasheet time get a floor of bus cycles only, and the row
-// says so. Run by hand: build/bench/flash_update_bench
+// The bench says for itself which table row a part's datasheet gives (never
+// from the simulator's part table), so a model charging another row shows up
+// as a ratio off its kind's. Parts with no datasheet time, and figures the
+// table marks as chosen, get a floor of bus cycles only; those rows are
+// printed apart. Each row runs several times, each on another image; the
+// ratio and the host time are given as min and median.
+//
+// Run by hand: build/bench/flash_update_bench [repetitions]
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -31,6 +40,7 @@
 #include <unistd.h>
 
 #include "sim/board.h"
+#include "sim/devices/flash/datasheet_times.h"
 #include "sim/session.h"
 #include "simlink/binding.h"
 
@@ -64,59 +74,60 @@ CommandCycles cycles_of(Commands commands) {
     return {0, 0, 0};
 }
 
-// Datasheet typical busy times. A zero is a figure no datasheet gives.
-struct Typical {
+namespace datasheet = sim::datasheet;
+using datasheet::Basis;
+
+// Which row of the table of datasheet times a part's datasheet gives, from
+// hardware notes section 2 and the parts tables; nullptr: none does.
+struct FloorOf {
     const char* part;
     Commands commands;
-    double program_us;     // one byte
-    double erase_us;       // one sector or block
-    double chip_erase_us;  // the whole part
-    uint32_t page_bytes;   // page-write parts
-    double page_write_us;  // one page
-    const char* note;      // what the row's floor rests on, when not plain typical figures
+    const datasheet::PartTimes* times;
+    uint32_t page_bytes;  // page-write parts: the program time is a page's
 };
 
-const Typical typical_times[] = {
-    // SST39SF0x0 and SST49LF0xx datasheets: 14 us byte program, 18 ms sector
-    // or block erase, 70 ms chip erase.
-    {"SST39SF020", Commands::jedec, 14, 18'000, 70'000, 0, 0, nullptr},
-    {"SST49LF002A", Commands::jedec, 14, 18'000, 70'000, 0, 0, nullptr},
-    {"SST49LF004A", Commands::jedec, 14, 18'000, 70'000, 0, 0, nullptr},
-    {"SST49LF020", Commands::jedec, 14, 18'000, 70'000, 0, 0, nullptr},
-    // SST28SF040A datasheet: 35 us byte program, 2 ms sector erase.
-    {"SST28SF040A", Commands::sst28, 35, 2'000, 0, 0, 0, nullptr},
-    // W49F002U datasheet: 35 us byte program, 25-100 ms erase (the low end).
-    {"W49F002U", Commands::jedec, 35, 25'000, 0, 0, 0, nullptr},
-    // 5 V AMD-type parts, from the sibling datasheets (Am29F002/040,
-    // MX29F002/022/040, HY29F040, A29002): 7-9 us byte program, 0.7-1 s
-    // sector erase (the low ends).
-    {"AM29F002T", Commands::jedec, 7, 700'000, 0, 0, 0, "AMD-type sibling times"},
-    {"A29002T", Commands::jedec, 7, 700'000, 0, 0, 0, "AMD-type sibling times"},
-    {"MX29F002T", Commands::jedec, 7, 700'000, 0, 0, 0, "AMD-type sibling times"},
-    {"MX29F022T", Commands::jedec, 7, 700'000, 0, 0, 0, "AMD-type sibling times"},
-    {"AM29F040", Commands::jedec, 7, 700'000, 0, 0, 0, "AMD-type sibling times"},
-    {"HY29F040A", Commands::jedec, 7, 700'000, 0, 0, 0, "AMD-type sibling times"},
-    // Intel 82802AB firmware hub, from its siblings: 10-20 us byte program,
-    // about 1 s block erase (the low ends).
-    {"82802AB", Commands::fwh, 10, 1'000'000, 0, 0, 0, "FWH sibling times"},
-    // W29C040 datasheet: 256-byte pages; it gives the write cycle only as a
-    // maximum (10 ms), no typical figure.
-    {"W29C040", Commands::page_write, 0, 0, 0, 256, 10'000, "page write at its 10 ms maximum"},
-    // No datasheet times at all: a floor of bus cycles only.
-    {"PM29F002T", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
-    {"V29C51002T", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
-    {"V29C51004T", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
-    {"W49V002FA", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
-    {"W49V002A", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
-    {"MBM29F400TC", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
-    {"GTK35LV020", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
-    {"GTK35LV040", Commands::jedec, 0, 0, 0, 0, 0, "no datasheet time: bus only"},
+const FloorOf floors[] = {
+    {"SST39SF020", Commands::jedec, &datasheet::sst39, 0},
+    {"SST49LF002A", Commands::jedec, &datasheet::sst39, 0},
+    {"SST49LF004A", Commands::jedec, &datasheet::sst39, 0},
+    {"SST49LF020", Commands::jedec, &datasheet::sst39, 0},
+    {"SST28SF040A", Commands::sst28, &datasheet::sst28, 0},
+    {"W49F002U", Commands::jedec, &datasheet::winbond, 0},
+    {"AM29F002T", Commands::jedec, &datasheet::amd_5v, 0},
+    {"A29002T", Commands::jedec, &datasheet::amd_5v, 0},
+    {"MX29F002T", Commands::jedec, &datasheet::amd_5v, 0},
+    {"MX29F022T", Commands::jedec, &datasheet::amd_5v, 0},
+    {"AM29F040", Commands::jedec, &datasheet::amd_5v, 0},
+    {"HY29F040A", Commands::jedec, &datasheet::amd_5v, 0},
+    {"82802AB", Commands::fwh, &datasheet::fwh, 0},
+    {"W29C040", Commands::page_write, &datasheet::page_write, 256},
+    // No datasheet times: PM29F002T, V29C51002T, V29C51004T, W49V002FA,
+    // W49V002A, MBM29F400TC, GTK35LV020, GTK35LV040.
 };
 
-const Typical* typical_for(const std::string& part) {
-    for (const Typical& t : typical_times)
-        if (part == t.part) return &t;
+const FloorOf* floor_of(const std::string& part) {
+    for (const FloorOf& f : floors)
+        if (part == f.part) return &f;
     return nullptr;
+}
+
+const char* basis_name(Basis basis) {
+    switch (basis) {
+        case Basis::typical:
+            return "typical";
+        case Basis::sibling:
+            return "sibling";
+        case Basis::maximum:
+            return "maximum";
+        case Basis::chosen:
+            return "chosen";
+    }
+    return "?";
+}
+
+// A figure counts in the floor only when a datasheet gives it.
+double floor_us(uint64_t ns, Basis basis) {
+    return basis == Basis::chosen ? 0 : static_cast<double>(ns) / 1000.0;
 }
 
 // The cost of one ROM cycle on this board, from its south bridge: PIIX4,
@@ -254,14 +265,13 @@ Measured run_row(const Row& row, uint32_t seed) {
         m.note = "FAILED: the flash differs from the image";
     }
 
-    const Typical* typical = typical_for(m.part);
+    const FloorOf* floor = floor_of(m.part);
     const std::optional<RomBus> bus = rom_bus_of(board);
     if (bus) m.bus = bus->name;
     // A run that stopped part way has no floor to compare with.
     if (m.failed) return m;
-    if (!typical || !bus) {
-        m.note = !typical ? "no typical times for this part" : "unknown ROM bus";
-        m.floor_s = 0;
+    if (!bus) {
+        m.note = "unknown ROM bus";
         return m;
     }
 
@@ -274,59 +284,148 @@ Measured run_row(const Row& row, uint32_t seed) {
     const unsigned erases = m.erases;
     const bool chip_erase = erases == 1 && every_unit_erased;
     const double bytes = static_cast<double>(units_programmed) * unit_bytes;
-    const CommandCycles cycles = cycles_of(typical->commands);
+    const CommandCycles cycles = cycles_of(floor ? floor->commands : Commands::jedec);
 
     double busy_us = 0;
     double command_cycles =
         bytes * cycles.per_byte + static_cast<double>(erases) * cycles.per_erase;
-    if (typical->page_bytes) {
-        const double pages = bytes / typical->page_bytes;
-        busy_us += pages * typical->page_write_us;
-        command_cycles += pages * cycles.per_page;
-    } else {
-        busy_us += bytes * typical->program_us;
+    if (!floor) m.note = "no datasheet time: bus only";
+    if (floor) {
+        const datasheet::PartTimes& t = *floor->times;
+        const double program_us = floor_us(t.busy.program_ns, t.program);
+        if (floor->page_bytes) {
+            const double pages = bytes / floor->page_bytes;
+            busy_us += pages * program_us;
+            command_cycles += pages * cycles.per_page;
+        } else {
+            busy_us += bytes * program_us;
+        }
+        busy_us += erases * (chip_erase ? floor_us(t.busy.chip_erase_ns, t.chip_erase)
+                                        : floor_us(t.busy.sector_erase_ns, t.erase));
+        if (chip_erase && t.chip_erase == Basis::chosen) m.note = "chip erase: no datasheet time";
+        if (t.program == Basis::chosen || (!chip_erase && erases && t.erase == Basis::chosen))
+            m.note = "a chosen figure: bus only for it";
+        if (m.note.empty() && (t.program == Basis::sibling || t.erase == Basis::sibling))
+            m.note = std::string(t.kind) + ": sibling times";
+        if (m.note.empty() && t.program == Basis::maximum)
+            m.note = "program at its datasheet maximum";
     }
-    busy_us += erases * (chip_erase ? typical->chip_erase_us : typical->erase_us);
-    if (chip_erase && typical->chip_erase_us == 0 && typical->erase_us != 0)
-        m.note = "chip erase: no typical time";
     const double read_pass = static_cast<double>(image.size());
     const double bus_us = (command_cycles + read_pass) * bus->ns / 1000.0;
     m.floor_s = (busy_us + bus_us) / 1e6;
-    if (m.note.empty() && typical->note) m.note = typical->note;
     return m;
 }
 
-}  // namespace
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
-int main() {
-    std::printf("%-12s %-19s %-12s %-4s %6s %11s %9s %7s %7s %12s  %s\n", "family", "board", "part",
-                "bus", "erases", "simulated s", "floor s", "ratio", "host s", "sim-s/host-s",
-                "notes");
-    bool any_failed = false;
-    double total_host_s = 0;
-    uint32_t seed = 1;
-    for (const Row& row : rows) {
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+// The runs of one row: the ratio and the host time as min and median, the
+// simulated time and the floor as the median (they vary only with the image).
+struct Summary {
+    Measured first;
+    std::vector<double> simulated_s, floor_s, ratio, host_s;
+    bool failed = false;
+};
+
+Summary run_repeated(const Row& row, uint32_t row_seed, unsigned repetitions) {
+    Summary sum;
+    for (unsigned r = 0; r < repetitions; ++r) {
         Measured m;
         try {
-            m = run_row(row, seed++);
+            m = run_row(row, row_seed + 100 * r);
         } catch (const std::exception& e) {
             m.failed = true;
             m.note = std::string("FAILED: ") + e.what();
         }
-        any_failed = any_failed || m.failed;
-        total_host_s += m.host_s;
-        char floor_text[16] = "-";
-        char ratio[16] = "-";
+        if (r == 0 || (m.failed && !sum.failed)) sum.first = m;
+        sum.failed = sum.failed || m.failed;
+        if (m.failed) continue;
+        sum.simulated_s.push_back(m.simulated_s);
+        sum.host_s.push_back(m.host_s);
         if (m.floor_s > 0) {
-            std::snprintf(floor_text, sizeof floor_text, "%.3f", m.floor_s);
-            std::snprintf(ratio, sizeof ratio, "%.3f", m.simulated_s / m.floor_s);
+            sum.floor_s.push_back(m.floor_s);
+            sum.ratio.push_back(m.simulated_s / m.floor_s);
         }
-        char speed[16] = "-";
-        if (m.host_s > 0) std::snprintf(speed, sizeof speed, "%.1f", m.simulated_s / m.host_s);
-        std::printf("%-12s %-19s %-12s %-4s %6u %11.3f %9s %7s %7.3f %12s  %s\n", row.family,
-                    row.board, m.part.c_str(), m.bus.c_str(), m.erases, m.simulated_s, floor_text,
-                    ratio, m.host_s, speed, m.note.c_str());
-        std::fflush(stdout);
+    }
+    return sum;
+}
+
+void print_heading() {
+    std::printf("%-12s %-19s %-12s %-4s %6s %11s %9s %7s %7s %7s %7s %10s  %s\n", "family", "board",
+                "part", "bus", "erases", "simulated s", "floor s", "ratio", "ratio", "host s",
+                "host s", "sim/host", "notes");
+    std::printf("%-12s %-19s %-12s %-4s %6s %11s %9s %7s %7s %7s %7s %10s\n", "", "", "", "", "",
+                "median", "median", "min", "median", "min", "median", "median");
+}
+
+void print_row(const Row& row, const Summary& sum) {
+    const Measured& m = sum.first;
+    auto figure = [](const std::vector<double>& v, bool use_min, const char* format) {
+        std::string text = "-";
+        if (v.empty()) return text;
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, format, use_min ? minimum(v) : median(v));
+        return std::string(buffer);
+    };
+    std::vector<double> speed;
+    for (size_t i = 0; i < sum.host_s.size(); ++i)
+        if (sum.host_s[i] > 0) speed.push_back(sum.simulated_s[i] / sum.host_s[i]);
+    std::printf("%-12s %-19s %-12s %-4s %6u %11s %9s %7s %7s %7s %7s %10s  %s\n", row.family,
+                row.board, m.part.c_str(), m.bus.c_str(), m.erases,
+                figure(sum.simulated_s, false, "%.3f").c_str(),
+                figure(sum.floor_s, false, "%.3f").c_str(), figure(sum.ratio, true, "%.3f").c_str(),
+                figure(sum.ratio, false, "%.3f").c_str(), figure(sum.host_s, true, "%.3f").c_str(),
+                figure(sum.host_s, false, "%.3f").c_str(), figure(speed, false, "%.1f").c_str(),
+                m.note.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned repetitions = 5;
+    if (argc > 1) repetitions = static_cast<unsigned>(std::max(1, std::atoi(argv[1])));
+
+    std::printf("Floor figures (the table of datasheet times the part models charge):\n");
+    const datasheet::PartTimes* listed[std::size(floors)] = {};
+    size_t listed_count = 0;
+    for (const FloorOf& f : floors) {
+        if (std::find(listed, listed + listed_count, f.times) != listed + listed_count) continue;
+        listed[listed_count++] = f.times;
+        const sim::BusyTimes& b = f.times->busy;
+        std::printf("  %-22s program %7.1f us %-7s  erase %6.0f ms %-7s  chip erase %6.0f ms %s\n",
+                    f.times->kind, b.program_ns / 1e3, basis_name(f.times->program),
+                    b.sector_erase_ns / 1e6, basis_name(f.times->erase), b.chip_erase_ns / 1e6,
+                    basis_name(f.times->chip_erase));
+    }
+    std::printf("%u runs a row, each on another image.\n\n", repetitions);
+
+    bool any_failed = false;
+    double total_host_s = 0;
+    for (const bool datasheet_floor : {true, false}) {
+        std::printf(datasheet_floor
+                        ? "Against the datasheet floor:\n"
+                        : "\nBus only (no datasheet time for the part: the ratio holds the model's "
+                          "chosen busy times):\n");
+        print_heading();
+        uint32_t seed = 1;
+        for (const Row& row : rows) {
+            const uint32_t row_seed = seed++;
+            sim::Board board = sim::load_board(row.board);
+            const std::string part = row.part ? row.part : board.flash.part;
+            if ((floor_of(part) != nullptr) != datasheet_floor) continue;
+            const Summary sum = run_repeated(row, row_seed, repetitions);
+            any_failed = any_failed || sum.failed;
+            for (double h : sum.host_s) total_host_s += h;
+            print_row(row, sum);
+        }
     }
     std::printf("host time of all runs: %.2f s\n", total_host_s);
     return any_failed ? 1 : 0;

@@ -26,7 +26,7 @@ void command(uint32_t address, uint8_t value) {
 // Polls the status until the ready bit; on a part that never gets ready,
 // a status without it once the bound has passed.
 uint8_t wait_ready(uint32_t address, uint32_t bound_toggles) {
-    BusyWaitBound bound(bound_toggles);
+    BusyWaitBound bound(bound_toggles, status_polls_per_read);
     for (;;) {
         const uint8_t status = fwh_read_status(address);
         if ((status & status_ready) != 0 || bound.expired()) return status;

@@ -46,7 +46,7 @@ void jedec_reset(const CommandAddresses& unlock_addresses) {
 }
 
 bool wait_toggle(uint32_t address, uint32_t bound_toggles) {
-    BusyWaitBound bound(bound_toggles);
+    BusyWaitBound bound(bound_toggles, toggle_polls_per_read);
     for (;;) {
         const uint8_t first = machine::phys_read8(address);
         const uint8_t second = machine::phys_read8(address);

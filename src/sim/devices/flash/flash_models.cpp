@@ -1,5 +1,7 @@
 #include "sim/devices/flash/flash_model.h"
 
+#include "sim/devices/flash/datasheet_times.h"
+
 namespace sim {
 
 namespace {
@@ -22,18 +24,16 @@ constexpr EraseRegion sectors_1k[] = {{1 * K, 512}, {0, 0}};
 constexpr EraseRegion sectors_256b[] = {{256, 2048}, {0, 0}};
 constexpr EraseRegion pages_128b[] = {{128, 2048}, {0, 0}};
 
-// Typical busy times from the datasheets; "~" rows are taken from siblings.
-constexpr uint64_t us = 1000, ms = 1000 * 1000, s = 1000 * ms;
-constexpr BusyTimes sst39_times{14 * us, 18 * ms, 18 * ms, 70 * ms};
-constexpr BusyTimes sst28_times{35 * us, 2 * ms, 2 * ms, 20 * ms};  // chip erase ~
-constexpr BusyTimes pm49_times{25 * us, 50 * ms, 50 * ms, 50 * ms};
-constexpr BusyTimes winbond_times{35 * us, 50 * ms, 50 * ms, 100 * ms};
-// The W49V002 parts switch to and from ID mode only about 10 us after the command.
-constexpr BusyTimes winbond_v002_times{35 * us, 50 * ms, 50 * ms, 100 * ms, 10 * us};
-constexpr BusyTimes amd_5v_times{8 * us, 1 * s, 1 * s, 8 * s};  // ~ sibling datasheets
-constexpr BusyTimes fwh_times{15 * us, 1 * s, 1 * s, 8 * s};
-constexpr BusyTimes st_lpc_times{10 * us, 1 * s, 1 * s, 8 * s};
-constexpr BusyTimes page_write_times{10 * ms, 0, 0, 50 * ms};  // page write cycle; chip erase ~
+// Typical busy times, from the table of datasheet times.
+constexpr BusyTimes sst39_times = datasheet::sst39.busy;
+constexpr BusyTimes sst28_times = datasheet::sst28.busy;
+constexpr BusyTimes pm49_times = datasheet::pm49.busy;
+constexpr BusyTimes winbond_times = datasheet::winbond.busy;
+constexpr BusyTimes winbond_v002_times = datasheet::w49v002.busy;
+constexpr BusyTimes amd_5v_times = datasheet::amd_5v.busy;
+constexpr BusyTimes fwh_times = datasheet::fwh.busy;
+constexpr BusyTimes st_lpc_times = datasheet::st_lpc.busy;
+constexpr BusyTimes page_write_times = datasheet::page_write.busy;
 
 constexpr uint16_t full_mask = 0x7FFF;  // 5555/2AAA on A14-A0
 constexpr uint16_t a10_mask = 0x07FF;   // 555/2AA on A10-A0
