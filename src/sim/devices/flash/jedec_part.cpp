@@ -106,7 +106,9 @@ void JedecPart::write(uint32_t offset, uint8_t value) {
             return;
         case Step::program:
             step_ = Step::idle;
-            program_byte(offset, value);
+            if (program_byte(offset, value) == Programmed::timed_out &&
+                model_.failed_program == FailedProgram::dq5_until_reset)
+                run_past_limit();
             return;
         case Step::erase1:
             if (at(offset, model_.unlock1) && value == 0xAA)
