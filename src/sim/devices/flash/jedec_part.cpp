@@ -62,6 +62,10 @@ uint8_t JedecPart::read(uint32_t offset) {
     return reads_id() ? id_read(offset) : array_[offset];
 }
 
+// The W49V002 datasheets give the time a switch takes (about 10 us), not
+// what a read returns meanwhile: no source, so the part answers as it did
+// before the command (array data after the autoselect, still the ID codes
+// after the reset), and a read that comes too early is wrong either way.
 void JedecPart::set_id_mode(bool on) {
     if (on == id_mode_) return;
     const uint64_t settle = settings_.id_settle_us ? uint64_t{*settings_.id_settle_us} * 1000
