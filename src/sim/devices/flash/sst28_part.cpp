@@ -52,6 +52,8 @@ void Sst28Part::write(uint32_t offset, uint8_t value) {
     pending_ = Pending::none;
     switch (pending) {
         case Pending::program:
+            // No source for how this part ends a byte that will not program:
+            // it runs past its limit until the FF reset.
             if (!protected_ && program_byte(offset, value) == Programmed::timed_out)
                 run_past_limit();
             return;
