@@ -126,9 +126,9 @@ void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx
     const std::string where = "[flash]";
     const toml::table& t = as_table(node, ctx, where);
     static constexpr const char* known[] = {
-        "part",       "size_kib",          "contents",     "lock_power_up", "locks",
-        "tbl_active", "wp_active",         "gtk_register", "bytes",         "id_settle_us",
-        "sectors",    "boot_block_locked", nullptr};
+        "part",       "size_kib",          "contents",       "lock_power_up", "locks",
+        "tbl_active", "wp_active",         "gtk_register",   "bytes",         "id_settle_us",
+        "sectors",    "boot_block_locked", "failed_program", nullptr};
     refuse_unknown_keys(t, known, ctx, where);
     read_string(t, "part", board.flash.part, ctx, where);
     const FlashModel* model = nullptr;
@@ -185,6 +185,19 @@ void parse_flash(const toml::node& node, Board& board, const ProfileContext& ctx
     if (t.get("id_settle_us")) {
         read_uint(t, "id_settle_us", 1'000'000, byte, ctx, where);
         board.flash.id_settle_us = static_cast<uint32_t>(byte);
+    }
+    if (t.get("failed_program")) {
+        // "dq5-until-reset": the AMD-type embedded algorithm; "reads-back-wrong":
+        // a fixed program time, then the byte as it took.
+        std::string kind;
+        read_string(t, "failed_program", kind, ctx, where);
+        if (kind == "dq5-until-reset")
+            board.flash.failed_program = FailedProgram::dq5_until_reset;
+        else if (kind == "reads-back-wrong")
+            board.flash.failed_program = FailedProgram::reads_back_wrong;
+        else
+            profile_error(ctx, where,
+                          "failed_program must be \"dq5-until-reset\" or \"reads-back-wrong\"");
     }
     if (const toml::node* sectors = t.get("sectors")) {
         // [[size, count], ...] from the part's low address up.

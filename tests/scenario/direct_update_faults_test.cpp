@@ -41,9 +41,22 @@ const FaultCase fault_cases[] = {
     {"EraseHangHub", "82802AB", "ich5", {"erase-hang"}, erase_fail},
     {"EraseNotBlank4K", "SST39SF020", "default", {"erase-not-blank"}, erase_fail},
     {"EraseNotBlank64K", "AM29F002T", "via686", {"erase-not-blank"}, erase_fail},
-    // A byte that will not program keeps its part busy (DQ6 toggling) until
-    // a reset: the program step's bound ends it.
-    {"StuckBitJedec", "SST39SF020", "default", {"stuck-bit@0xFFFE1234"}, write_fail},
+    // A byte that will not program keeps an AMD-type part busy (DQ6
+    // toggling, DQ5 set) until a reset: the program step's bound ends it.
+    {"StuckBitAmdKind", "AM29F002T", "via686", {"stuck-bit@0xFFFE1234"}, write_fail},
+    {"StuckBitAmdKind512K", "AM29F040", "ich5", {"stuck-bit@0xFFFA0010"}, write_fail},
+    // An SST-type part ends the program in its time with the byte as it
+    // took: the verify finds it, and prints what its chunk holds after it.
+    {"StuckBitSstKind",
+     "SST39SF020",
+     "default",
+     {"stuck-bit@0xFFFE1234"},
+     verify_line + verify_count_at(0xFFFE1234) + cannot_program},
+    {"StuckBitW49FKind",
+     "W49F002U",
+     "sis",
+     {"stuck-bit@0xFFFC3FFF"},
+     verify_line + verify_count_at(0xFFFC3FFF) + cannot_program},
     {"StuckBitSst28", "SST28SF040A", "ich5", {"stuck-bit@0xFFFA0010"}, write_fail},
     {"HubEraseError", "82802AB", "ich5", {"fwh-status@0x20"}, erase_fail},
     {"HubProgramError", "82802AB", "ich5", {"fwh-status@0x10"}, write_fail, true},

@@ -20,6 +20,18 @@ inline const std::string verify_line = "\r     Verify ROM data now...";
 inline const std::string flash_complete =
     "\r     Flash Complete ....." + std::string(14, ' ') + "\n\r";
 
+// What the verify prints at its first difference, at `address`: the number
+// of bytes of its 8 KiB chunk that follow, in four hexadecimal digits and a
+// blank.
+inline std::string verify_count_at(uint32_t address) {
+    constexpr uint32_t chunk = 0x2000;
+    const uint32_t after = chunk - 1 - address % chunk;
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 12; shift >= 0; shift -= 4) text += digits[(after >> shift) & 0xF];
+    return text + " ";
+}
+
 inline std::vector<uint8_t> image_for(uint32_t size, uint32_t seed = 1) {
     std::vector<uint8_t> bytes(size);
     uint32_t x = seed * 2654435761u + 12345;

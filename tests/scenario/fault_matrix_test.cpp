@@ -130,9 +130,10 @@ const Cell cells[] = {
     {"DirectErasePowerLossKeepingNvram", "default", jedec, update_bn, {}, "erase", nullptr, 0x8000},
     {"DirectErasePowerLossHub", "ich5", hub, update, {}, "erase"},
     // Program pass.
+    // An AMD-type part holds a byte that will not program at its limit.
     {"DirectProgramStuckBit",
-     "default",
-     jedec,
+     "via686",
+     "AM29F002T",
      update_b,
      {"stuck-bit@0xFFFE1234"},
      nullptr,
@@ -164,7 +165,17 @@ const Cell cells[] = {
      0x4000},
     {"DirectProgramPowerLoss", "default", jedec, update_b, {}, "program", nullptr, 0x4000},
     {"DirectProgramPowerLossPageWrite", "ich5", "W29C040", update, {}, "program"},
-    // Verify: 64 reads of 4 KiB program the part, the 67th is the verify's third.
+    // Verify: an SST-type part ends the program of a byte that did not take
+    // in its time; 64 reads of 4 KiB program the part, the 67th is the
+    // verify's third.
+    {"DirectVerifyStuckBit",
+     "default",
+     jedec,
+     update_b,
+     {"stuck-bit@0xFFFE1234"},
+     nullptr,
+     not_programmed,
+     0x4000},
     {"DirectVerifyFileRead", "default", jedec, update, {"file-read@67"}, nullptr, read_fail},
     {"DirectVerifyPowerLoss", "default", jedec, update_bn, {}, "verify", nullptr, 0x8000},
     // Save.

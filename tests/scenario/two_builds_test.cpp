@@ -162,7 +162,13 @@ std::vector<Row> direct_update_rows() {
         {"EraseNotBlank", "SST39SF020", "default", "erase-not-blank", "Erase flash part fail!"},
         {"HubEraseError", "82802AB", "ich5", "fwh-status@0x20", "Erase flash part fail!"},
         {"LockedBlock", "82802AB", "ich5", "locked-block@5", "Erase flash part fail!"},
-        {"StuckBit", "SST39SF020", "default", "stuck-bit@0xFFFE1234", "Write flash part fail!"},
+        // A byte that will not program: the AMD kind keeps toggling with DQ5
+        // until the program step's bound; the SST kind ends in its time and
+        // the verify finds the byte (0DCB bytes of its chunk follow it).
+        {"StuckBitAmdKind", "AM29F002T", "via686", "stuck-bit@0xFFFE1234",
+         "Write flash part fail!"},
+        {"StuckBitSstKind", "SST39SF020", "default", "stuck-bit@0xFFFE1234",
+         "0DCB \n\r   - ERROR -    Flash ROM cannot be correctly programmed...."},
         {"FileRead", "SST39SF020", "default", "file-read@20", "Read File Fail!"},
     };
     for (const auto& f : faults) {

@@ -23,6 +23,7 @@ TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
         "[flash]\npart = \"SST49LF004A\"\ncontents = \"demo\"\nlock_power_up = 0\n"
         "locks = { \"7\" = 3 }\ntbl_active = true\ngtk_register = 0x81\nid_settle_us = 0\n"
         "sectors = [[65536, 7], [32768, 2]]\nboot_block_locked = true\n"
+        "failed_program = \"dq5-until-reset\"\n"
         "[faults]\nkinds = [\"erase-hang\", \"locked-block@2\"]\n");
     EXPECT_EQ(b.flash.part, "SST49LF004A");
     EXPECT_EQ(b.flash_size, 512u * 1024);
@@ -34,6 +35,9 @@ TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     EXPECT_EQ(b.flash.gtk_register, 0x81);
     EXPECT_EQ(b.flash.id_settle_us, 0u);
     EXPECT_EQ(b.flash.sectors, (std::vector<sim::EraseRegion>{{65536, 7}, {32768, 2}}));
+    EXPECT_EQ(b.flash.failed_program, sim::FailedProgram::dq5_until_reset);
+    EXPECT_EQ(parse("[flash]\nfailed_program = \"reads-back-wrong\"\n").flash.failed_program,
+              sim::FailedProgram::reads_back_wrong);
     EXPECT_EQ(b.faults, (std::vector<std::string>{"erase-hang", "locked-block@2"}));
     // An old profile without a part still gives a plain ROM of its size.
     const sim::Board old = parse("[flash]\nsize_kib = 128\ncontents = \"erased\"\n");
@@ -54,6 +58,8 @@ TEST(FlashProfile, RefusesMistakes) {
         {"[flash]\nlocks = { \"1\" = 9 }\n", "lock value"},
         {"[flash]\npart = \"IM29F002T\"\nsectors = [[4096, 63]]\n", "covering the part's"},
         {"[flash]\npart = \"IM29F002T\"\nsectors = [[4096]]\n", "[size, count] pairs"},
+        {"[flash]\nfailed_program = \"dq5\"\n", "failed_program must be"},
+        {"[flash]\nfailed_program = 5\n", "failed_program must be a string"},
         {"[faults]\nkinds = [\"stuck-bit@\"]\n", "malformed fault"},
         {"[faults]\nkinds = \"erase-hang\"\n", "list of fault names"},
         {"[faults]\nlist = []\n", "unknown key 'list'"},

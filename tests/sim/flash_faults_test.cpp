@@ -2,6 +2,9 @@
 // they are given by, and the counters and keys a run's report shows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "flash_fixture.h"
 #include "sim/faults.h"
 #include "sim/session.h"
@@ -104,16 +107,6 @@ TEST(FlashFaults, EraseNotBlankAndStuckBit) {
     bench.write(0x2011, 0x00);
     bench.wait_us(14);
     EXPECT_EQ(bench.read(0x2011), 0x00) << "the stuck bit's neighbour programs";
-    bench.jedec(0xA0);
-    bench.write(0x2010, 0x00);
-    bench.wait_us(1'000'000);
-    // The part cannot verify the byte: past its limit DQ5 reads 1 while
-    // DQ6 keeps toggling, until a reset.
-    const uint8_t a = bench.read(0x2010), b = bench.read(0x2010);
-    EXPECT_EQ(a & 0x20, 0x20);
-    EXPECT_EQ((a ^ b) & 0x40, 0x40);
-    bench.write(0, 0xF0);
-    EXPECT_EQ(bench.read(0x2010), 0x08) << "bit 3 stays 1";
 
     // A firmware hub ends the operation itself with its program error bit.
     sim::FlashSettings unlocked;
@@ -125,6 +118,64 @@ TEST(FlashFaults, EraseNotBlankAndStuckBit) {
     EXPECT_EQ(fwh.read(0x10), 0x90);
     fwh.write(0, 0xFF);
     EXPECT_EQ(fwh.read(0x10), 0x01);
+}
+
+bool toggling(FlashBench& bench, uint32_t offset) {
+    return ((bench.read(offset) ^ bench.read(offset)) & 0x40) != 0;
+}
+
+// A bit that will not program, on each kind of JEDEC part. The AMD-type
+// embedded algorithm retries until its limit, then raises DQ5 and toggles
+// DQ6 until a reset. The SST and W49F parts program on a fixed timer (SST:
+// "completed within 20 us"; W49F002U: "50 us max") and then read the byte
+// as it took. A profile's setting stands in for a part without a source.
+TEST(FlashFaults, AStuckBitEndsAsTheKindOfPartDoes) {
+    sim::FlashSettings dq5;
+    dq5.failed_program = sim::FailedProgram::dq5_until_reset;
+    sim::FlashSettings timed;
+    timed.failed_program = sim::FailedProgram::reads_back_wrong;
+    struct Case {
+        const char* part;
+        const sim::FlashSettings* settings;
+        bool dq5_until_reset;
+        uint64_t max_program_us;  // the datasheet's bound where the kind has one
+    };
+    const Case cases[] = {
+        {"AM29F002T", nullptr, true, 0},     {"M29F002T", nullptr, true, 0},
+        {"MBM29F040C", nullptr, true, 0},    {"SST39SF020", nullptr, false, 20},
+        {"SST49LF004A", nullptr, false, 20}, {"W49F002U", nullptr, false, 50},
+        {"W49V002FA", &dq5, true, 0},        {"AM29F002T", &timed, false, 50},
+    };
+    for (const Case& c : cases) {
+        sim::FlashSettings unlocked = c.settings ? *c.settings : sim::FlashSettings{};
+        unlocked.lock_power_up = 0x00;
+        FlashBench probe(c.part);
+        const uint32_t address = probe.base + 0x2010;
+        char fault[32];
+        std::snprintf(fault, sizeof fault, "stuck-bit@%08X:3", address);
+        FlashBench bench(c.part, {fault}, &unlocked);
+        const std::string where = std::string(c.part) + (c.settings ? " (profile)" : "");
+        bench.jedec(0xA0);
+        bench.write(0x2010, 0x00);
+        EXPECT_TRUE(toggling(bench, 0x2010)) << where << ": busy at first";
+        if (c.dq5_until_reset) {
+            bench.wait_us(1'000'000);
+            EXPECT_EQ(bench.read(0x2010) & 0x20, 0x20) << where << ": DQ5";
+            EXPECT_TRUE(toggling(bench, 0x2010)) << where << ": toggling past the limit";
+            bench.jedec(0xA0);
+            bench.write(0x2011, 0x00);
+            bench.write(0, 0xF0);
+            EXPECT_NE(bench.read(0x2011), 0x00) << where << ": no program before the reset";
+        } else {
+            bench.wait_us(c.max_program_us);
+            EXPECT_FALSE(toggling(bench, 0x2010)) << where << ": done in its time";
+        }
+        EXPECT_EQ(bench.read(0x2010), 0x08) << where << ": bit 3 stays 1";
+        bench.jedec(0xA0);
+        bench.write(0x2011, 0x00);
+        bench.wait_us(100);
+        EXPECT_EQ(bench.read(0x2011), 0x00) << where << ": programs again";
+    }
 }
 
 TEST(FlashFaults, AFaultThePartCannotShowIsRefused) {

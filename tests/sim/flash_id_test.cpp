@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -169,17 +170,29 @@ TEST(FlashId, AStrayCycleStartsTheSequenceOver) {
     EXPECT_FALSE(bench.part().in_id_mode());
 }
 
+// The W49V002 parts need 10 us to enter ID mode after the autoselect and to
+// leave it after the reset; a read before that still answers as before the
+// command. Each read starts the given time after the command's cycle.
 TEST(FlashId, W49V002PartsSwitchIdModeOnlyAfterTenMicroseconds) {
     for (const char* part : {"W49V002FA", "W49V002A"}) {
-        FlashBench bench(part);
-        bench.jedec(0x90);
-        EXPECT_EQ(bench.read(0), pattern_byte(0)) << part << ": not yet in ID mode";
-        bench.wait_us(10);
-        EXPECT_EQ(bench.read(0), 0xDA) << part;
-        bench.jedec(0xF0);
-        EXPECT_EQ(bench.read(0), 0xDA) << part << ": still in ID mode";
-        bench.wait_us(10);
-        EXPECT_EQ(bench.read(0), pattern_byte(0)) << part;
+        const uint8_t device = std::string(part) == "W49V002FA" ? 0x32 : 0xB0;
+        for (const uint64_t us : {9, 10}) {
+            const bool settled = us >= 10;
+            FlashBench entering(part);
+            entering.jedec(0x90);
+            entering.wait_us(us);
+            EXPECT_EQ(entering.read(1), settled ? device : pattern_byte(1))
+                << part << ": " << us << " us after the autoselect";
+
+            FlashBench leaving(part);
+            leaving.jedec(0x90);
+            leaving.wait_us(10);
+            ASSERT_EQ(leaving.read(0), 0xDA) << part;
+            leaving.jedec(0xF0);
+            leaving.wait_us(us);
+            EXPECT_EQ(leaving.read(1), settled ? pattern_byte(1) : device)
+                << part << ": " << us << " us after the reset";
+        }
     }
     sim::FlashSettings at_once;
     at_once.id_settle_us = 0;

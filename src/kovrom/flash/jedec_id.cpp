@@ -12,9 +12,11 @@ namespace {
 constexpr uint8_t reset_command = 0xF0;
 constexpr uint8_t autoselect_command = 0x90;
 // Some parts (the W49V002 family) enter and leave their ID mode about 10 us
-// after the command; until then they answer array data. Two level changes of
-// the refresh toggle let at least 15 us pass.
-constexpr uint16_t id_mode_settle_toggles = 2;
+// after the command; until then they answer as before it. Of a wait of n
+// level changes of the refresh toggle the first may count at once (the level
+// is already there) and the second just after, so only n - 2 whole levels of
+// 15.085 us are sure: 10 us from any phase takes three.
+constexpr uint16_t id_mode_settle_toggles = 3;
 
 // EON parts put a continuation code at offsets 0 and 1 and their own codes
 // at 100h (maker) and 101h (device).

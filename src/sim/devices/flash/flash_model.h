@@ -32,6 +32,17 @@ enum class IdLayout : uint8_t {
     x16_byte,  // x16 part in byte mode: manufacturer at byte 0, device at byte 2
 };
 
+// What a JEDEC part does with a byte that has a bit that will not program.
+enum class FailedProgram : uint8_t {
+    // The AMD-type embedded algorithm programs and verifies until its pulse
+    // limit, then reads DQ5 = 1 with DQ6 toggling on until a reset.
+    dq5_until_reset,
+    // A program on a fixed internal timer (DQ7 and DQ6 the only status
+    // bits) ends in its time; the byte then reads back with the bit that
+    // did not take, and only a verification finds it.
+    reads_back_wrong,
+};
+
 // A run of equal erase units from low to high address; a list ends with {0, 0}.
 struct EraseRegion {
     uint32_t size;
@@ -77,6 +88,8 @@ struct FlashModel {
     bool gtk_commands;  // answers the GTK protection-register cycles
     BusyTimes times;
     const char* description;
+    // Read by the JEDEC model only.
+    FailedProgram failed_program = FailedProgram::dq5_until_reset;
 
     // The ID word as flashing programs build it: device * 100h + manufacturer.
     uint16_t id_word() const { return static_cast<uint16_t>(device << 8 | manufacturer); }

@@ -26,6 +26,7 @@ FlashModelPart::FlashModelPart(const FlashModel& model, std::span<uint8_t> array
       settings_(settings),
       faults_(faults),
       units_(model.size / unit_size) {
+    if (settings_.failed_program) model_.failed_program = *settings_.failed_program;
     if (!settings_.sectors.empty()) {
         sectors_ = settings_.sectors;
         sectors_.push_back({0, 0});
@@ -112,10 +113,7 @@ FlashModelPart::Programmed FlashModelPart::program_byte(uint32_t offset, uint8_t
     array_[offset] = stored;
     count_program(offset);
     start_busy(offset, 1, model_.times.program_ns, false, value);
-    if (stored == wanted) return Programmed::done;
-    // The part programs and verifies until its pulse count runs out.
-    exceeded_ = true;
-    return Programmed::timed_out;
+    return stored == wanted ? Programmed::done : Programmed::timed_out;
 }
 
 bool FlashModelPart::erase_chip(uint64_t busy_ns) {

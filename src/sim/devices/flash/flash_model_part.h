@@ -56,15 +56,18 @@ class FlashModelPart : public FlashPart {
     // Reads while an embedded operation runs: DQ7 the complement of the
     // data's bit 7 (0 during erase), DQ6 toggling on every read.
     uint8_t toggle_status();
-    // Programming only clears bits.
+    // Programming only clears bits. A byte that did not take is stored as it
+    // took and busy for the program time; what the part shows then is the
+    // command set's to decide.
     enum class Programmed : uint8_t {
         done,
         locked,    // the block refused it: nothing changed
-        timed_out  // a bit would not clear: the embedded algorithm runs past its limit
+        timed_out  // a bit would not clear
     };
     Programmed program_byte(uint32_t offset, uint8_t value);
-    // A JEDEC part whose operation ran past its limit: DQ5 reads 1 and DQ6
-    // goes on toggling until a reset command (F0).
+    // An embedded algorithm that ran past its limit: once the program time is
+    // over DQ5 reads 1, and DQ6 goes on toggling until a reset.
+    void run_past_limit() { exceeded_ = true; }
     bool exceeded_limit() const { return exceeded_; }
     void reset_after_limit();
     // Erases [first, first + size) to FFh; false when a block refused it.

@@ -42,6 +42,7 @@ constexpr uint16_t a11_mask = 0x0FFF;   // 555/AAA or AAA/555 on A11-A0
 using C = CommandSet;
 using R = ResetKind;
 using L = IdLayout;
+using F = FailedProgram;
 
 // clang-format off
 #define JEDEC_FULL(mfr, dev, kib) mfr, dev, (kib) * K, C::jedec, 0x5555, 0x2AAA, full_mask
@@ -54,49 +55,59 @@ using L = IdLayout;
 // Columns: name; mfr, dev, size, command set, unlock offsets, decode mask;
 // reset; ID layout; offset 3; sectors; blocks; chip erase; lock step,
 // register select bit, power-up lock; boot status offset; GTK cycles;
-// busy times; description.
+// busy times; description; how a failed byte program ends (JEDEC parts).
+//
+// The failed program is from the datasheets for the AMD-type parts (Am29F,
+// MX29F, HY29F, A29, EN29F, M29F, MBM29F: DQ5 then toggling until reset)
+// and for the SST 39SF/VF/LF and 49LF parts and the W49F002U (a fixed
+// program time, then the byte as it took). Rows that say "failed program:
+// no source" are a choice; a profile's `failed_program` changes it.
 constexpr FlashModel flash_models[] = {
     {"AM29F002T", JEDEC_2AA(0x01, 0xB0, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, amd_5v_times, "AMD Am29F002T, 5 V, top boot block"},
+     0, 22, 0, 0, false, amd_5v_times, "AMD Am29F002T, 5 V, top boot block", F::dq5_until_reset},
     // No datasheet for this ID: modelled as the Am29F002T.
     {"AM29F002BXT", JEDEC_2AA(0x01, 0xDC, 256), R::either, L::plain, 0x00, t_boot_256, nullptr,
-     true, 0, 22, 0, 0, false, amd_5v_times, "29F002BXT (no source: as Am29F002T)"},
+     true, 0, 22, 0, 0, false, amd_5v_times, "29F002BXT (no source: as Am29F002T)",
+     F::dq5_until_reset},
     {"M29F002T", JEDEC_AAA(0x20, 0xB0, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, amd_5v_times, "ST M29F002T, 555/AAA addressing"},
+     0, 22, 0, 0, false, amd_5v_times, "ST M29F002T, 555/AAA addressing", F::dq5_until_reset},
     {"SST39SF020", JEDEC_FULL(0xBF, 0xB6, 256), R::either, L::plain, 0x00, uniform_4k_256, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "SST39SF020A, 4 KiB sectors"},
+     true, 0, 22, 0, 0, false, sst39_times, "SST39SF020A, 4 KiB sectors", F::reads_back_wrong},
     {"SST39VF020", JEDEC_FULL(0xBF, 0xD6, 256), R::either, L::plain, 0x00, uniform_4k_256, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "SST39VF020, 4 KiB sectors"},
+     true, 0, 22, 0, 0, false, sst39_times, "SST39VF020, 4 KiB sectors", F::reads_back_wrong},
     // No datasheet for this ID: a 256 KiB part of the SST39 kind.
     {"SST39LF020", JEDEC_FULL(0xBF, 0x76, 256), R::either, L::plain, 0x00, uniform_4k_256, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "SST 256 KiB, ID BF/76 (no source)"},
+     true, 0, 22, 0, 0, false, sst39_times, "SST 256 KiB, ID BF/76 (no source)",
+     F::reads_back_wrong},
     {"SST39SF040", JEDEC_FULL(0xBF, 0xB7, 512), R::either, L::plain, 0x00, uniform_4k_512, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "SST39SF040, 4 KiB sectors"},
+     true, 0, 22, 0, 0, false, sst39_times, "SST39SF040, 4 KiB sectors", F::reads_back_wrong},
     {"SST39VF040", JEDEC_FULL(0xBF, 0xD7, 512), R::either, L::plain, 0x00, uniform_4k_512, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "SST39VF040, 4 KiB sectors"},
+     true, 0, 22, 0, 0, false, sst39_times, "SST39VF040, 4 KiB sectors", F::reads_back_wrong},
     {"SST49LF020", JEDEC_FULL(0xBF, 0x61, 256), R::either, L::plain, 0x00, uniform_4k_256,
      uniform_16k_256, true, 0, 22, 0, 0, false, sst39_times,
-     "SST49LF020 LPC, 4 KiB sectors, 16 KiB blocks, no lock registers"},
+     "SST49LF020 LPC, 4 KiB sectors, 16 KiB blocks, no lock registers", F::reads_back_wrong},
     // Power-up lock value: no source; write-locked as its 512 KiB sibling
     // (a profile can change it). No chip erase in FWH mode.
     {"SST49LF002A", JEDEC_FULL(0xBF, 0x57, 256), R::either, L::plain, 0x00, uniform_4k_256,
      uniform_16k_256, false, 16 * K, 22, 0x01, 0, false, sst39_times,
-     "SST49LF002A FWH, one lock register per 16 KiB block"},
+     "SST49LF002A FWH, one lock register per 16 KiB block", F::reads_back_wrong},
     {"SST49LF004A", JEDEC_FULL(0xBF, 0x60, 512), R::either, L::plain, 0x00, uniform_4k_512,
      uniform_64k_512, false, 64 * K, 22, 0x01, 0, false, sst39_times,
-     "SST49LF004A/B FWH, lock register per 64 KiB block"},
+     "SST49LF004A/B FWH, lock register per 64 KiB block", F::reads_back_wrong},
     // No datasheet for this ID: modelled as the SST49LF004A.
     {"SST49LF004", JEDEC_FULL(0xBF, 0x58, 512), R::either, L::plain, 0x00, uniform_4k_512,
      uniform_64k_512, false, 64 * K, 22, 0x01, 0, false, sst39_times,
-     "SST49LF004 (no source: as SST49LF004A)"},
+     "SST49LF004 (no source: as SST49LF004A)", F::reads_back_wrong},
     {"SST49LF040", JEDEC_FULL(0xBF, 0x51, 512), R::either, L::plain, 0x00, uniform_4k_512,
-     uniform_64k_512, true, 0, 22, 0, 0, false, sst39_times, "SST49LF040 LPC, no lock registers"},
+     uniform_64k_512, true, 0, 22, 0, 0, false, sst39_times, "SST49LF040 LPC, no lock registers",
+     F::reads_back_wrong},
     {"SST49LF040B", JEDEC_FULL(0xBF, 0x50, 512), R::either, L::plain, 0x00, uniform_4k_512,
      uniform_64k_512, false, 64 * K, 22, 0x01, 0, false, sst39_times,
-     "SST49LF040B LPC, lock register per 64 KiB block"},
+     "SST49LF040B LPC, lock register per 64 KiB block", F::reads_back_wrong},
     // No datasheet for this ID: a 512 KiB LPC part of the SST49 kind.
     {"SST49LF080-53", JEDEC_FULL(0xBF, 0x53, 512), R::either, L::plain, 0x00, uniform_4k_512,
-     uniform_64k_512, true, 0, 22, 0, 0, false, sst39_times, "SST 512 KiB, ID BF/53 (no source)"},
+     uniform_64k_512, true, 0, 22, 0, 0, false, sst39_times, "SST 512 KiB, ID BF/53 (no source)",
+     F::reads_back_wrong},
     {"SST28SF040A",
      0xBF,
      0x04,
@@ -118,40 +129,66 @@ constexpr FlashModel flash_models[] = {
      false,
      sst28_times,
      "SST28SF040A, 256 B sectors, software data protection"},
+    // Failed program: no source; DQ7 and DQ6 only, timed, as the SST kind.
     {"AT49F002T", JEDEC_FULL(0x1F, 0x08, 256), R::either, L::plain, 0x00, w_boot_256, nullptr, true,
-     0, 22, 0, 0, false, amd_5v_times, "Atmel AT49F002(N)T"},
+     0, 22, 0, 0, false, amd_5v_times, "Atmel AT49F002(N)T", F::reads_back_wrong},
     {"MX29F002T", JEDEC_2AA(0xC2, 0xB0, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, amd_5v_times, "MXIC MX29F002T"},
+     0, 22, 0, 0, false, amd_5v_times, "MXIC MX29F002T", F::dq5_until_reset},
     {"MX29F022T", JEDEC_2AA(0xC2, 0x36, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, amd_5v_times, "MXIC MX29F022T"},
+     0, 22, 0, 0, false, amd_5v_times, "MXIC MX29F022T", F::dq5_until_reset},
     // A11 is decoded for commands, and offset 3 reads the 7F continuation.
-    {"A29002T", 0x37,      0x8C,     256 * K, C::jedec,   0x555,        0x2AA,
-     a11_mask,  R::either, L::plain, 0x7F,    t_boot_256, nullptr,      true,
-     0,         22,        0,        0,       false,      amd_5v_times, "AMIC A29002T"},
+    {"A29002T",
+     0x37,
+     0x8C,
+     256 * K,
+     C::jedec,
+     0x555,
+     0x2AA,
+     a11_mask,
+     R::either,
+     L::plain,
+     0x7F,
+     t_boot_256,
+     nullptr,
+     true,
+     0,
+     22,
+     0,
+     0,
+     false,
+     amd_5v_times,
+     "AMIC A29002T",
+     F::dq5_until_reset},
     {"A29040B", JEDEC_2AA(0x37, 0x86, 512), R::short_only, L::plain, 0x00, uniform_64k_512, nullptr,
-     true, 0, 22, 0, 0, false, amd_5v_times, "AMIC A29040B"},
+     true, 0, 22, 0, 0, false, amd_5v_times, "AMIC A29040B", F::dq5_until_reset},
+    // Failed program: no source; timed, as the SST kind (a choice for PMC's parts).
     {"PM29F002T", JEDEC_2AA(0x9D, 0x1D, 256), R::either, L::plain, 0x00, w_boot_256, nullptr, true,
-     0, 22, 0, 0, false, pm49_times, "PMC Pm29F002T"},
-    // No datasheet for this ID: a 256 KiB PMC part with the Pm29F002T layout.
+     0, 22, 0, 0, false, pm49_times, "PMC Pm29F002T", F::reads_back_wrong},
+    // No datasheet for this ID: a 256 KiB PMC part with the Pm29F002T layout
+    // and failed program.
     {"PM29F002B-5D", JEDEC_FULL(0x9D, 0x5D, 256), R::either, L::plain, 0x00, w_boot_256, nullptr,
-     true, 0, 22, 0, 0, false, pm49_times, "PMC 256 KiB, ID 9D/5D (no source)"},
+     true, 0, 22, 0, 0, false, pm49_times, "PMC 256 KiB, ID 9D/5D (no source)",
+     F::reads_back_wrong},
+    // Failed program: no source; timed, as the SST49LF004A it is built like.
     {"PM49FL004", JEDEC_FULL(0x9D, 0x6E, 512), R::either, L::plain, 0x00, uniform_4k_512,
      uniform_64k_512, true, 64 * K, 22, 0x01, 0, false, pm49_times,
-     "PMC Pm49FL004 FWH, lock register per 64 KiB block"},
+     "PMC Pm49FL004 FWH, lock register per 64 KiB block", F::reads_back_wrong},
+    // Failed program: no source; DQ5, as the AMD-type parts it is built like.
     {"F49B002UA", JEDEC_FULL(0x8C, 0x00, 256), R::either, L::plain, 0x00, w_boot_256, nullptr, true,
-     0, 22, 0, 0, false, amd_5v_times, "ESMT F49B002UA"},
+     0, 22, 0, 0, false, amd_5v_times, "ESMT F49B002UA", F::dq5_until_reset},
     {"HY29F002T", JEDEC_FULL(0xAD, 0xB0, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, amd_5v_times, "Hyundai HY29F002T"},
+     0, 22, 0, 0, false, amd_5v_times, "Hyundai HY29F002T", F::dq5_until_reset},
     {"HY29F040A", JEDEC_2AA(0xAD, 0xA4, 512), R::either, L::plain, 0x00, uniform_64k_512, nullptr,
-     true, 0, 22, 0, 0, false, amd_5v_times, "Hyundai HY29F040A"},
+     true, 0, 22, 0, 0, false, amd_5v_times, "Hyundai HY29F040A", F::dq5_until_reset},
+    // Failed program: no source; DQ5, as the AMD-type 29F040 parts.
     {"BM29F040", JEDEC_FULL(0xAD, 0x40, 512), R::either, L::plain, 0x00, uniform_64k_512, nullptr,
-     true, 0, 22, 0, 0, false, amd_5v_times, "Bright BM29F040"},
+     true, 0, 22, 0, 0, false, amd_5v_times, "Bright BM29F040", F::dq5_until_reset},
     {"AM29F040", JEDEC_FULL(0x01, 0xA4, 512), R::either, L::plain, 0x00, uniform_64k_512, nullptr,
-     true, 0, 22, 0, 0, false, amd_5v_times, "AMD Am29F040, 5555/2AAA"},
+     true, 0, 22, 0, 0, false, amd_5v_times, "AMD Am29F040, 5555/2AAA", F::dq5_until_reset},
     {"AM29F040B", JEDEC_2AA(0x01, 0xA4, 512), R::short_only, L::plain, 0x00, uniform_64k_512,
-     nullptr, true, 0, 22, 0, 0, false, amd_5v_times, "AMD Am29F040B, 555/2AA"},
+     nullptr, true, 0, 22, 0, 0, false, amd_5v_times, "AMD Am29F040B, 555/2AA", F::dq5_until_reset},
     {"MX29F040", JEDEC_2AA(0xC2, 0xA4, 512), R::short_only, L::plain, 0x00, uniform_64k_512,
-     nullptr, true, 0, 22, 0, 0, false, amd_5v_times, "MXIC MX29F040"},
+     nullptr, true, 0, 22, 0, 0, false, amd_5v_times, "MXIC MX29F040", F::dq5_until_reset},
     {"MBM29F040C",
      0x04,
      0xA4,
@@ -172,7 +209,8 @@ constexpr FlashModel flash_models[] = {
      0,
      false,
      amd_5v_times,
-     "Fujitsu MBM29F040C, AAA/555 addressing"},
+     "Fujitsu MBM29F040C, AAA/555 addressing",
+     F::dq5_until_reset},
     // x16 part strapped for byte mode: the device code sits at byte address 2.
     {"MBM29F400TC",
      0x04,
@@ -194,23 +232,27 @@ constexpr FlashModel flash_models[] = {
      0,
      false,
      amd_5v_times,
-     "x16 part in byte mode, ID 04/D2 (no source for the ID)"},
+     "x16 part in byte mode, ID 04/D2 (no source for the ID)",
+     F::dq5_until_reset},
     {"EN29F002T", JEDEC_AAA(0x1C, 0x92, 256), R::either, L::eon, 0x00, t_boot_256, nullptr, true, 0,
-     22, 0, 0, false, amd_5v_times, "EON EN29F002T, 7F continuation codes"},
+     22, 0, 0, false, amd_5v_times, "EON EN29F002T, 7F continuation codes", F::dq5_until_reset},
     // Layout and addressing: no source; the AMD-type 8 x 64 KiB guess and
     // the EN29F002T's addressing.
     {"EN29F040A", JEDEC_AAA(0x1C, 0x04, 512), R::either, L::eon, 0x00, uniform_64k_512, nullptr,
-     true, 0, 22, 0, 0, false, amd_5v_times, "EON EN29F040A (layout: no source)"},
+     true, 0, 22, 0, 0, false, amd_5v_times, "EON EN29F040A (layout: no source)",
+     F::dq5_until_reset},
+    // Failed program: no source; timed, as their sibling W49F002U.
     {"W49V002FA", JEDEC_FULL(0xDA, 0x32, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, winbond_v002_times, "Winbond W49V002FA FWH"},
+     0, 22, 0, 0, false, winbond_v002_times, "Winbond W49V002FA FWH", F::reads_back_wrong},
     {"W49V002A", JEDEC_FULL(0xDA, 0xB0, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, winbond_v002_times, "Winbond W49V002A LPC"},
+     0, 22, 0, 0, false, winbond_v002_times, "Winbond W49V002A LPC", F::reads_back_wrong},
     {"W49F002U", JEDEC_FULL(0xDA, 0x0B, 256), R::either, L::plain, 0x00, w_boot_256, nullptr, true,
-     0, 22, 0, 0, false, winbond_times, "Winbond W49F002U"},
+     0, 22, 0, 0, false, winbond_times, "Winbond W49F002U", F::reads_back_wrong},
     // 4 KiB pages erase with 50, 64 KiB sectors with 30: the reverse of SST.
+    // Failed program: no source; timed, as the W49F002U.
     {"W39V040FA", JEDEC_FULL(0xDA, 0x34, 512), R::either, L::plain, 0x00, uniform_64k_512,
      uniform_4k_512, true, 64 * K, 22, 0x01, 0x7FFF2, false, winbond_times,
-     "Winbond W39V040FA FWH, lock register per 64 KiB block"},
+     "Winbond W39V040FA FWH, lock register per 64 KiB block", F::reads_back_wrong},
     {"W29C020",
      0xDA,
      0x45,
@@ -253,31 +295,38 @@ constexpr FlashModel flash_models[] = {
      false,
      page_write_times,
      "Winbond W29C040, 256 B page write"},
+    // Failed program: no source for the Mosel parts; timed, as the SST kind.
     {"V29C51002T", JEDEC_FULL(0x40, 0x02, 256), R::either, L::plain, 0x00, sectors_512b, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "Mosel Vitelic V29C51002T / SyncMOS S29C51002T"},
+     true, 0, 22, 0, 0, false, sst39_times, "Mosel Vitelic V29C51002T / SyncMOS S29C51002T",
+     F::reads_back_wrong},
     {"V29LC51002", JEDEC_FULL(0x40, 0x82, 256), R::either, L::plain, 0x00, sectors_512b, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "Mosel Vitelic V29LC51002"},
+     true, 0, 22, 0, 0, false, sst39_times, "Mosel Vitelic V29LC51002", F::reads_back_wrong},
     {"V29C51004T", JEDEC_FULL(0x40, 0x03, 512), R::either, L::plain, 0x00, sectors_1k, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "Mosel Vitelic V29C51004T"},
+     true, 0, 22, 0, 0, false, sst39_times, "Mosel Vitelic V29C51004T", F::reads_back_wrong},
     // No datasheet for this ID: as the V29C51004T.
     {"S29C51004T", JEDEC_FULL(0x42, 0x03, 512), R::either, L::plain, 0x00, sectors_1k, nullptr,
-     true, 0, 22, 0, 0, false, sst39_times, "512 KiB, ID 42/03 (no source: as V29C51004T)"},
+     true, 0, 22, 0, 0, false, sst39_times, "512 KiB, ID 42/03 (no source: as V29C51004T)",
+     F::reads_back_wrong},
     // No datasheet: a top-boot layout, as the "T" of the name has it on the
-    // AMD-type top-boot parts.
+    // AMD-type top-boot parts, and their failed program (DQ5).
     {"IM29F002T", JEDEC_FULL(0x7F, 0xA1, 256), R::either, L::plain, 0x00, t_boot_256, nullptr, true,
-     0, 22, 0, 0, false, sst39_times, "IMT 29F002T, ID 7F/A1 (no source)"},
-    // Layout and addressing: no source; top boot as the IM29F002T.
+     0, 22, 0, 0, false, sst39_times, "IMT 29F002T, ID 7F/A1 (no source)", F::dq5_until_reset},
+    // Layout, addressing and failed program: no source; as the IM29F002T.
     {"IM29F004T", JEDEC_FULL(0x1F, 0xAF, 512), R::either, L::imt, 0x00, t_boot_512, nullptr, true,
-     0, 22, 0, 0, false, sst39_times, "IMT IM29F004T, 7F continuation (layout: no source)"},
-    // No datasheet: a 512 KiB 5 V part with eight 64 KiB sectors.
+     0, 22, 0, 0, false, sst39_times, "IMT IM29F004T, 7F continuation (layout: no source)",
+     F::dq5_until_reset},
+    // No datasheet: a 512 KiB 5 V part with eight 64 KiB sectors and the
+    // AMD-type failed program (DQ5).
     {"MEGAWIN-9794", JEDEC_FULL(0x97, 0x94, 512), R::either, L::plain, 0x00, uniform_64k_512,
-     nullptr, true, 0, 22, 0, 0, false, amd_5v_times, "Megawin 512 KiB, ID 97/94 (no source)"},
+     nullptr, true, 0, 22, 0, 0, false, amd_5v_times, "Megawin 512 KiB, ID 97/94 (no source)",
+     F::dq5_until_reset},
     // No datasheet: 2 KiB sectors and a protection register behind the GTK
-    // cycles (B0, B8, 50/51 then a write, C0 then a read).
+    // cycles (B0, B8, 50/51 then a write, C0 then a read); a timed program
+    // with DQ7 and DQ6 only, as the 3 V SST39VF parts.
     {"GTK35LV020", JEDEC_FULL(0x9B, 0x01, 256), R::either, L::plain, 0x00, uniform_2k_256, nullptr,
-     true, 0, 22, 0, 0, true, sst39_times, "GTK 35LV020 (no source)"},
+     true, 0, 22, 0, 0, true, sst39_times, "GTK 35LV020 (no source)", F::reads_back_wrong},
     {"GTK35LV040", JEDEC_FULL(0x9B, 0x84, 512), R::either, L::plain, 0x00, uniform_2k_512, nullptr,
-     true, 0, 22, 0, 0, true, sst39_times, "GTK 35LV040 (no source)"},
+     true, 0, 22, 0, 0, true, sst39_times, "GTK 35LV040 (no source)", F::reads_back_wrong},
     {"82802AB",
      0x89,
      0xAD,

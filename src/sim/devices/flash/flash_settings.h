@@ -29,6 +29,9 @@ struct FlashSettings {
     // The sector layout (the part's 30h erase units, low address first) in
     // place of the model's, for parts whose layout has no source.
     std::vector<EraseRegion> sectors;
+    // How a failed byte program ends, in place of the model's, for parts
+    // whose datasheet gives no status bits.
+    std::optional<FailedProgram> failed_program;
     // The GTK protection register at power-up (no source: FFh = nothing set).
     uint8_t gtk_register = 0xFF;
 

@@ -95,8 +95,6 @@ void FwhPart::program(uint32_t offset, uint8_t value) {
             return;
         case Programmed::timed_out:
             // A firmware hub ends the operation itself and reports it.
-            reset_after_limit();
-            start_busy(offset, 1, model_.times.program_ns, false, value);
             errors_ |= program_error;
             return;
         case Programmed::done:

@@ -62,6 +62,10 @@ uint8_t JedecPart::read(uint32_t offset) {
     return reads_id() ? id_read(offset) : array_[offset];
 }
 
+// The W49V002 datasheets give the time a switch takes (about 10 us), not
+// what a read returns meanwhile: no source, so the part answers as it did
+// before the command (array data after the autoselect, still the ID codes
+// after the reset), and a read that comes too early is wrong either way.
 void JedecPart::set_id_mode(bool on) {
     if (on == id_mode_) return;
     const uint64_t settle = settings_.id_settle_us ? uint64_t{*settings_.id_settle_us} * 1000
@@ -106,7 +110,9 @@ void JedecPart::write(uint32_t offset, uint8_t value) {
             return;
         case Step::program:
             step_ = Step::idle;
-            program_byte(offset, value);
+            if (program_byte(offset, value) == Programmed::timed_out &&
+                model_.failed_program == FailedProgram::dq5_until_reset)
+                run_past_limit();
             return;
         case Step::erase1:
             if (at(offset, model_.unlock1) && value == 0xAA)

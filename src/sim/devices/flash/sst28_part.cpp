@@ -52,7 +52,10 @@ void Sst28Part::write(uint32_t offset, uint8_t value) {
     pending_ = Pending::none;
     switch (pending) {
         case Pending::program:
-            if (!protected_) program_byte(offset, value);
+            // No source for how this part ends a byte that will not program:
+            // it runs past its limit until the FF reset.
+            if (!protected_ && program_byte(offset, value) == Programmed::timed_out)
+                run_past_limit();
             return;
         case Pending::sector_erase:
             if (value == 0xD0 && !protected_) {
