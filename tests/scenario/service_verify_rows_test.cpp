@@ -231,6 +231,17 @@ const std::vector<Row> rows = {
      {},
      complete,
      1},
+    // A failed file read puts every later chunk out of place, kept or not:
+    // the 8 pieces of the program pass, then the chunk at 4000h.
+    {"FailedFileReadOfAKeptChunk",
+     register_board,
+     {"/-B"},
+     {"file-read@" + std::to_string(8 + (size_256k - 0x4000) / 0x2000 + 1)},
+     {},
+     {},
+     {},
+     complete,
+     2},
     {"FailedReadOfAHalfKeptChunk",
      boot4k_board,
      {"/-B"},
