@@ -45,8 +45,7 @@ using namespace kovrom_fuzz;
 
 constexpr uint32_t block_size = 0x10000;
 constexpr uint32_t chunk_size = 0x2000;
-constexpr uint16_t image_segment = 0x3000;   // the 64 KiB block the checks work on
-constexpr uint16_t window_segment = 0x5000;  // the flash side of a verified chunk
+constexpr uint16_t image_segment = 0x3000;  // the 64 KiB block the checks work on
 constexpr uint16_t scratch_segment = 0x6000;
 
 using Block = std::vector<uint8_t>;
@@ -73,13 +72,11 @@ Block make_block(FuzzedDataProvider& input) {
     return block;
 }
 
-// The three segments the checks work in, backed by host bytes the harness
+// The two segments the checks work in, backed by host bytes the harness
 // fills and reads directly; the core still reaches them by bus cycles.
 struct Segments {
-    Block image = Block(block_size), window = Block(block_size), scratch = Block(block_size);
-    Block& of(uint16_t segment) {
-        return segment == image_segment ? image : segment == window_segment ? window : scratch;
-    }
+    Block image = Block(block_size), scratch = Block(block_size);
+    Block& of(uint16_t segment) { return segment == image_segment ? image : scratch; }
 };
 Segments* segments = nullptr;
 
@@ -155,7 +152,7 @@ struct Machine {
         kovrom::reset_run_state();
         pc->map_program_data(simlink::run_state_offset,
                              {reinterpret_cast<uint8_t*>(&run), sizeof(kovrom::RunState)});
-        for (uint16_t segment : {image_segment, window_segment, scratch_segment}) {
+        for (uint16_t segment : {image_segment, scratch_segment}) {
             const uint32_t base = uint32_t{segment} << 4;
             pc->memory().map(base, base + block_size - 1,
                              pc->own(std::make_unique<sim::HostMemory>(base, host.of(segment))),
@@ -213,19 +210,17 @@ void check_carry_and_verify(sim::Pc& pc, const Block& board_top, const Block& im
                 "the refreshed boot block does not sum to 0");
 
     // An image whose checksum field lies inside its MAC record has the record
-    // cut by the refreshed checksum as written: the flash side then holds no
-    // record there to carry into the file side, so the file's code bytes are
-    // compared with the board's, and the update fails its verify where they
-    // differ (tests/scenario/image_checks_test.cpp shows the whole run). Only
+    // cut by the refreshed checksum as written, while the file side gets the
+    // whole record over the patched field, so the update fails its verify
+    // there (tests/scenario/image_checks_test.cpp shows the whole run). Only
     // a layout where the two stay apart must verify.
     const bool field_cuts_record = has_checksum && board.found && record.found &&
                                    field < uint32_t{record.offset} + record.length &&
                                    uint32_t{record.offset} < field + 4;
     for (uint32_t chunk = 0; chunk < block_size; chunk += chunk_size) {
-        put(pc, window_segment, written.data() + chunk, chunk_size);
         put(pc, image_segment, image.data() + chunk, chunk_size);
         kovrom::patch_checksum_into_chunk(image_segment, 0);
-        kovrom::carry_mac_into_file_chunk(window_segment, 0, image_segment, 0, chunk == 0);
+        kovrom::carry_mac_into_file_chunk(image_segment, 0, chunk);
         const Block file_side = get(pc, image_segment, chunk_size);
         if (!field_cuts_record &&
             !std::equal(file_side.begin(), file_side.end(), written.begin() + chunk)) {

@@ -9,7 +9,7 @@ const char* const fault_kinds_help =
     "locked-block@K, "
     "file-read@N, short-write@N, power-loss@N, kbc-stuck, refresh-stuck, service-status@F:N, "
     "service-info, service-silent, check-buffer@K, check-buffer-aaaa@K, service-stale-read@N, "
-    "alloc";
+    "service-stuck-bit@ADDR[:BIT], alloc";
 
 namespace {
 

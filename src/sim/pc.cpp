@@ -139,6 +139,10 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     if (board_.service.mode != ServiceMode::none) {
         ServiceProfile profile = board_.service;
         add_service_faults(profile.faults, faults_.service);
+        const std::optional<uint32_t> stuck = profile.faults.stuck_bit_address;
+        if (stuck && *stuck < 0x1'0000'0000ull - board_.flash_size)
+            throw BoardError("board " + board_.name + ": service-stuck-bit address " +
+                             hex(*stuck, 8) + " is not in the flash part");
         RomUpdatePort& service = own(std::make_unique<RomUpdatePort>(profile));
         set_flash_service(&service);
         ports_.map(board_.service.port, 2, service, BusKind::io, false);

@@ -189,6 +189,27 @@ TEST(FlashService, ErasesWritesAndReadsTopDistanceRangesOfThePart) {
     EXPECT_NE(past_segment.eax & 0xFFFF, 0u) << "a window must stay inside DS";
 }
 
+// A bit that cannot be programmed to 0, and a service that does not look:
+// the write reports success, the byte keeps the bit at 1, its neighbours are
+// written as asked. An address outside the part is refused.
+TEST(FlashService, StuckBitStaysOneUnderASuccessfulWrite) {
+    auto pc =
+        make_pc(service_board(sim::ServiceMode::register_image, {"service-stuck-bit@FFFFE010:3"}));
+    std::vector<uint8_t>& flash = pc->flash_contents();
+    const uint32_t size = static_cast<uint32_t>(flash.size());
+    const uint32_t w = window_at(*pc);
+    ASSERT_EQ(call(*pc, 1, 0x2000, 0x1000), 0);
+    for (uint32_t i = 0; i < 0x1000; ++i) pc->poke(w + i, 0x00);
+    EXPECT_EQ(call(*pc, 2, 0x2000, 0x1000), 0);
+    EXPECT_EQ(flash[size - 0x2000 + 0x10], 0x08);
+    EXPECT_EQ(flash[size - 0x2000 + 0x0F], 0x00);
+    EXPECT_EQ(flash[size - 0x2000 + 0x11], 0x00);
+
+    EXPECT_THROW(
+        make_pc(service_board(sim::ServiceMode::register_image, {"service-stuck-bit@FFF00000"})),
+        sim::BoardError);
+}
+
 TEST(FlashService, BufferCheckLooksForThePatternWhereTheCallerPutIt) {
     sim::Board board = service_board(sim::ServiceMode::register_image, {"check-buffer@0x20"});
     board.service.check_bytes = 0x100;
@@ -258,6 +279,12 @@ TEST(ServiceFaults, KindsParseIntoTheirFaultsAndMalformedOnesAreRefused) {
     EXPECT_TRUE(sim::parse_service_fault("check-buffer-aaaa@4094", f));
     EXPECT_TRUE(sim::parse_service_fault("service-stale-read@7", f));
     EXPECT_TRUE(sim::parse_service_fault("alloc", f));
+    EXPECT_TRUE(sim::parse_service_fault("service-stuck-bit@FFFFE010:3", f));
+    EXPECT_EQ(f.stuck_bit_address, 0xFFFFE010u);
+    EXPECT_EQ(f.stuck_bit, 3);
+    EXPECT_TRUE(sim::parse_service_fault("service-stuck-bit@0xFFFC0000", f));
+    EXPECT_EQ(f.stuck_bit_address, 0xFFFC0000u);
+    EXPECT_EQ(f.stuck_bit, 0);
     EXPECT_EQ(f.failing_calls, (std::vector<sim::ServiceFaults::NthCall>{{2, 3}, {3, 16}}));
     EXPECT_TRUE(f.info_fails);
     EXPECT_EQ(f.check_buffer_from, 0x100u);
@@ -268,7 +295,8 @@ TEST(ServiceFaults, KindsParseIntoTheirFaultsAndMalformedOnesAreRefused) {
     EXPECT_FALSE(sim::parse_service_fault("erase-stuck", f)) << "not a service fault";
     for (const char* bad :
          {"service-status@2", "service-status@2:0", "service-status@256:1", "check-buffer@",
-          "check-buffer@12x", "service-stale-read@0", "check-buffer@0x10000"})
+          "check-buffer@12x", "service-stale-read@0", "check-buffer@0x10000", "service-stuck-bit@",
+          "service-stuck-bit@FFFFE010:8", "service-stuck-bit@1FFFFFFFF"})
         EXPECT_THROW(sim::parse_service_fault(bad, f), std::invalid_argument) << bad;
 }
 

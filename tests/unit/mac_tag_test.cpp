@@ -1,6 +1,7 @@
 // The "$MA" record in simulated memory: the search, the board's record into
-// the 32-byte store, the carry into an image, the verification's copy and
-// the printed code. Records that do not fit never copy past a buffer.
+// the 32-byte store, the carry into an image, the carried record in the
+// verification's file side and the printed code. Records that do not fit
+// never copy past a buffer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -150,84 +151,64 @@ TEST(MacTag, CarryLeavesAnImageWithoutARecordUnchanged) {
     EXPECT_TRUE(same_bytes(image, get(machine, block, 0, 0x10000)));
 }
 
-TEST(MacTag, VerificationCopiesTheFlashRecordWithinTheChunk) {
+// The verification's file side, chunk by chunk from the bottom up, gets the
+// record the carry wrote, so every chunk matches what was programmed: a
+// record inside one chunk, one whose "$M" sits in the last two bytes of a
+// chunk, one whose code runs into the next, one cut by the block's end and
+// one longer than the store.
+TEST(MacTag, VerificationPutsTheCarriedRecordIntoEveryChunkItLiesIn) {
     struct Case {
-        uint32_t flash_at;
-        uint32_t file_at;
-        uint8_t file_length;
-        size_t copied;
+        uint32_t image_at;
+        uint8_t image_length;
+        size_t copied;  // bytes of the store the carry writes
     };
     const Case cases[] = {
-        {0x100, 0x100, 10, 10},
-        {0x100, 0x300, 12, 12},    // as many bytes as the file's record says
-        {0x1FF8, 0x1FF8, 16, 8},   // both run past the chunk: cut at its end
-        {0x1FFC, 0x100, 16, 4},    // the flash record is cut first
-        {0x100, 0x1FF4, 200, 12},  // the file record is cut first
+        {0x0100, 10, 10}, {0x1FFE, 10, 10}, {0x3FF8, 16, 16}, {0xFFF8, 32, 8}, {0x7FF0, 40, 32},
     };
     for (const Case& c : cases) {
         BoundMachine machine;
-        std::vector<uint8_t> flash = make_image(0x4000, 1);
-        std::vector<uint8_t> flash_record = record(16, 0xC0);
-        std::copy_n(flash_record.begin(), std::min<size_t>(16, 0x2000 - c.flash_at),
-                    flash.begin() + c.flash_at);
-        std::vector<uint8_t> file = make_image(0x4000, 2);
-        std::vector<uint8_t> file_record = record(c.file_length, 0x40);
-        std::copy_n(file_record.begin(), std::min<size_t>(file_record.size(), 0x2000 - c.file_at),
-                    file.begin() + c.file_at);
-        put(machine, block, 0x1000, flash);
-        put(machine, other, 0, file);
-        kovrom::carry_mac_into_file_chunk(block, 0x1000, other, 0, true);
-        std::vector<uint8_t> expected = file;
-        std::copy_n(flash.begin() + c.flash_at, c.copied, expected.begin() + c.file_at);
-        EXPECT_TRUE(same_bytes(expected, get(machine, other, 0, 0x4000)))
-            << std::hex << c.flash_at << " " << c.file_at;
+        std::vector<uint8_t> board = record(10, 0xA0);
+        std::copy(board.begin(), board.end(), run.saved_mac_tag.bytes);
+        std::vector<uint8_t> image = make_image(0x10000, 4);
+        std::vector<uint8_t> own = record(c.image_length, 0x30);
+        own.resize(std::min<size_t>(own.size(), 0x10000 - c.image_at));
+        std::copy(own.begin(), own.end(), image.begin() + c.image_at);
+        put(machine, block, 0, image);
+        kovrom::carry_mac_tag(block);
+        std::vector<uint8_t> written = image;
+        std::vector<uint8_t> stored = store();
+        std::copy(stored.begin(), stored.begin() + c.copied, written.begin() + c.image_at);
+        for (uint32_t chunk = 0; chunk < 0x10000; chunk += 0x2000) {
+            put(machine, other, 0,
+                std::vector<uint8_t>(image.begin() + chunk, image.begin() + chunk + 0x2000));
+            kovrom::carry_mac_into_file_chunk(other, 0, chunk);
+            EXPECT_TRUE(same_bytes(
+                std::vector<uint8_t>(written.begin() + chunk, written.begin() + chunk + 0x2000),
+                get(machine, other, 0, 0x2000)))
+                << "record at " << std::hex << c.image_at << ", chunk " << chunk;
+        }
     }
 }
 
-// Two chunks in a row, the record at the same place on both sides running
-// 4 bytes into the second: those 4 come over at its start, and only then.
-TEST(MacTag, VerificationCarriesARecordOnIntoTheNextChunk) {
-    struct Case {
-        uint32_t flash_at;
-        size_t tail;  // bytes copied at the start of the second chunk
-    };
-    const Case cases[] = {{0x1FF8, 4}, {0x1FF0, 0}};  // a flash record elsewhere: no tail
-    for (const Case& c : cases) {
-        BoundMachine machine;
-        std::vector<uint8_t> flash = make_image(0x4000, 1);
-        std::vector<uint8_t> flash_record = record(12, 0xC0);
-        std::copy(flash_record.begin(), flash_record.end(), flash.begin() + c.flash_at);
-        std::vector<uint8_t> file = make_image(0x4000, 2);
-        std::vector<uint8_t> file_record = record(12, 0x40);
-        std::copy(file_record.begin(), file_record.end(), file.begin() + 0x1FF8);
-        put(machine, block, 0, flash);
-        put(machine, other, 0, file);
-        kovrom::carry_mac_into_file_chunk(block, 0, other, 0, true);
-        kovrom::carry_mac_into_file_chunk(block, 0x2000, other, 0x2000, false);
-        std::vector<uint8_t> expected = file;
-        std::copy_n(flash.begin() + c.flash_at, 8, expected.begin() + 0x1FF8);  // up to the end
-        std::copy_n(flash.begin() + 0x2000, c.tail, expected.begin() + 0x2000);
-        EXPECT_TRUE(same_bytes(expected, get(machine, other, 0, 0x4000))) << std::hex << c.flash_at;
-        // A new pass over the chunks starts without a tail.
-        put(machine, other, 0, file);
-        kovrom::carry_mac_into_file_chunk(block, 0x2000, other, 0x2000, true);
-        EXPECT_TRUE(same_bytes(std::vector<uint8_t>(file.begin() + 0x2000, file.end()),
-                               get(machine, other, 0x2000, 0x2000)));
-    }
-}
-
-TEST(MacTag, VerificationCopiesNothingWhenOneSideHasNoRecord) {
+// Nothing carried in this run, or the last carry found no record in the
+// image: the file side stays as read, whatever records it holds.
+TEST(MacTag, VerificationChangesNothingWithoutACarriedRecord) {
     BoundMachine machine;
-    std::vector<uint8_t> flash = make_image(0x2000, 1);
     std::vector<uint8_t> file = make_image(0x2000, 2);
     std::vector<uint8_t> r = record(10);
     std::copy(r.begin(), r.end(), file.begin() + 0x100);
-    put(machine, block, 0, flash);
     put(machine, other, 0, file);
-    kovrom::carry_mac_into_file_chunk(block, 0, other, 0, true);
+    kovrom::carry_mac_into_file_chunk(other, 0, 0);
     EXPECT_TRUE(same_bytes(file, get(machine, other, 0, 0x2000)));
-    kovrom::carry_mac_into_file_chunk(other, 0, block, 0, true);
-    EXPECT_TRUE(same_bytes(flash, get(machine, block, 0, 0x2000)));
+
+    std::vector<uint8_t> with_record = make_image(0x10000, 3);
+    std::copy(r.begin(), r.end(), with_record.begin() + 0x100);
+    put(machine, block, 0, with_record);
+    kovrom::carry_mac_tag(block);
+    put(machine, block, 0, make_image(0x10000, 5));
+    kovrom::carry_mac_tag(block);  // an image without a record
+    kovrom::carry_mac_into_file_chunk(other, 0, 0);
+    EXPECT_TRUE(same_bytes(file, get(machine, other, 0, 0x2000)));
 }
 
 TEST(MacTag, PrintShowsTheCodeBytes) {

@@ -17,11 +17,13 @@ struct ChecksumState {
     uint32_t checksum_value = 0;
 };
 
-// The verification's copy of the flash's MAC record into the file side: a
-// record that runs past the end of an 8 KiB chunk goes on at the start of
-// the next one.
+// Where the program pass wrote the board's MAC record over the image's, so
+// the verification puts the same bytes at the same place of the file side,
+// whichever 8 KiB chunks the record lies in.
 struct MacVerifyState {
-    uint8_t tail_remaining = 0;
+    bool carried = false;
+    uint16_t offset = 0;  // block offset of the image's record in the top 64 KiB
+    uint8_t count = 0;    // bytes of saved_mac_tag written there
 };
 
 }  // namespace kovrom

@@ -75,8 +75,7 @@ void carry_board_mac_into_block() {
 void prepare_top_chunk_for_compare(uint32_t top_distance) {
     const uint16_t block = run.service.rom_block;
     patch_checksum_into_chunk(block, 0);
-    carry_mac_into_file_chunk(machine::data_segment(), machine::data_offset(transfer_window()),
-                              block, 0, top_distance == top_size);
+    carry_mac_into_file_chunk(block, 0, top_size - top_distance);
 }
 
 }  // namespace kovrom

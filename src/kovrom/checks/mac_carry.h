@@ -20,9 +20,10 @@ bool prepare_mac_carry();
 void carry_board_mac_into_block();
 
 // The verification of an 8 KiB chunk of the top 64 KiB: the refreshed
-// checksum and the flash's record go into the file side (the RomBlock's
-// first 8 KiB) before it is compared with the window. `top_distance` is the
-// chunk's, 0x10000 for the lowest chunk of the top 64 KiB.
+// checksum, then the board's record as the program pass wrote it, go into
+// the file side (the RomBlock's first 8 KiB) before it is compared with the
+// window. `top_distance` is the chunk's, 0x10000 for the lowest chunk of
+// the top 64 KiB.
 void prepare_top_chunk_for_compare(uint32_t top_distance);
 
 }  // namespace kovrom

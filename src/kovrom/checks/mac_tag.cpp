@@ -55,30 +55,27 @@ void save_board_mac_tag(uint16_t segment, uint16_t start, uint32_t size, MacTagP
 }
 
 void carry_mac_tag(uint16_t block) {
+    MacVerifyState& carried = run.mac_verify;
+    carried = MacVerifyState{};
     const MacTagPlace image = find_mac_tag(block, 0, block_size);
     if (!image.found) return;
     const uint32_t count =
         smallest(smallest(image.length, mac_tag_store_size), block_size - image.offset);
     copy_far(store_segment(), store_offset(), block, image.offset, count);
+    carried.carried = true;
+    carried.offset = image.offset;
+    carried.count = static_cast<uint8_t>(count);
 }
 
-void carry_mac_into_file_chunk(uint16_t flash_segment, uint16_t flash_offset, uint16_t file_segment,
-                               uint16_t file_offset, bool first_chunk) {
-    uint8_t& tail = run.mac_verify.tail_remaining;
-    if (first_chunk) tail = 0;
-    if (tail != 0) {
-        copy_far(flash_segment, flash_offset, file_segment, file_offset, tail);
-        tail = 0;
-    }
-    const MacTagPlace flash = find_mac_tag(flash_segment, flash_offset, chunk_size);
-    const MacTagPlace file = find_mac_tag(file_segment, file_offset, chunk_size);
-    if (!flash.found || !file.found) return;
-    const uint32_t count =
-        smallest(smallest(file.length, chunk_size - file.offset), chunk_size - flash.offset);
-    copy_far(flash_segment, static_cast<uint16_t>(flash_offset + flash.offset), file_segment,
-             static_cast<uint16_t>(file_offset + file.offset), count);
-    if (flash.offset == file.offset && count < file.length)
-        tail = static_cast<uint8_t>(file.length - count);
+void carry_mac_into_file_chunk(uint16_t file_segment, uint16_t file_offset, uint32_t chunk_start) {
+    const MacVerifyState& carried = run.mac_verify;
+    if (!carried.carried) return;
+    const uint32_t record_end = uint32_t{carried.offset} + carried.count;
+    const uint32_t chunk_end = chunk_start + chunk_size;
+    for (uint32_t at = carried.offset > chunk_start ? carried.offset : chunk_start;
+         at < record_end && at < chunk_end; ++at)
+        machine::far_write8(file_segment, static_cast<uint16_t>(file_offset + (at - chunk_start)),
+                            run.saved_mac_tag.bytes[at - carried.offset]);
 }
 
 void print_mac_code(uint16_t segment, uint16_t offset, uint32_t available) {

@@ -26,18 +26,17 @@ void save_board_mac_tag(uint16_t segment, uint16_t start, uint32_t size, MacTagP
 // The update's program pass: saved_mac_tag over the image's record in the
 // 64 KiB block, as many bytes as the image's N says (the store's blanks
 // past a shorter board record), never more than the store holds or than
-// the block has room for. No record in the image: nothing changes.
+// the block has room for. No record in the image: nothing changes. The
+// place and the count are kept for the verification.
 void carry_mac_tag(uint16_t block);
 
-// The verification of the 8 KiB chunks of the top 64 KiB, from the bottom
-// up (`first_chunk` for the lowest): when the flash side and the file side
-// both hold a record, the flash record's bytes go over the file record, the
-// file record's N of them, cut where either record meets the end of its
-// chunk. A record that both sides hold at the same place and that runs past
-// the chunk goes on at the start of the next chunk, so the flash is compared
-// with the record it was written with.
-void carry_mac_into_file_chunk(uint16_t flash_segment, uint16_t flash_offset, uint16_t file_segment,
-                               uint16_t file_offset, bool first_chunk);
+// The verification of the 8 KiB chunk at block offset `chunk_start` of the
+// top 64 KiB, its file side at segment:offset: the part of the record that
+// carry_mac_tag last wrote which lies in this chunk, the same bytes at the
+// same place. A record across a chunk boundary is so compared in both
+// chunks, and a flash record that differs from what was written fails the
+// comparison. Without a carried record nothing changes.
+void carry_mac_into_file_chunk(uint16_t file_segment, uint16_t file_offset, uint32_t chunk_start);
 
 // The N - 4 code bytes of the record at segment:offset, two hexadecimal
 // digits and a blank each; none for N of 4 or less, and never more than the

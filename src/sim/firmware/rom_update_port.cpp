@@ -164,8 +164,15 @@ RomUpdatePort::Results RomUpdatePort::write(Pc& pc, const Arguments& call) {
     const auto from = window(pc, call.esi, call.ecx);
     if (!first || !from) return {};
     std::vector<uint8_t>& flash = pc.flash_contents();
+    const ServiceFaults& faults = profile_.faults;
+    const auto base = static_cast<uint32_t>(0x1'0000'0000ull - flash.size());
     // Programming can only clear bits; the unit must have been erased.
-    for (uint32_t i = 0; i < call.ecx; ++i) flash[*first + i] &= pc.peek(*from + i);
+    for (uint32_t i = 0; i < call.ecx; ++i) {
+        uint8_t stored = flash[*first + i] & pc.peek(*from + i);
+        if (faults.stuck_bit_address == base + static_cast<uint32_t>(*first) + i)
+            stored = static_cast<uint8_t>(stored | 1u << faults.stuck_bit);
+        flash[*first + i] = stored;
+    }
     return Results{0};
 }
 

@@ -28,6 +28,19 @@ bool has_prefix(std::string_view kind, std::string_view prefix, std::string_view
     return true;
 }
 
+// A physical address: hexadecimal, with or without 0x.
+uint32_t address(std::string_view text, std::string_view kind) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        value > 0xFFFFFFFFu)
+        throw std::invalid_argument("fault '" + std::string(kind) + "': '" + std::string(text) +
+                                    "' is not a physical address");
+    return static_cast<uint32_t>(value);
+}
+
 unsigned call_number(std::string_view text, std::string_view kind) {
     const uint32_t n = number(text, kind, 1'000'000'000);
     if (n == 0)
@@ -59,6 +72,12 @@ bool parse_service_fault(std::string_view kind, ServiceFaults& faults) {
         faults.check_buffer_from = number(rest, kind, 0xFFFF);
     } else if (has_prefix(kind, "service-stale-read@", rest)) {
         faults.stale_read_at = call_number(rest, kind);
+    } else if (has_prefix(kind, "service-stuck-bit@", rest)) {
+        const size_t colon = rest.find(':');
+        faults.stuck_bit_address = address(rest.substr(0, colon), kind);
+        faults.stuck_bit = colon == std::string_view::npos
+                               ? 0
+                               : static_cast<uint8_t>(number(rest.substr(colon + 1), kind, 7));
     } else {
         return false;
     }
@@ -72,6 +91,10 @@ void add_service_faults(ServiceFaults& faults, const ServiceFaults& more) {
     if (more.check_buffer_from) faults.check_buffer_from = more.check_buffer_from;
     if (more.check_buffer_aaaa_from) faults.check_buffer_aaaa_from = more.check_buffer_aaaa_from;
     if (more.stale_read_at) faults.stale_read_at = more.stale_read_at;
+    if (more.stuck_bit_address) {
+        faults.stuck_bit_address = more.stuck_bit_address;
+        faults.stuck_bit = more.stuck_bit;
+    }
     faults.alloc = faults.alloc || more.alloc;
     faults.silent = faults.silent || more.silent;
 }

@@ -22,6 +22,11 @@ struct ServiceFaults {
     std::optional<uint32_t> check_buffer_from;       // check-buffer@K
     std::optional<uint32_t> check_buffer_aaaa_from;  // check-buffer-aaaa@K
     unsigned stale_read_at = 0;                      // service-stale-read@N (0 = never)
+    // service-stuck-bit@ADDR[:B]: bit B (default 0) of the byte at physical
+    // ADDR stays 1 when the service programs it, and the write still reports
+    // success: firmware that does not read back what it programmed.
+    std::optional<uint32_t> stuck_bit_address;
+    uint8_t stuck_bit = 0;
     bool alloc = false;  // alloc: DOS refuses the first memory block allocation
     // service-silent: the signatures are there, but a write to the port raises
     // nothing (no handler answers it), so the registers and the parameter area
@@ -33,8 +38,8 @@ struct ServiceFaults {
 
 // Adds the fault `kind` ("service-status@2:3", "service-info",
 // "check-buffer@0x100", "check-buffer-aaaa@K", "service-stale-read@N",
-// "alloc", "service-silent") to `faults`. Returns false for a kind that is not a service
-// fault; throws std::invalid_argument for a service fault written wrongly.
+// "service-stuck-bit@ADDR[:B]", "alloc", "service-silent") to `faults`. Returns false for a kind
+// that is not a service fault; throws std::invalid_argument for a service fault written wrongly.
 bool parse_service_fault(std::string_view kind, ServiceFaults& faults);
 
 // `more` added to `faults` (a board's own and those of the command line).
