@@ -71,6 +71,9 @@ const NameCase name_cases[] = {
     // No family takes these IDs.
     {"EN29F040A", 512, "Unknow Flash     ", true, false},
     {"W29C020", 256, "Unknow Flash     ", true, false},
+    // A404h is accepted, but only by a family whose unlocks this AAA/555
+    // part ignores.
+    {"MBM29F040C", 512, "Unknow Flash     ", true, false},
     // The later families' JEDEC autoselect ends in 90h, the hub's read
     // identifier command, and the JEDEC reset's F0h means nothing to a
     // hub: an unaccepted hub is left answering its codes.

@@ -49,7 +49,8 @@ TEST(DirectSave, TheFileHoldsThePartsContentsAndReplacesAnExistingOne) {
         {"SST39SF020", 0x40000, nullptr},
         {"SST49LF004A", 0x80000, "longer"},
         {"82802AB", 0x80000, "short"},
-        // The GTK read leaves its part in read-array mode for the copy.
+        // An accepted GTK ID sends its part back to read-array mode: the
+        // copy gets its contents, not its codes.
         {"GTK35LV020", 0x40000, nullptr},
         {"GTK35LV040", 0x80000, nullptr},
     };

@@ -100,6 +100,7 @@ void identify_with(const FamilyIdentification& family) {
     state.identified_id = id;
     if (row->sector_size != keep_sector_size) state.sector_size = row->sector_size;
     if (row->erase_command != keep_erase_command) state.erase_command = row->erase_command;
+    if (family.read == IdRead::gtk) leave_gtk_id_mode();
     set_up(family.set_up, id);
 }
 
