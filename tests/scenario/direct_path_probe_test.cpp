@@ -164,8 +164,9 @@ TEST(DirectPathProbe, FirmwareHubBlocksAreUnlockedByTheProbe) {
 }
 
 // A block that the firmware locked down keeps its lock until the next reset:
-// its register never reads back 00h. The run stops after the name line and
-// before any erase, and leaves the registers above that block alone.
+// its register never reads back 00h. The registers above it are cleared all
+// the same; an update that would write the block (here every block is
+// written) stops after the name line and before any erase.
 TEST(DirectPathProbe, ALockedDownFirmwareHubBlockEndsTheRunBeforeAnyErase) {
     std::vector<uint8_t> locks;
     Scenario s = on_part("82802AB");
@@ -177,7 +178,7 @@ TEST(DirectPathProbe, ALockedDownFirmwareHubBlockEndsTheRunBeforeAnyErase) {
     ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
     EXPECT_TRUE(ends_with(r.console, vendor_label + "INTEL N82802AB   " + erase_fail)) << r.console;
     EXPECT_EQ(r.report["erase_operations"], 0);
-    EXPECT_EQ(locks, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x01, 0x01, 0x01, 0x01}));
+    EXPECT_EQ(locks, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00}));
 }
 
 // ID reads go to the base for the firmware's size code, whatever the part's

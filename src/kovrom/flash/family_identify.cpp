@@ -83,7 +83,7 @@ void set_up(SetUp step, uint16_t id) {
             clear_block_registers_512k();
             return;
         case SetUp::fwh_unlock:
-            if (!unlock_fwh_blocks(id)) run.family.block_left_locked = true;
+            run.family.blocks_left_locked = unlock_fwh_blocks(id);
             return;
         case SetUp::gtk:
             send_gtk_command_cycles();
