@@ -110,6 +110,49 @@ TEST(DirectSave, FailuresEndWithTheirMessageNeverWithSuccess) {
     }
 }
 
+// The part is identified before the file is created: a save that cannot
+// start leaves an existing file as it was, byte for byte, and makes no file
+// where there was none. The probe's name line comes before the file is
+// created, so it shows when the creation fails too.
+TEST(DirectSave, AnExistingFileSurvivesASaveThatCannotStart) {
+    std::string existing(0x3000, '\0');
+    for (size_t i = 0; i < existing.size(); ++i) existing[i] = static_cast<char>(i * 7 + i / 256);
+    const struct {
+        const char* what;
+        const char* model;
+        bool memory_manager;
+        bool create_fails;
+        std::string end;
+    } cases[] = {
+        {"no family takes the part", "EN29F040A", false, false,
+         "\n\rFlash Part Vendor : Unknow Flash     " + not_supported},
+        {"memory manager", "SST39SF020", true, false, due_to_emm386},
+        {"the file cannot be created", "SST39SF020", false, true,
+         "\n\rFlash Part Vendor : SST 39SF020      " + cannot_create},
+    };
+    for (const auto& c : cases) {
+        for (const bool file_before : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (file_before ? ", a file before" : ", no file"));
+            std::vector<uint8_t> contents;
+            Scenario s = save_on(c.model, &contents);
+            s.board_profile->memory_manager = c.memory_manager;
+            if (c.create_fails) s.file_faults.create_error.at_call = 1;
+            if (file_before) s.files["SAVE.ROM"] = existing;
+            const ScenarioResult r = kovrom_test::run_scenario(s);
+            ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+            EXPECT_TRUE(ends_with(r.console, c.end)) << r.console;
+            if (file_before) {
+                ASSERT_EQ(r.files.count("SAVE.ROM"), 1u);
+                EXPECT_TRUE(r.files.at("SAVE.ROM") == existing) << "the existing file changed";
+            } else {
+                EXPECT_EQ(r.files.count("SAVE.ROM"), 0u) << "a file was made";
+            }
+            EXPECT_EQ(r.report["files_open_at_end"], 0);
+            EXPECT_TRUE(r.flash == contents);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
