@@ -71,6 +71,9 @@ const NameCase name_cases[] = {
     // No family takes these IDs.
     {"EN29F040A", 512, "Unknow Flash     ", true, false},
     {"W29C020", 256, "Unknow Flash     ", true, false},
+    // A404h is accepted, but only by a family whose unlocks this AAA/555
+    // part ignores.
+    {"MBM29F040C", 512, "Unknow Flash     ", true, false},
     // The later families' JEDEC autoselect ends in 90h, the hub's read
     // identifier command, and the JEDEC reset's F0h means nothing to a
     // hub: an unaccepted hub is left answering its codes.
@@ -161,8 +164,9 @@ TEST(DirectPathProbe, FirmwareHubBlocksAreUnlockedByTheProbe) {
 }
 
 // A block that the firmware locked down keeps its lock until the next reset:
-// its register never reads back 00h. The run stops after the name line and
-// before any erase, and leaves the registers above that block alone.
+// its register never reads back 00h. The registers above it are cleared all
+// the same; an update that would write the block (here every block is
+// written) stops after the name line and before any erase.
 TEST(DirectPathProbe, ALockedDownFirmwareHubBlockEndsTheRunBeforeAnyErase) {
     std::vector<uint8_t> locks;
     Scenario s = on_part("82802AB");
@@ -174,7 +178,7 @@ TEST(DirectPathProbe, ALockedDownFirmwareHubBlockEndsTheRunBeforeAnyErase) {
     ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
     EXPECT_TRUE(ends_with(r.console, vendor_label + "INTEL N82802AB   " + erase_fail)) << r.console;
     EXPECT_EQ(r.report["erase_operations"], 0);
-    EXPECT_EQ(locks, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x01, 0x01, 0x01, 0x01}));
+    EXPECT_EQ(locks, (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00}));
 }
 
 // ID reads go to the base for the firmware's size code, whatever the part's

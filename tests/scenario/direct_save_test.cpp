@@ -49,7 +49,8 @@ TEST(DirectSave, TheFileHoldsThePartsContentsAndReplacesAnExistingOne) {
         {"SST39SF020", 0x40000, nullptr},
         {"SST49LF004A", 0x80000, "longer"},
         {"82802AB", 0x80000, "short"},
-        // The GTK read leaves its part in read-array mode for the copy.
+        // An accepted GTK ID sends its part back to read-array mode: the
+        // copy gets its contents, not its codes.
         {"GTK35LV020", 0x40000, nullptr},
         {"GTK35LV040", 0x80000, nullptr},
     };
@@ -106,6 +107,49 @@ TEST(DirectSave, FailuresEndWithTheirMessageNeverWithSuccess) {
         EXPECT_EQ(r.console.find("saving successful"), std::string::npos);
         EXPECT_EQ(r.report["files_open_at_end"], 0);
         EXPECT_TRUE(r.flash == contents);
+    }
+}
+
+// The part is identified before the file is created: a save that cannot
+// start leaves an existing file as it was, byte for byte, and makes no file
+// where there was none. The probe's name line comes before the file is
+// created, so it shows when the creation fails too.
+TEST(DirectSave, AnExistingFileSurvivesASaveThatCannotStart) {
+    std::string existing(0x3000, '\0');
+    for (size_t i = 0; i < existing.size(); ++i) existing[i] = static_cast<char>(i * 7 + i / 256);
+    const struct {
+        const char* what;
+        const char* model;
+        bool memory_manager;
+        bool create_fails;
+        std::string end;
+    } cases[] = {
+        {"no family takes the part", "EN29F040A", false, false,
+         "\n\rFlash Part Vendor : Unknow Flash     " + not_supported},
+        {"memory manager", "SST39SF020", true, false, due_to_emm386},
+        {"the file cannot be created", "SST39SF020", false, true,
+         "\n\rFlash Part Vendor : SST 39SF020      " + cannot_create},
+    };
+    for (const auto& c : cases) {
+        for (const bool file_before : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (file_before ? ", a file before" : ", no file"));
+            std::vector<uint8_t> contents;
+            Scenario s = save_on(c.model, &contents);
+            s.board_profile->memory_manager = c.memory_manager;
+            if (c.create_fails) s.file_faults.create_error.at_call = 1;
+            if (file_before) s.files["SAVE.ROM"] = existing;
+            const ScenarioResult r = kovrom_test::run_scenario(s);
+            ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+            EXPECT_TRUE(ends_with(r.console, c.end)) << r.console;
+            if (file_before) {
+                ASSERT_EQ(r.files.count("SAVE.ROM"), 1u);
+                EXPECT_TRUE(r.files.at("SAVE.ROM") == existing) << "the existing file changed";
+            } else {
+                EXPECT_EQ(r.files.count("SAVE.ROM"), 0u) << "a file was made";
+            }
+            EXPECT_EQ(r.report["files_open_at_end"], 0);
+            EXPECT_TRUE(r.flash == contents);
+        }
     }
 }
 

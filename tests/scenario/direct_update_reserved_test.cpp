@@ -145,3 +145,64 @@ TEST(DirectUpdateReservedBootBlock, ALockedOutBootBlockNeedsMinusB) {
 }
 
 }  // namespace
+
+namespace {
+
+// A firmware hub block that the firmware locked down keeps its lock until
+// the next reset. The update stops before any erase when a unit it would
+// write lies in such a block, and goes on when the B and N options keep the
+// block out of it; the blocks above a locked-down one are still unlocked.
+TEST(DirectUpdateReservedLockedDown, ALockedDownBlockStopsOnlyAnUpdateThatWouldWriteIt) {
+    const uint32_t block = 0x10000;
+    const struct {
+        unsigned locked_down;  // block number; the others power up write-locked
+        std::vector<std::string> options;
+        bool completes;
+        // The units kept as they were, as distances below 4 GiB: [top - from, top - to).
+        uint32_t from;
+        uint32_t to;
+    } cases[] = {
+        // The board as it is: its top block, the boot block, locked down.
+        {7, {}, false, 0, 0},
+        {7, {"/-N"}, false, 0, 0},
+        {7, {"/-B"}, true, block, 0},
+        {7, {"/-B", "/-N"}, true, 3 * block, 0},
+        // The NVRAM area is blocks 5 and 6.
+        {5, {"/-N"}, true, 3 * block, block},
+        {6, {"/-B"}, false, 0, 0},
+        {6, {"/-B", "/-N"}, true, 3 * block, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("block " + std::to_string(c.locked_down) + " " +
+                     ::testing::PrintToString(c.options));
+        kovrom_test::Scenario s;
+        s.board_profile = sim::load_board("ich4_fwh_locked_down");
+        s.board_profile->flash.locks = {{c.locked_down, 0x03}};
+        s.flash = power_on_contents(*s.board_profile);
+        const std::vector<uint8_t> before = *s.flash;
+        const uint32_t size = static_cast<uint32_t>(before.size());
+        const std::vector<uint8_t> image = image_for(size, 13);
+        s.words = {"BIOS.ROM", "/O"};
+        s.words.insert(s.words.end(), c.options.begin(), c.options.end());
+        s.files["BIOS.ROM"] = std::string(image.begin(), image.end());
+        const kovrom_test::ScenarioResult r = kovrom_test::run_scenario(s);
+
+        ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+        if (!c.completes) {
+            EXPECT_TRUE(ends_with(r.console, "ST M50FW040      \n\rErase flash part fail!\n\r"))
+                << r.console;
+            EXPECT_EQ(r.report["erase_operations"], 0);
+            EXPECT_EQ(r.report["program_operations"], 0);
+            EXPECT_TRUE(r.flash == before) << "the flash changed";
+            continue;
+        }
+        EXPECT_TRUE(ends_with(r.console, verify_line + flash_complete)) << r.console;
+        const uint32_t first = size - c.from, end = size - c.to;
+        size_t wrong = 0;
+        for (uint32_t o = 0; o < size; ++o)
+            wrong += r.flash[o] != (o >= first && o < end ? before[o] : image[o]);
+        EXPECT_EQ(wrong, 0u) << "bytes not as the reserved area says";
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // state, the name line, and the parts that no family takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,8 +76,10 @@ ScenarioResult run_on_part(const std::string& model, std::vector<std::string> wo
 
 struct IdentifyCase {
     const char* model;
-    const char* id;      // as the trace prints it
-    const char* family;  // the first family in probe order that takes the ID
+    const char* id;  // as the trace prints it
+    // The first family in probe order that takes the ID; nullptr when the
+    // family that accepts it cannot reach it, so the probe finds no part.
+    const char* family;
     uint16_t sector_size;
     uint8_t erase_command;
 };
@@ -137,11 +140,15 @@ const IdentifyCase identify_cases[] = {
     {"GTK35LV040", "849B", "gtk35lv040", 0x800, 0x30},
     {"SST28SF040A", "04BF", "sst28sf040", 0, 0x30},
     {"W29C040", "46DA", "w29c040", 0, 0x30},
+    // Only hy29f040_family accepts A404h, and its 555/2AA unlocks do not
+    // reach this AAA/555 part's ID mode: the AAA/555 read alone shows its
+    // codes, and that family does not take them.
+    {"MBM29F040C", "A404", nullptr, 0, 0x30},
 };
 
 // The I option: one trace line per JEDEC and firmware-hub read, in probe
-// order up to the family that accepts; then the run ends with nothing more,
-// and the part holds what it held.
+// order up to the family that accepts (every read when none does); then the
+// run ends with nothing more, and the part holds what it held.
 TEST(FlashIdentification, EveryAcceptedIdIsTakenByTheFirstFamilyInProbeOrder) {
     for (const IdentifyCase& c : identify_cases) {
         SCOPED_TRACE(c.model);
@@ -149,22 +156,31 @@ TEST(FlashIdentification, EveryAcceptedIdIsTakenByTheFirstFamilyInProbeOrder) {
         const ScenarioResult r = run_on_part(c.model, {"/I"}, &before);
         ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
 
-        const size_t k = family_index(c.family);
+        const size_t k = c.family ? family_index(c.family) : family_count - 1;
         std::vector<std::string> selectors;
         for (size_t i = 0; i <= k; ++i)
             if (probe_order[i].trace_selector) selectors.push_back(probe_order[i].trace_selector);
         const std::vector<TraceLine> lines = trace_lines(r.console, ich5_line);
         std::vector<std::string> got;
-        for (const TraceLine& line : lines) got.push_back(line.selector);
-        EXPECT_EQ(got, selectors);
-        if (probe_order[k].trace_selector && !lines.empty()) {
-            EXPECT_EQ(lines.back().id, c.id);
+        bool id_shown = false;
+        for (const TraceLine& line : lines) {
+            got.push_back(line.selector);
+            id_shown = id_shown || line.id == c.id;
         }
-
-        char id[5];
-        std::snprintf(id, sizeof id, "%04X", kovrom::run.family.identified_id);
-        EXPECT_EQ(std::string(id), c.id);
-        EXPECT_EQ(kovrom::run.rom_size_code, probe_order[k].size_code);
+        EXPECT_EQ(got, selectors);
+        if (!c.family) {
+            EXPECT_TRUE(id_shown) << "no read found the part's codes";
+            EXPECT_EQ(kovrom::run.family.identified_id, 0xFFFF);
+            EXPECT_EQ(kovrom::run.rom_size_code, 0xFF);
+        } else {
+            if (probe_order[k].trace_selector && !lines.empty()) {
+                EXPECT_EQ(lines.back().id, c.id);
+            }
+            char id[5];
+            std::snprintf(id, sizeof id, "%04X", kovrom::run.family.identified_id);
+            EXPECT_EQ(std::string(id), c.id);
+            EXPECT_EQ(kovrom::run.rom_size_code, probe_order[k].size_code);
+        }
         EXPECT_EQ(kovrom::run.family.sector_size, c.sector_size);
         EXPECT_EQ(kovrom::run.family.erase_command, c.erase_command);
 
@@ -179,37 +195,63 @@ TEST(FlashIdentification, EveryAcceptedIdIsTakenByTheFirstFamilyInProbeOrder) {
 
 namespace {
 
-// A part that no family accepts gets every ID read; each trace line shows
-// what that read found. The EN29F040A decodes A11-A0, so the 555/AAA
-// unlocks and the 5555/2AAA ones (which fold onto 555/AAA) enter its ID
-// mode, where its codes sit at 100h/101h; under the other unlocks, and for
-// the firmware-hub read, it shows its array bytes at offsets 0 and 1.
-TEST(FlashIdentification, RefusedPartShowsEveryReadAsRead) {
-    std::vector<uint8_t> array;
-    const ScenarioResult r = run_on_part("EN29F040A", {"/I"}, &array);
-    ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
-    ASSERT_GE(array.size(), 2u);
-    char array_id[5];
-    std::snprintf(array_id, sizeof array_id, "%02X%02X", array[1], array[0]);
+// What each traced read finds on a part that the probe takes through every
+// read: the part's codes where the read's unlock cycles (or an earlier read
+// that nothing reset) left it in ID mode, its array bytes at offsets 0 and 1
+// elsewhere.
+TEST(FlashIdentification, EachTraceLineShowsWhatItsReadFound) {
+    const struct {
+        const char* model;
+        const char* codes;                  // what its ID mode answers
+        std::vector<std::string> families;  // whose read finds the codes
+        char size_code;
+    } cases[] = {
+        // No family accepts 041Ch. The part decodes A11-A0, so the 555/AAA
+        // unlocks and the 5555/2AAA ones (which fold onto 555/AAA) enter its
+        // ID mode, where its codes sit at 100h/101h; the bare F0 of the
+        // AAA/555 read's reset takes it out of the ID mode that the GTK read
+        // left it in.
+        {"EN29F040A",
+         "041C",
+         {"am29f002", "sst39sf020", "sst49lf002a", "am29f040", "sst49lf004", "v29c51004",
+          "w29c040"},
+         '\xFF'},
+        // Only AA,55,F0 at 5555/2AAA leaves its ID mode: the AAA/555 read
+        // comes after a GTK read that ends with no reset, and finds the codes.
+        {"W29C040",
+         "46DA",
+         {"sst39sf020", "sst49lf002a", "aaa555", "am29f040", "sst49lf004", "v29c51004", "w29c040"},
+         '3'},
+        // A404h is accepted by hy29f040_family, whose 555/2AA unlocks this
+        // AAA/555 part ignores; the one read that reaches its codes belongs to
+        // a family that does not take them.
+        {"MBM29F040C", "A404", {"aaa555"}, '\xFF'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::vector<uint8_t> array;
+        const ScenarioResult r = run_on_part(c.model, {"/I"}, &array);
+        ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
+        ASSERT_GE(array.size(), 2u);
+        char array_id[5];
+        std::snprintf(array_id, sizeof array_id, "%02X%02X", array[1], array[0]);
 
-    std::vector<std::string> selectors;
-    std::vector<std::string> ids;
-    for (const TraceLine& line : trace_lines(r.console, ich5_line)) {
-        selectors.push_back(line.selector);
-        ids.push_back(line.id);
+        std::vector<std::string> got;
+        for (const TraceLine& line : trace_lines(r.console, ich5_line))
+            got.push_back(line.selector + " " + line.id);
+        std::vector<std::string> expected;
+        for (const ProbedFamily& family : probe_order) {
+            if (!family.trace_selector) continue;
+            const bool codes =
+                std::find(c.families.begin(), c.families.end(), family.name) != c.families.end();
+            expected.push_back(std::string(family.trace_selector) + " " +
+                               (codes ? c.codes : array_id));
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(kovrom::run.rom_size_code, static_cast<uint8_t>(c.size_code));
+        EXPECT_TRUE(r.flash == array);
+        EXPECT_TRUE(r.files.empty());
     }
-    std::vector<std::string> every_read;
-    for (const ProbedFamily& family : probe_order)
-        if (family.trace_selector) every_read.push_back(family.trace_selector);
-    EXPECT_EQ(selectors, every_read);
-    std::vector<std::string> expected_ids;
-    for (const std::string& selector : every_read)
-        expected_ids.push_back(selector == "0AAA" || selector == "2AAA" ? "041C" : array_id);
-    EXPECT_EQ(ids, expected_ids);
-    EXPECT_EQ(kovrom::run.family.identified_id, 0xFFFF);
-    EXPECT_EQ(kovrom::run.rom_size_code, 0xFF);
-    EXPECT_TRUE(r.flash == array);
-    EXPECT_TRUE(r.files.empty());
 }
 
 }  // namespace

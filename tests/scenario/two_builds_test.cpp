@@ -143,6 +143,9 @@ std::vector<Row> direct_update_rows() {
         {"SST39SF020", "default", {"/-B"}},
         {"82802AB", "ich5", {"/-N"}},
         {"SST49LF004A", "ich5", {"/-B", "/-N"}},
+        // The firmware locked its hub's top block down: "-B" keeps that
+        // block out of the update, which goes on around it.
+        {"M50FW040", "ich4_fwh_locked_down", {"/-B"}},
     };
     for (const auto& r : reserved) {
         std::string name = std::string("Reserved_") + r.model;
@@ -324,6 +327,17 @@ std::vector<Row> other_rows() {
                             service_runs::board_with("via686_service_register_256k"), {"/C", "/R"});
                     },
                     "Verify ROM data now..."});
+    // A save whose probe finds no part leaves the file that was there.
+    rows.push_back({"SaveFailedProbeKeepsTheFile",
+                    [] {
+                        Scenario s;
+                        s.board_profile = sim::load_board("ich5");
+                        sim::set_board_part(*s.board_profile, "EN29F040A");
+                        s.words = {"SAVE.ROM", "/S"};
+                        s.files["SAVE.ROM"] = rom_256k.substr(0, 0x3000);
+                        return s;
+                    },
+                    "Flash Part not supported....."});
     // The bounded waits on hardware that never answers.
     rows.push_back({"KeyboardControllerStuck",
                     [] {

@@ -1,6 +1,7 @@
 // The GTK parts' identification on a scripted part: the maker code 9Bh is
 // looked for at most three times, the ID takes the last maker byte read,
-// and the GTK 35LV020's command cycles follow its register.
+// only an accepted ID is followed by a reset to read-array mode, and the GTK
+// 35LV020's command cycles follow its register.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -102,9 +103,18 @@ TEST(GtkIdentify, LooksForTheMakerCodeAtMostThreeTimes) {
             unsigned autoselects = 0;
             for (size_t i = 0; i < part.log.size() && part.log[i] == 0x90; ++i) ++autoselects;
             EXPECT_EQ(autoselects, c.autoselects);
-            ASSERT_GT(part.log.size(), autoselects);
-            EXPECT_EQ(part.log[autoselects], 0xF0u) << "back to read-array mode";
-            EXPECT_FALSE(part.id_mode());
+            if (c.accepted) {
+                // An accepted part goes back to read-array mode before
+                // anything reads its contents.
+                ASSERT_GT(part.log.size(), autoselects);
+                EXPECT_EQ(part.log[autoselects], 0xF0u);
+                EXPECT_FALSE(part.id_mode());
+            } else {
+                // A refused read sends nothing more: the next family's read
+                // finds the part as this one left it.
+                EXPECT_EQ(part.log.size(), autoselects);
+                EXPECT_TRUE(part.id_mode());
+            }
         }
     }
 }

@@ -18,4 +18,10 @@ void print_progress_bar();
 // for a reserved block) and returns whether the block is reserved.
 bool advance_progress(uint32_t top_distance);
 
+// Whether that block is reserved when the pass still has `*remaining`
+// reserved bytes to pass over; a reserved block is taken off `*remaining`.
+// The passes visit the blocks from low addresses up, so the reserved ones are
+// the first `reserved_length` bytes at or above 4 GiB - `reserved_start`.
+bool take_reserved_block(uint32_t top_distance, uint32_t reserved_start, uint32_t* remaining);
+
 }  // namespace kovrom

@@ -7,6 +7,8 @@ namespace kovrom {
 namespace {
 
 constexpr unsigned lock_registers = 8;
+constexpr uint32_t fwh_block_size = 0x10000;
+constexpr uint32_t fwh_part_base = 0xFFF80000u;
 constexpr uint32_t registers_256k = 0xFFBC0002u;
 constexpr uint32_t registers_512k = 0xFFB80002u;
 // The part with ID 3C20h selects its registers with A23 low.
@@ -43,11 +45,19 @@ void clear_block_registers_512k() {
     clear_registers(registers_512k, 0x10000, lock_registers);
 }
 
-bool unlock_fwh_blocks(uint16_t id) {
+uint8_t unlock_fwh_blocks(uint16_t id) {
     const uint32_t first = id == a23_select_id ? registers_a23_select : registers_512k;
+    uint8_t locked = 0;
     for (unsigned k = 0; k < lock_registers; ++k)
-        if (!unlock(first + k * 0x10000)) return false;
-    return true;
+        if (!unlock(first + k * fwh_block_size)) locked |= static_cast<uint8_t>(1u << k);
+    return locked;
+}
+
+// Both register windows select the blocks of the part at FFF80000h, block k
+// at FFF80000h + k * 64 KiB.
+bool in_locked_fwh_block(uint8_t locked, uint32_t address) {
+    if (address < fwh_part_base) return false;
+    return ((locked >> ((address - fwh_part_base) / fwh_block_size)) & 1) != 0;
 }
 
 }  // namespace kovrom

@@ -5,6 +5,7 @@
 #include "kovrom/driver/progress.h"
 #include "kovrom/driver/rom_file.h"
 #include "kovrom/driver/run_state.h"
+#include "kovrom/flash/block_registers.h"
 #include "kovrom/machine.h"
 
 namespace kovrom {
@@ -28,6 +29,21 @@ PartAreas found_areas(uint8_t row) {
     if (row >= probe_list_256k_rows) return {0, 0};
     return {top_64k - probe_list_256k[row].nvram_offset,
             top_64k - probe_list_256k[row].boot_block_offset};
+}
+
+// A firmware-hub block whose lock would not clear fails every erase and
+// program in it. The passes leave the reserved units alone, so such a block
+// matters only when a unit that they write lies in it: then the update must
+// stop before anything is erased.
+bool locked_block_to_write(uint32_t file_size) {
+    const uint8_t locked = run.family.blocks_left_locked;
+    if (locked == 0) return false;
+    uint32_t remaining = run.reserved.reserved_length;
+    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
+        const bool reserved = take_reserved_block(d, run.reserved.reserved_start, &remaining);
+        if (!reserved && in_locked_fwh_block(locked, 0u - d)) return true;
+    }
+    return false;
 }
 
 bool erase_pass(const FlashPartDescriptor& family, uint32_t file_size) {
@@ -102,6 +118,8 @@ bool run_direct_passes(uint8_t row) {
     }
     const uint32_t file_size = run.rom_file.file_size;
     compute_reserved_area(row);
+    run.pending_message = Message::erase_flash_part_fail;
+    if (locked_block_to_write(file_size)) return false;
     print_message(Message::separator_line);
 
     // The passes read the file into the buffer's start; only the service

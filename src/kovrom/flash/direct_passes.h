@@ -22,9 +22,11 @@ void compute_reserved_area(uint8_t row);
 // True when all 4 KiB of the unit at `address` read FFh.
 bool blank_check(uint32_t address);
 
-// The separator, the erase pass and the program pass with the found row's
-// family. Returns true after a complete program pass; on failure false with
-// the failing step's message pending.
+// The reserved area, then the separator, the erase pass and the program pass
+// with the found row's family. A firmware-hub block left locked where the
+// passes would write stops the update before the separator ("Erase flash
+// part fail!"). Returns true after a complete program pass; on failure false
+// with the failing step's message pending.
 bool run_direct_passes(uint8_t row);
 
 }  // namespace kovrom

@@ -42,12 +42,6 @@ void direct_update() {
     print_flash_part_vendor(run.family.identified_id);
     run.pending_message = Message::flash_part_not_supported;
     if (!found) end_with_message();
-    // A firmware-hub block whose lock would not clear fails every erase and
-    // program in it: stop before anything is erased.
-    if (run.family.block_left_locked) {
-        run.pending_message = Message::erase_flash_part_fail;
-        end_with_message();
-    }
     if (!run_direct_passes(row)) end_with_message();
 }
 

@@ -83,7 +83,7 @@ void set_up(SetUp step, uint16_t id) {
             clear_block_registers_512k();
             return;
         case SetUp::fwh_unlock:
-            if (!unlock_fwh_blocks(id)) run.family.block_left_locked = true;
+            run.family.blocks_left_locked = unlock_fwh_blocks(id);
             return;
         case SetUp::gtk:
             send_gtk_command_cycles();
@@ -100,6 +100,7 @@ void identify_with(const FamilyIdentification& family) {
     state.identified_id = id;
     if (row->sector_size != keep_sector_size) state.sector_size = row->sector_size;
     if (row->erase_command != keep_erase_command) state.erase_command = row->erase_command;
+    if (family.read == IdRead::gtk) leave_gtk_id_mode();
     set_up(family.set_up, id);
 }
 

@@ -54,10 +54,13 @@ uint16_t read_gtk_id() {
     }
     command(at, autoselect_command);
     const uint8_t device = machine::phys_read8(at.base + 1);
-    // Back to read-array mode: a part left answering its codes would hand
-    // them to the save and the blank check in place of its contents.
-    command(at, reset_command);
     return static_cast<uint16_t>((device << 8) | maker);
+}
+
+void leave_gtk_id_mode() {
+    GtkAddresses at;
+    if (!gtk_addresses(&at)) return;
+    command(at, reset_command);
 }
 
 // The cycles are sent exactly as the part expects them; the fifth group only

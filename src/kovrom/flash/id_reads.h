@@ -29,7 +29,12 @@ uint16_t read_fwh_id();
 // No unlock cycles and no trace.
 uint16_t read_sst28_id();
 // Up to three autoselects looking for the maker code 9Bh, then the device
-// code and a reset to read-array mode; no trace.
+// code; no reset and no trace, so a part whose ID is refused is left as the
+// read left it for the next family's read.
 uint16_t read_gtk_id();
+// The reset to read-array mode after an accepted GTK ID: a part left
+// answering its codes would hand them to the save and the blank check in
+// place of its contents.
+void leave_gtk_id_mode();
 
 }  // namespace kovrom

@@ -17,8 +17,9 @@ constexpr uint16_t save_chunk = 0x2000;
 
 }  // namespace
 
+// The part is identified before the file is created: creating it truncates
+// an existing file, which must survive a save that cannot be made.
 void save_flash_direct() {
-    if (!create_save_file()) return;
     run.pending_message = Message::flash_part_not_supported;
     if (!enter_flat_addressing()) return;
     uint8_t row = 0;
@@ -26,6 +27,7 @@ void save_flash_direct() {
     print_flash_part_vendor(run.family.identified_id);
     uint32_t base;
     if (!flash_base_for_code(run.rom_size_code, &base)) return;
+    if (!create_save_file()) return;
 
     // From the part's base up to the end of the 4 GiB space, where the
     // address wraps to 0.
