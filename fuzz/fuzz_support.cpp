@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 
 namespace fs = std::filesystem;
 

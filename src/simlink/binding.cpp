@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "kovrom/driver/program.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/dos/dos.h"
 #include "simlink/current_pc.h"
 #include "simlink/end_message.h"

@@ -1,6 +1,6 @@
 #include "simlink/end_message.h"
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/devices/cp437.h"
 
 namespace simlink {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 #include "sim/run_end.h"
 
 namespace simlink {

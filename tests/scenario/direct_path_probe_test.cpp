@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model_part.h"
 #include "support/scenario.h"

@@ -2,7 +2,7 @@
 // exit printed in plain form and its kind, or none when nothing was printed.
 #include <gtest/gtest.h>
 
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 #include "simlink/end_message.h"
 #include "support/images.h"
 #include "support/scenario.h"

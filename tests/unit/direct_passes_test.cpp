@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "flash_bench.h"
-#include "kovrom/driver/options.h"
-#include "kovrom/flash/direct_passes.h"
+#include "kovrom/paths/direct_passes.h"
+#include "kovrom/run/option_flags.h"
 
 namespace kovrom_test {
 namespace {

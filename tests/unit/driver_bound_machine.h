@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"

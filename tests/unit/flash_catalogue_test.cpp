@@ -9,9 +9,9 @@
 #include <ostream>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/flash_catalogue.h"
 #include "kovrom/flash/flash_part_names.h"
+#include "kovrom/run/run_state.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "driver_bound_machine.h"
 #include "kovrom/chipset/match_chipset.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/family_identify.h"
 #include "kovrom/platform/flat_memory.h"
+#include "kovrom/run/run_state.h"
 #include "sim/devices/flash_part.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kovrom/chipset/bus_scan.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/platform/pci_config.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"

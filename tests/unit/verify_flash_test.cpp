@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "flash_bench.h"
-#include "kovrom/flash/verify_flash.h"
+#include "kovrom/paths/verify_flash.h"
 
 namespace kovrom_test {
 namespace {

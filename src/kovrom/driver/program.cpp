@@ -3,15 +3,16 @@
 #include "kovrom/driver/program.h"
 
 #include "kovrom/checks/firmware_identity.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/exit.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/driver/options.h"
 #include "kovrom/driver/support_lists.h"
-#include "kovrom/driver/update_tail.h"
 #include "kovrom/machine.h"
-#include "kovrom/service/gpnv_erase.h"
-#include "kovrom/service/service_update.h"
+#include "kovrom/paths/gpnv_erase.h"
+#include "kovrom/paths/service_update.h"
+#include "kovrom/paths/update_tail.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/exit.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

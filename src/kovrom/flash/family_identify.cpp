@@ -2,10 +2,10 @@
 
 #include <stdint.h>
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/block_registers.h"
 #include "kovrom/flash/gtk_parts.h"
 #include "kovrom/flash/id_reads.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

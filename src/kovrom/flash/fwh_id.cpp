@@ -1,7 +1,7 @@
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/flash_part_lines.h"
+#include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/flash/id_reads.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/console.h"
 
 namespace kovrom {
 

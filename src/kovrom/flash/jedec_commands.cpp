@@ -1,9 +1,9 @@
 #include "kovrom/flash/jedec_commands.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/busy_wait.h"
 #include "kovrom/machine.h"
 #include "kovrom/platform/delay.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,7 +1,7 @@
 #include "kovrom/flash/probe.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/flash_catalogue.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

@@ -4,18 +4,14 @@
 
 #include <stdint.h>
 
+#include "kovrom/run/platform_state.h"
+
 namespace kovrom {
 
 // A level that has not come after this many reads of port 61h (about 65 ms
 // even at the 1 us a legacy port read takes, over 4000 levels) never will:
 // the toggle is stuck.
 inline constexpr uint32_t refresh_level_max_reads = 0x10000;
-
-struct TimeBaseState {
-    // Set once a wait has found the toggle stuck; from then on the waits of
-    // the run count port reads or polls instead of level changes.
-    bool refresh_toggle_stuck = false;
-};
 
 // Returns after `count` level changes of port 61h bit 4 (0 means 65,536).
 void delay_toggles(uint16_t count);

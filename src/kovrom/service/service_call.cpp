@@ -3,8 +3,8 @@
 // arguments are stored in the 13-byte area in segment F000 and BX names it.
 #include "kovrom/service/service_call.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,7 +1,7 @@
-#include "kovrom/service/flash_areas.h"
+#include "kovrom/paths/flash_areas.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,13 +1,13 @@
-#include "kovrom/checks/mac_carry.h"
+#include "kovrom/paths/mac_carry.h"
 
 #include "kovrom/checks/boot_block_checksum.h"
-#include "kovrom/checks/check_state.h"
 #include "kovrom/checks/mac_tag.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/exit.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/check_state.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/exit.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
 
 namespace kovrom {

@@ -1,11 +1,11 @@
-#include "kovrom/driver/update_tail.h"
+#include "kovrom/paths/update_tail.h"
 
-#include "kovrom/driver/exit.h"
-#include "kovrom/driver/options.h"
-#include "kovrom/driver/run_state.h"
-#include "kovrom/flash/direct_update.h"
-#include "kovrom/flash/verify_flash.h"
+#include "kovrom/paths/direct_update.h"
+#include "kovrom/paths/verify_flash.h"
 #include "kovrom/platform/cmos_reset.h"
+#include "kovrom/run/exit.h"
+#include "kovrom/run/option_flags.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

@@ -1,8 +1,8 @@
 // Text and numbers through DOS character and string output.
-#include "kovrom/driver/console.h"
+#include "kovrom/run/console.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

@@ -1,9 +1,9 @@
 // The flash part name line and the identification trace lines.
-#include "kovrom/driver/flash_part_lines.h"
+#include "kovrom/flash/flash_part_lines.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/flash_part_names.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

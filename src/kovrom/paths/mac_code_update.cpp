@@ -7,14 +7,14 @@
 // record or the checksum field lies below the boot block, the 4 KiB units
 // that hold them are rewritten as well (those alone), so the flash never
 // keeps the old code after "Update Complete".
-#include "kovrom/checks/mac_code_update.h"
+#include "kovrom/paths/mac_code_update.h"
 
 #include "kovrom/checks/boot_block_checksum.h"
-#include "kovrom/checks/check_state.h"
 #include "kovrom/checks/mac_tag.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/check_state.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/rom_block.h"
 #include "kovrom/service/service_call.h"
 

@@ -1,18 +1,18 @@
 // The direct path: chipset set-up, the S option, flat addressing, the probe,
 // the I option's end, the size check and the part's name, then the erase and
 // program passes.
-#include "kovrom/flash/direct_update.h"
+#include "kovrom/paths/direct_update.h"
 
 #include "kovrom/chipset/match_chipset.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/exit.h"
-#include "kovrom/driver/flash_part_lines.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
-#include "kovrom/flash/direct_passes.h"
-#include "kovrom/flash/flat_entry.h"
+#include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/flash/probe.h"
-#include "kovrom/flash/save_flash_direct.h"
+#include "kovrom/paths/direct_passes.h"
+#include "kovrom/paths/flat_entry.h"
+#include "kovrom/paths/save_flash_direct.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/exit.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

@@ -2,9 +2,9 @@
 // LF CR; a text that starts with a bare CR overwrites the cursor's line.
 // 0xC4 is the horizontal line and 0x10 the right-pointing triangle of the
 // PC's code page 437.
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 
-#include "kovrom/driver/fixed_text.h"
+#include "kovrom/run/fixed_text.h"
 
 namespace kovrom {
 namespace {

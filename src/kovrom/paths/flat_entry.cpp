@@ -1,7 +1,7 @@
-#include "kovrom/flash/flat_entry.h"
+#include "kovrom/paths/flat_entry.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/platform/flat_memory.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

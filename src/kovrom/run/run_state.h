@@ -7,14 +7,13 @@
 
 #include <stdint.h>
 
-#include "kovrom/checks/check_state.h"
-#include "kovrom/chipset/chipset_state.h"
-#include "kovrom/driver/messages.h"
-#include "kovrom/driver/options.h"
-#include "kovrom/flash/family_state.h"
-#include "kovrom/platform/delay.h"
-#include "kovrom/platform/flat_memory.h"
-#include "kovrom/service/service_state.h"
+#include "kovrom/run/check_state.h"
+#include "kovrom/run/chipset_state.h"
+#include "kovrom/run/family_state.h"
+#include "kovrom/run/messages.h"
+#include "kovrom/run/option_flags.h"
+#include "kovrom/run/platform_state.h"
+#include "kovrom/run/service_state.h"
 
 namespace kovrom {
 

@@ -1,9 +1,9 @@
 // The GPNV area is half the NVRAM, counted off in 8 KiB erase calls; every
 // call names the same top_distance, the bottom of the NVRAM area, and erases
 // the 8 KiB above it.
-#include "kovrom/service/gpnv_erase.h"
+#include "kovrom/paths/gpnv_erase.h"
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
 #include "kovrom/service/service_link.h"
 

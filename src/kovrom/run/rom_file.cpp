@@ -1,10 +1,10 @@
 // File work through DOS handle calls on the one name from the command line.
-#include "kovrom/driver/rom_file.h"
+#include "kovrom/run/rom_file.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/progress.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/progress.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,5 +1,5 @@
 // The one instance of the run state.
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 
 #include <stddef.h>
 

@@ -3,9 +3,14 @@
 
 #include <stdint.h>
 
-#include "kovrom/service/service_link.h"
-
 namespace kovrom {
+
+// The service's I/O port and the offset in segment F000 of its parameter
+// area; param_area 0 means register mode.
+struct FlashServiceLink {
+    uint16_t port = 0;
+    uint16_t param_area = 0;
+};
 
 inline constexpr uint8_t service_attempts = 6;
 

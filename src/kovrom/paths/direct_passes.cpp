@@ -1,12 +1,12 @@
-#include "kovrom/flash/direct_passes.h"
+#include "kovrom/paths/direct_passes.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/options.h"
-#include "kovrom/driver/progress.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/block_registers.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/option_flags.h"
+#include "kovrom/run/progress.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,9 +1,9 @@
 // Direct writes of character and attribute cells into the colour text
 // screen at segment B800h: 80 columns of 2-byte cells per row.
-#include "kovrom/driver/text_screen.h"
+#include "kovrom/run/text_screen.h"
 
-#include "kovrom/driver/console.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/console.h"
 
 namespace kovrom {
 namespace {

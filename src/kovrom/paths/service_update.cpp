@@ -2,24 +2,24 @@
 // the save or the update. An update erases, programs and verifies the ROM
 // in 4 KiB units from its bottom up, and starts again from the erase pass
 // when any of the three fails, at most six times.
-#include "kovrom/service/service_update.h"
+#include "kovrom/paths/service_update.h"
 
-#include "kovrom/checks/mac_carry.h"
-#include "kovrom/checks/mac_code_update.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/exit.h"
-#include "kovrom/driver/progress.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
-#include "kovrom/driver/text_screen.h"
-#include "kovrom/driver/update_tail.h"
 #include "kovrom/machine.h"
+#include "kovrom/paths/flash_areas.h"
+#include "kovrom/paths/mac_carry.h"
+#include "kovrom/paths/mac_code_update.h"
+#include "kovrom/paths/service_save.h"
+#include "kovrom/paths/service_verify.h"
+#include "kovrom/paths/update_tail.h"
 #include "kovrom/platform/cmos_reset.h"
-#include "kovrom/service/flash_areas.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/exit.h"
+#include "kovrom/run/progress.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
+#include "kovrom/run/text_screen.h"
 #include "kovrom/service/rom_block.h"
 #include "kovrom/service/service_call.h"
-#include "kovrom/service/service_save.h"
-#include "kovrom/service/service_verify.h"
 #include "kovrom/service/transfer_window.h"
 
 namespace kovrom {

@@ -1,13 +1,13 @@
 // The file side of each chunk is read into the RomBlock, which holds nothing
 // else of use by then: the transfer window may lie anywhere in the first
 // half of the transfer buffer, so the buffer has no 8 KiB to spare.
-#include "kovrom/service/service_verify.h"
+#include "kovrom/paths/service_verify.h"
 
-#include "kovrom/checks/mac_carry.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/paths/mac_carry.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
 
 namespace kovrom {

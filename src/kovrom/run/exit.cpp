@@ -1,9 +1,9 @@
 // Ending the run: the pending message, the main handle, DOS terminate.
-#include "kovrom/driver/exit.h"
+#include "kovrom/run/exit.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,11 +1,11 @@
-#include "kovrom/flash/verify_flash.h"
+#include "kovrom/paths/verify_flash.h"
 
 #include <stdint.h>
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,10 +1,10 @@
 // The ROM is read through the service in 8 KiB pieces from its lowest
 // address up, one file write per piece.
-#include "kovrom/service/service_save.h"
+#include "kovrom/paths/service_save.h"
 
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/flash_catalogue.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
 
 namespace kovrom {

@@ -1,13 +1,13 @@
-#include "kovrom/flash/save_flash_direct.h"
+#include "kovrom/paths/save_flash_direct.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/flash_part_lines.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/flash_catalogue.h"
-#include "kovrom/flash/flat_entry.h"
+#include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/flash/probe.h"
 #include "kovrom/machine.h"
+#include "kovrom/paths/flat_entry.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

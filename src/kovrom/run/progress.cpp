@@ -1,8 +1,8 @@
 // Progress marks and the reserved stretch of a pass.
-#include "kovrom/driver/progress.h"
+#include "kovrom/run/progress.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 
 namespace kovrom {
 
