@@ -53,7 +53,9 @@ struct FlashBench {
         write(u2, 0x55);
         write(u1, command);
     }
-    void jedec(uint8_t command) { jedec(part().model().unlock1, part().model().unlock2, command); }
+    void jedec(uint8_t command) {
+        jedec(part().model().addressing.unlock1, part().model().addressing.unlock2, command);
+    }
     void wait_us(uint64_t us) { pc->spend(us * 1000); }
 
     OpenGate gate;
