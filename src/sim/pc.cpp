@@ -448,7 +448,7 @@ MachineState Pc::end_state() const {
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
     s.bus_cycles = bus_cycles_;
     s.flash_base = flash_window_->base();
-    s.flash_part = flash_model_part_ ? flash_model_part_->model().name : "ROM";
+    s.flash_part_name = flash_model_part_ ? flash_model_part_->model().name : "ROM";
     if (flash_model_part_) {
         s.flash_id_mode_left = flash_model_part_->in_id_mode();
         s.erase_operations = flash_model_part_->erase_operations();

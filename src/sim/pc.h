@@ -54,7 +54,7 @@ struct MachineState {
     // The flash part: its model name ("ROM" for a plain ROM), whether it was
     // left in ID or status mode, its operations, and per 4 KiB unit from its
     // base upward how often each was erased and programmed.
-    std::string flash_part;
+    std::string flash_part_name;
     uint32_t flash_base = 0;
     bool flash_id_mode_left = false;
     unsigned erase_operations = 0;
