@@ -35,4 +35,14 @@ std::vector<TracedCycle> traced_cycles(const std::string& text) {
     return traced_cycles(lines);
 }
 
+std::vector<std::string> untimed_trace_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find(" us  ");
+        lines.push_back(at == std::string::npos ? line : line.substr(at + 5));
+    }
+    return lines;
+}
+
 }  // namespace kovrom_test

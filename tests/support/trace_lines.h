@@ -26,4 +26,8 @@ std::optional<TracedCycle> parse_trace_line(const std::string& line);
 std::vector<TracedCycle> traced_cycles(const std::vector<std::string>& lines);
 std::vector<TracedCycle> traced_cycles(const std::string& text);
 
+// Each line of a trace without its time stamp ("io  W 0CF8  80003840"), for
+// comparing cycles as text.
+std::vector<std::string> untimed_trace_lines(const std::string& text);
+
 }  // namespace kovrom_test
