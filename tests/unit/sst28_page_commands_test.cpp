@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "flash_bench.h"
 #include "kovrom/flash/page_program.h"
 #include "kovrom/flash/sst28_commands.h"
+#include "support/trace_lines.h"
 
 namespace kovrom_test {
 namespace {
@@ -127,26 +127,21 @@ TEST(PageProgram, TheToggleWaitStartsAfterTheLoadWindowHasClosed) {
 
     // Virtual time of the last flash write before each run of flash reads,
     // and of the first read of that run.
-    std::vector<double> gaps_us;
-    double last_write_us = -1;
+    std::vector<uint64_t> gaps_ns;
+    uint64_t last_write_ns = 0;
     bool reading = false;
-    std::istringstream lines(trace.str());
-    for (std::string line; std::getline(lines, line);) {
-        double us = 0;
-        char dir = 0;
-        unsigned address = 0;
-        if (std::sscanf(line.c_str(), "%lf us  mem %c %x", &us, &dir, &address) != 3) continue;
-        if (address < 0xFFF80000u) continue;
-        if (dir == 'W') {
-            last_write_us = us;
+    for (const TracedCycle& c : traced_cycles(trace.str())) {
+        if (c.space != sim::CycleSpace::memory || c.address < part_base) continue;
+        if (c.write) {
+            last_write_ns = c.at_ns;
             reading = false;
         } else if (!reading) {
-            gaps_us.push_back(us - last_write_us);
+            gaps_ns.push_back(c.at_ns - last_write_ns);
             reading = true;
         }
     }
-    ASSERT_EQ(gaps_us.size(), 16u);
-    for (double gap : gaps_us) EXPECT_GE(gap, 200.0);
+    ASSERT_EQ(gaps_ns.size(), 16u);
+    for (uint64_t gap : gaps_ns) EXPECT_GE(gap, 200'000u);
 }
 
 TEST(PageProgram, APartialPageIsRefusedWithoutAWriteAndEraseDoesNothing) {
