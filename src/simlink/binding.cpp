@@ -52,9 +52,7 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
         outcome.message = stop.message;
     }
     outcome.return_code = pc.dos().return_code().value_or(0);
-    EndMessage said = end_message_of_run();
-    outcome.end_message = std::move(said.text);
-    outcome.end_kind = std::move(said.kind);
+    take_end_message_from_console(outcome, pc.dos().console_bytes());
     if (outcome.end != sim::RunEnd::exit && outcome.end != sim::RunEnd::reset)
         outcome.pending_at_stop = pending_message_text();
     return outcome;
