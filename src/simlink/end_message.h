@@ -38,7 +38,9 @@ EndMessage end_message_from_console(std::string_view console);
 // builds' runners take them so.
 void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console);
 
-// The plain text of the message the core has pending now.
+// The plain text of the message the core has pending now: the host build's
+// runner reads it after a stop for the report's before-stop, which a .COM
+// run leaves null.
 std::string pending_message_text();
 
 }  // namespace simlink
