@@ -23,10 +23,12 @@ int32_t bytes_after_difference(const uint8_t* file, const uint8_t* flash) {
     return -1;
 }
 
+// The reserved chunks are counted down on the verification's own count, so
+// the chosen area stays as the passes left it.
 bool compare_chunks(uint16_t handle) {
-    ReservedArea& reserved = run.reserved;
     uint8_t* buffer = run.transfer.transfer_buffer;
-    const uint32_t reserved_address = 0u - reserved.reserved_start;
+    const uint32_t reserved_address = 0u - run.reserved.reserved_start;
+    uint32_t reserved_count = run.reserved.reserved_length;
     for (uint32_t d = run.rom_file.file_size; d >= chunk_size; d -= chunk_size) {
         const uint32_t chunk = 0u - d;
         machine::phys_read_block(chunk, buffer + flash_half, chunk_size);
@@ -35,9 +37,8 @@ bool compare_chunks(uint16_t handle) {
             run.pending_message = Message::read_file_fail;
             return false;
         }
-        if (chunk >= reserved_address && reserved.reserved_length != 0) {
-            reserved.reserved_length =
-                reserved.reserved_length > chunk_size ? reserved.reserved_length - chunk_size : 0;
+        if (chunk >= reserved_address && reserved_count != 0) {
+            reserved_count = reserved_count > chunk_size ? reserved_count - chunk_size : 0;
             continue;
         }
         const int32_t after = bytes_after_difference(buffer + file_half, buffer + flash_half);

@@ -14,7 +14,6 @@ constexpr uint8_t return_code = 0;
 }  // namespace
 
 void end_with_message() {
-    run.pending_message_printed = true;
     print_message(run.pending_message);
     end_quietly();
 }

@@ -60,9 +60,6 @@ struct MacTagStore {
 struct RunState {
     OptionFlags option_flags = default_option_flags;
     PendingMessage pending_message = Message::usage;
-    // Set by the exit that prints the pending message, so a test bench can
-    // tell that message from a run that ended without one.
-    bool pending_message_printed = false;
     uint8_t rom_size_code = 0;   // firmware byte at F000:F479
     uint8_t firmware_class = 0;  // firmware byte at F000:F409
     MacTagStore saved_mac_tag;
