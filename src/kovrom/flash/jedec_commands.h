@@ -39,14 +39,4 @@ bool jedec_erase(JedecAddressing addressing, uint32_t address, uint16_t count);
 bool jedec_program(JedecAddressing addressing, uint32_t destination, const uint8_t* source,
                    uint16_t count);
 
-// The routines with a family's addressing bound in, for the descriptors.
-template <JedecAddressing addressing>
-bool jedec_erase_with(uint32_t address, uint16_t count) {
-    return jedec_erase(addressing, address, count);
-}
-template <JedecAddressing addressing>
-bool jedec_program_with(uint32_t destination, const uint8_t* source, uint16_t count) {
-    return jedec_program(addressing, destination, source, count);
-}
-
 }  // namespace kovrom
