@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flash_bench.h"
-#include "kovrom/flash/page_program.h"
+#include "kovrom/flash/page_write_commands.h"
 #include "kovrom/flash/sst28_commands.h"
 
 namespace kovrom_test {

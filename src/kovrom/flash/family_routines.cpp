@@ -3,11 +3,11 @@
 #include <stdint.h>
 
 #include "kovrom/flash/block_registers.h"
+#include "kovrom/flash/flash_base.h"
 #include "kovrom/flash/fwh_commands.h"
-#include "kovrom/flash/gtk_parts.h"
-#include "kovrom/flash/id_reads.h"
+#include "kovrom/flash/gtk_commands.h"
 #include "kovrom/flash/jedec_commands.h"
-#include "kovrom/flash/page_program.h"
+#include "kovrom/flash/page_write_commands.h"
 #include "kovrom/flash/sst28_commands.h"
 #include "kovrom/run/run_state.h"
 

@@ -1,5 +1,5 @@
+#include "kovrom/flash/flash_base.h"
 #include "kovrom/flash/flash_catalogue.h"
-#include "kovrom/flash/id_reads.h"
 #include "kovrom/machine.h"
 
 namespace kovrom {

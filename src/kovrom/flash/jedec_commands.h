@@ -1,4 +1,5 @@
-// The erase and program routines shared by the JEDEC unlock-cycle families.
+// The JEDEC unlock-cycle command set: the ID read, and the erase and program
+// routines shared by the families that speak it.
 #pragma once
 
 #include <stdint.h>
@@ -30,6 +31,10 @@ void jedec_reset(const CommandAddresses& unlock);
 // that changes on every read while an embedded operation runs. False when
 // the bound of `bound_toggles` refresh-toggle periods passes first.
 bool wait_toggle(uint32_t address, uint32_t bound_toggles);
+
+// Reset, autoselect, the three ways of reading the codes relative to the
+// flash base, the trace line and a reset again.
+uint16_t read_jedec_id(JedecAddressing addressing);
 
 // Erases the sectors that hold [address, address + count), count 0 standing
 // for 0x10000, as the family state's sector_size and erase_command say.

@@ -1,5 +1,6 @@
 // The page-write command set of the WINBOND W29C040: a page is erased and
-// written as a whole by its write cycle, so the part needs no erase.
+// written as a whole by its write cycle, so the part needs no erase. Its ID
+// is read the JEDEC way.
 #pragma once
 
 #include <stdint.h>
