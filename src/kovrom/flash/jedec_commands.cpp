@@ -50,6 +50,13 @@ bool reads_erased(uint32_t sector) {
     return false;
 }
 
+// Three ways in turn: the EON codes at 100h/101h (device first), the
+// byte-mode pair at 0/2, the plain pair at 0/1. The last two each read the
+// maker byte at the base just before their device byte, so the base is read
+// twice when the byte-mode try fails. Keep both reads: a part still entering
+// its ID mode answers an early read with array data, and every read is a
+// cycle the part sees, so reusing the first byte would pair a stale maker
+// byte with the device code and change what the bus shows.
 uint16_t read_autoselect_codes(uint32_t base) {
     const uint8_t eon_device = machine::phys_read8(base + 0x101);
     const uint16_t eon = id_word(machine::phys_read8(base + 0x100), eon_device);
