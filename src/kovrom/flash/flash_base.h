@@ -22,7 +22,4 @@ inline uint16_t id_word(uint8_t manufacturer, uint8_t device) {
 // False for a code outside '0'..'6'.
 bool flash_base(uint32_t* base);
 
-// Two writes to port E0h: the recovery time after a command write.
-void io_delay();
-
 }  // namespace kovrom

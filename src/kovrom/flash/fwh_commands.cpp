@@ -5,6 +5,7 @@
 #include "kovrom/flash/flash_base.h"
 #include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
 
 namespace kovrom {
 namespace {

@@ -4,6 +4,7 @@
 #include "kovrom/flash/flash_base.h"
 #include "kovrom/flash/jedec_commands.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
 
 namespace kovrom {
 
@@ -12,7 +13,6 @@ namespace {
 constexpr uint8_t gtk_maker = 0x9B;
 constexpr unsigned gtk_maker_tries = 3;
 constexpr uint16_t settle_writes = 0xFFFF;
-constexpr uint16_t io_delay_port = 0xE0;
 
 struct GtkAddresses {
     uint32_t base;
@@ -78,7 +78,7 @@ void send_gtk_command_cycles() {
         command_with(at, gtk_write_51, 0x00);
         command_with(at, gtk_write_51, 0x01);
     }
-    for (uint16_t i = 0; i < settle_writes; ++i) machine::out8(io_delay_port, 0);
+    pause_writes(0, settle_writes);
 }
 
 }  // namespace kovrom
