@@ -10,6 +10,10 @@
 
 namespace kovrom {
 
+inline constexpr uint16_t kbc_data_port = 0x60;
+// Reads give the keyboard controller's status, writes take a command.
+inline constexpr uint16_t kbc_control_port = 0x64;
+
 inline constexpr uint16_t flat_mode_entered = 0;
 inline constexpr uint16_t flat_mode_refused_v86 = 1;
 // The keyboard controller never took the A20 command: the gate may be closed,
