@@ -1,12 +1,15 @@
 #include "kovrom/flash/flash_base.h"
+
 #include "kovrom/flash/flash_catalogue.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/firmware_bytes.h"
 
 namespace kovrom {
 
 namespace {
 
-constexpr uint32_t firmware_rom_size_code = 0x000FF479;  // F000:F479
+constexpr uint32_t firmware_rom_size_code =
+    firmware_physical_address(firmware_rom_size_code_offset);
 
 }  // namespace
 
