@@ -89,7 +89,7 @@ ScriptedGtkPart& install(kovrom_test::BoundMachine& m, std::unique_ptr<ScriptedG
     ScriptedGtkPart& ref = *part;
     m.pc().set_flash_part(std::move(part));
     EXPECT_TRUE(kovrom::set_up_chipset());
-    EXPECT_EQ(kovrom::enter_flat_mode(), kovrom::flat_mode_entered);
+    EXPECT_EQ(kovrom::switch_to_flat_mode(), kovrom::flat_mode_entered);
     return ref;
 }
 

@@ -30,7 +30,7 @@ void direct_update() {
         save_flash_direct();
         end_with_message();
     }
-    if (!enter_flat_addressing()) end_with_message();
+    if (!enter_flat_or_set_message()) end_with_message();
     const FlashFamily* const family = probe_flash_part();
     const bool found = family != nullptr;
     // The trace lines of the probe are the whole output.

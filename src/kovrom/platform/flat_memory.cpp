@@ -59,7 +59,7 @@ void load_data_segment_limits(uint16_t selector) {
     machine::load_data_segment_limits(table + pseudo_descriptor_at, selector);
 }
 
-uint16_t enter_flat_mode() {
+uint16_t switch_to_flat_mode() {
     if (machine::read_msw() & protection_enable) return flat_mode_refused_v86;
     machine::disable_interrupts();
     if (!open_a20_gate()) return flat_mode_a20_failed;

@@ -24,10 +24,11 @@ inline constexpr uint16_t flat_mode_a20_failed = 2;
 inline constexpr uint16_t flat_data_selector = 0x18;  // entry 3: 4 GiB limit
 inline constexpr uint16_t real_mode_selector = 0x10;  // entry 2: 64 KiB limit
 
+// The switch itself, with its result as a code:
 // 0: flat addressing in force (A20 open, interrupts disabled, NMI masked).
 // 1: refused, the processor runs in virtual-8086 mode; nothing was changed.
 // 2: the keyboard controller did not answer (see flat_mode_a20_failed).
-uint16_t enter_flat_mode();
+uint16_t switch_to_flat_mode();
 
 // Polls port 64h until the input buffer is empty; false if it stayed full
 // for the whole bound.
