@@ -26,13 +26,13 @@ uint16_t read_id(const FlashFamily& family) {
         case IdRead::sst28:
             return read_sst28_id();
         case IdRead::gtk:
-            return read_gtk_id();
+            return read_gtk_id(family.addressing);
     }
     return no_id_read;
 }
 
-void set_up(SetUp step, uint16_t id) {
-    switch (step) {
+void set_up(const FlashFamily& family, uint16_t id) {
+    switch (family.set_up) {
         case SetUp::none:
             return;
         case SetUp::block_registers_256k:
@@ -45,7 +45,7 @@ void set_up(SetUp step, uint16_t id) {
             run.family.blocks_left_locked = unlock_fwh_blocks(id);
             return;
         case SetUp::gtk:
-            send_gtk_command_cycles();
+            send_gtk_command_cycles(family.addressing);
             return;
     }
 }
@@ -62,8 +62,8 @@ void identify_family(const FlashFamily& family) {
     state.identified_id = id;
     if (row->sector_size != keep_sector_size) state.sector_size = row->sector_size;
     if (row->erase_command != keep_erase_command) state.erase_command = row->erase_command;
-    if (family.id_read == IdRead::gtk) leave_gtk_id_mode();
-    set_up(family.set_up, id);
+    if (family.id_read == IdRead::gtk) leave_gtk_id_mode(family.addressing);
+    set_up(family, id);
 }
 
 bool erase_with_family(const FlashFamily& family, uint32_t address, uint16_t count) {
@@ -94,7 +94,7 @@ bool program_with_family(const FlashFamily& family, uint32_t destination, const 
         case CommandSet::sst28:
             return sst28_program(destination, source, count);
         case CommandSet::page_write:
-            return page_program(destination, source, count);
+            return page_program(family.addressing, destination, source, count);
     }
     return false;
 }

@@ -16,14 +16,14 @@ constexpr uint16_t settle_writes = 0xFFFF;
 
 struct GtkAddresses {
     uint32_t base;
-    uint32_t first;   // base + 5555h
-    uint32_t second;  // base + 2AAAh
+    uint32_t first;   // base + the first unlock offset
+    uint32_t second;  // base + the second unlock offset
 };
 
-bool gtk_addresses(GtkAddresses* at) {
+bool gtk_addresses(JedecAddressing addressing, GtkAddresses* at) {
     if (!flash_base(&at->base)) return false;
-    at->first = at->base + addr_5555_2aaa.first;
-    at->second = at->base + addr_5555_2aaa.second;
+    at->first = at->base + addressing.first;
+    at->second = at->base + addressing.second;
     return true;
 }
 
@@ -40,9 +40,9 @@ void command_with(const GtkAddresses& at, uint8_t code, uint8_t argument) {
 
 }  // namespace
 
-uint16_t read_gtk_id() {
+uint16_t read_gtk_id(JedecAddressing addressing) {
     GtkAddresses at;
-    if (!gtk_addresses(&at)) return no_id_read;
+    if (!gtk_addresses(addressing, &at)) return no_id_read;
     uint8_t maker = 0;
     for (unsigned tries = 0; tries < gtk_maker_tries; ++tries) {
         command(at, jedec_autoselect);
@@ -54,17 +54,17 @@ uint16_t read_gtk_id() {
     return id_word(maker, device);
 }
 
-void leave_gtk_id_mode() {
+void leave_gtk_id_mode(JedecAddressing addressing) {
     GtkAddresses at;
-    if (!gtk_addresses(&at)) return;
+    if (!gtk_addresses(addressing, &at)) return;
     command(at, jedec_reset_command);
 }
 
 // The cycles are sent exactly as the part expects them; the fifth group only
 // when the register read in the fourth is not FFh.
-void send_gtk_command_cycles() {
+void send_gtk_command_cycles(JedecAddressing addressing) {
     GtkAddresses at;
-    if (!gtk_addresses(&at)) return;
+    if (!gtk_addresses(addressing, &at)) return;
     command(at, gtk_open_b0);
     io_delay();
     command(at, gtk_open_b8);
