@@ -14,6 +14,9 @@ inline constexpr uint8_t jedec_reset_command = 0xF0;  // back to read-array mode
 inline constexpr uint8_t jedec_autoselect = 0x90;     // the part answers its codes
 inline constexpr uint8_t jedec_erase_set_up = 0x80;   // followed by a second unlock
 inline constexpr uint8_t jedec_byte_program = 0xA0;   // a byte, or a page of them
+// The last byte of the erase sequence, written to the sector's address.
+inline constexpr uint8_t jedec_sector_erase = 0x30;
+inline constexpr uint8_t jedec_block_erase = 0x50;
 
 // GTK parts: the command cycles of the 35LV020's set-up, with the argument
 // byte written at base + 4 after the two writes and read back there after

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "kovrom/flash/block_registers.h"
+#include "kovrom/flash/command_bytes.h"
 #include "kovrom/flash/flash_base.h"
 #include "kovrom/flash/fwh_commands.h"
 #include "kovrom/flash/gtk_commands.h"
@@ -14,6 +15,10 @@
 namespace kovrom {
 
 namespace {
+
+// The run state starts with the sector erase, which a family whose IDs set
+// no erase command keeps.
+static_assert(FamilyState{}.erase_command == jedec_sector_erase);
 
 uint16_t read_id(const FlashFamily& family) {
     switch (family.id_read) {

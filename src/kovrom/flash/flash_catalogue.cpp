@@ -1,5 +1,7 @@
 #include "kovrom/flash/flash_catalogue.h"
 
+#include "kovrom/flash/command_bytes.h"
+
 namespace kovrom {
 
 namespace {
@@ -7,12 +9,23 @@ namespace {
 constexpr AcceptedId am29f002_ids[] = {{0xDC01}, {0xB001}, {0xB020}, {0x921C}, {accepted_end}};
 constexpr AcceptedId mx29f002_ids[] = {{0xB0C2}, {0x36C2}, {0x8C37}, {0x1D9D}, {accepted_end}};
 constexpr AcceptedId sst39sf020_ids[] = {
-    {0x32DA, 0, 0x30},      {0xB0DA, 0, 0x30},      {0x0BDA, 0, 0x30},      {0x081F, 0, 0x30},
-    {0x5D9D, 0, 0x30},      {0x008C, 0, 0x30},      {0xB0AD, 0, 0x30},      {0xB6BF, 0x1000, 0x30},
-    {0xD6BF, 0x1000, 0x30}, {0x76BF, 0x1000, 0x30}, {0x61BF, 0x1000, 0x30}, {0x0240, 0x200, 0x30},
-    {0x8240, 0x200, 0x30},  {0xA17F, 0x200, 0x30},  {accepted_end},
+    {0x32DA, 0, jedec_sector_erase},
+    {0xB0DA, 0, jedec_sector_erase},
+    {0x0BDA, 0, jedec_sector_erase},
+    {0x081F, 0, jedec_sector_erase},
+    {0x5D9D, 0, jedec_sector_erase},
+    {0x008C, 0, jedec_sector_erase},
+    {0xB0AD, 0, jedec_sector_erase},
+    {0xB6BF, 0x1000, jedec_sector_erase},
+    {0xD6BF, 0x1000, jedec_sector_erase},
+    {0x76BF, 0x1000, jedec_sector_erase},
+    {0x61BF, 0x1000, jedec_sector_erase},
+    {0x0240, 0x200, jedec_sector_erase},
+    {0x8240, 0x200, jedec_sector_erase},
+    {0xA17F, 0x200, jedec_sector_erase},
+    {accepted_end},
 };
-constexpr AcceptedId sst49lf002a_ids[] = {{0x57BF, 0x1000, 0x30}, {accepted_end}};
+constexpr AcceptedId sst49lf002a_ids[] = {{0x57BF, 0x1000, jedec_sector_erase}, {accepted_end}};
 constexpr AcceptedId gtk35lv020_ids[] = {{0x019B, 0x800}, {accepted_end}};
 constexpr AcceptedId aaa555_ids[] = {{0xD204}, {accepted_end}};
 constexpr AcceptedId am29f040_ids[] = {{0x9497}, {0xA401}, {0x8637}, {0x40AD},
@@ -20,9 +33,9 @@ constexpr AcceptedId am29f040_ids[] = {{0x9497}, {0xA401}, {0x8637}, {0x40AD},
 constexpr AcceptedId hy29f040_ids[] = {{0xA4AD}, {0xA4C2}, {0xA401}, {0xA404}, {accepted_end}};
 constexpr AcceptedId fwh_ids[] = {{0xAD89}, {0x2C20}, {0x2620}, {0x3C20}, {accepted_end}};
 constexpr AcceptedId sst49lf004_ids[] = {
-    {0x58BF, keep_sector_size, 0x50}, {0x60BF, keep_sector_size, 0x50},
-    {0x50BF, keep_sector_size, 0x50}, {0x6E9D, keep_sector_size, 0x50},
-    {0x34DA, keep_sector_size, 0x30}, {accepted_end},
+    {0x58BF, keep_sector_size, jedec_block_erase},  {0x60BF, keep_sector_size, jedec_block_erase},
+    {0x50BF, keep_sector_size, jedec_block_erase},  {0x6E9D, keep_sector_size, jedec_block_erase},
+    {0x34DA, keep_sector_size, jedec_sector_erase}, {accepted_end},
 };
 constexpr AcceptedId v29c51004_ids[] = {
     {0x0340, 0x400}, {0xAF7F, 0x400}, {0x0342, 0x400}, {0xD7BF, 0x1000}, {accepted_end}};
