@@ -78,7 +78,7 @@ void send_gtk_command_cycles(JedecAddressing addressing) {
         command_with(at, gtk_write_51, 0x00);
         command_with(at, gtk_write_51, 0x01);
     }
-    pause_writes(0, settle_writes);
+    recovery_writes(0, settle_writes);
 }
 
 }  // namespace kovrom

@@ -27,7 +27,7 @@ constexpr CmosClearWrite cmos_clear_writes[] = {
 }  // namespace
 
 void cmos_pause(uint8_t byte) {
-    pause_writes(byte, 3);
+    recovery_writes(byte, 3);
 }
 
 void cmos_write(uint8_t index_byte, uint8_t value) {

@@ -48,12 +48,12 @@ void note_refresh_toggle_stuck() {
     run.time_base.refresh_toggle_stuck = true;
 }
 
-void pause_writes(uint8_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) machine::out8(pause_port, value);
+void recovery_writes(uint8_t value, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) machine::out8(recovery_port, value);
 }
 
 void io_delay() {
-    pause_writes(0, 2);
+    recovery_writes(0, 2);
 }
 
 }  // namespace kovrom

@@ -12,7 +12,7 @@ namespace kovrom {
 
 inline constexpr uint16_t system_control_port_b = 0x61;
 inline constexpr uint8_t refresh_toggle = 0x10;  // bit 4 of port 61h
-inline constexpr uint16_t pause_port = 0xE0;
+inline constexpr uint16_t recovery_port = 0xE0;
 
 // One read of port 61h: the refresh toggle's level, 0 or refresh_toggle.
 uint8_t refresh_level();
@@ -29,7 +29,7 @@ bool refresh_toggle_stuck();
 void note_refresh_toggle_stuck();
 
 // `count` writes of `value` to port E0h.
-void pause_writes(uint8_t value, uint16_t count);
+void recovery_writes(uint8_t value, uint16_t count);
 // Two writes to port E0h: the recovery time after a flash command write.
 void io_delay();
 

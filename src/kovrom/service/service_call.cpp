@@ -37,7 +37,7 @@ uint32_t area_dword(uint16_t area, uint16_t offset) {
 // completes; these two writes with their pauses let it settle.
 void settle() {
     for (uint8_t i = 0; i < 2; ++i) {
-        pause_writes(service_command, 1);
+        recovery_writes(service_command, 1);
         machine::io_pause();
         machine::io_pause();
     }
