@@ -44,7 +44,8 @@ inline constexpr PartLayout layout_512k_small_areas = {'3', 0x8000, 0x4000};
 struct FlashFamily {
     IdRead id_read = IdRead::none;
     CommandSet commands = CommandSet::none;
-    // The unlock offsets of the JEDEC ID read, erase and program.
+    // The unlock offsets of the JEDEC and GTK ID reads and of the JEDEC and
+    // page-write erase and program; unused by the other command sets.
     JedecAddressing addressing = {0, 0};
     const AcceptedId* accepted = nullptr;  // ended by accepted_end
     SetUp set_up = SetUp::none;
