@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "flash_bench.h"
-#include "kovrom/flash/page_program.h"
+#include "kovrom/flash/page_write_commands.h"
 #include "kovrom/flash/sst28_commands.h"
 #include "support/trace_lines.h"
 
@@ -91,7 +91,7 @@ TEST(Sst28Commands, EraseErasesEvery256ByteSector) {
 TEST(PageProgram, WritesSixteenPagesEachAfterItsOwnUnlock) {
     FlashBench bench(0x80000);
     const std::vector<uint8_t> data = pattern(0x1000);
-    ASSERT_TRUE(kovrom::page_program(unit, data.data(), 0x1000));
+    ASSERT_TRUE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x1000));
     std::vector<FlashCycle> expected;
     std::vector<uint32_t> expected_reads;
     for (uint32_t page = 0; page < 0x1000; page += 0x100) {
@@ -122,7 +122,7 @@ TEST(PageProgram, TheToggleWaitStartsAfterTheLoadWindowHasClosed) {
     std::ostringstream trace;
     bench.pc().trace().set_sink(&trace);
     const std::vector<uint8_t> data = pattern(0x1000);
-    ASSERT_TRUE(kovrom::page_program(unit, data.data(), 0x1000));
+    ASSERT_TRUE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x1000));
     bench.pc().trace().set_sink(nullptr);
 
     // Virtual time of the last flash write before each run of flash reads,
@@ -148,8 +148,8 @@ TEST(PageProgram, APartialPageIsRefusedWithoutAWriteAndEraseDoesNothing) {
     FlashBench bench(0x80000);
     const std::vector<uint8_t> data = pattern(0x180);
     // A partial page would leave the rest of the page FFh.
-    EXPECT_FALSE(kovrom::page_program(unit, data.data(), 0x180));
-    EXPECT_FALSE(kovrom::page_program(unit, data.data(), 0x80));
+    EXPECT_FALSE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x180));
+    EXPECT_FALSE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x80));
     EXPECT_TRUE(kovrom::page_write_erase(unit, 0x1000));
     EXPECT_TRUE(bench.take_cycles().empty());
 }

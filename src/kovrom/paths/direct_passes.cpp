@@ -1,6 +1,7 @@
 #include "kovrom/paths/direct_passes.h"
 
 #include "kovrom/flash/block_registers.h"
+#include "kovrom/flash/family_routines.h"
 #include "kovrom/machine.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/option_flags.h"
@@ -10,26 +11,6 @@
 
 namespace kovrom {
 namespace {
-
-constexpr uint8_t rom_size_code_512k = '3';
-constexpr uint32_t top_64k = 0x10000;
-
-// The found row's areas as distances below 4 GiB: where the NVRAM area
-// starts and how long the boot block at the top is.
-struct PartAreas {
-    uint32_t nvram_distance;
-    uint32_t boot_block_length;
-};
-
-PartAreas found_areas(uint8_t row) {
-    if (run.rom_size_code == rom_size_code_512k) {
-        if (row >= probe_list_512k_rows) return {0, 0};
-        return {probe_list_512k[row].nvram_distance, probe_list_512k[row].boot_block_length};
-    }
-    if (row >= probe_list_256k_rows) return {0, 0};
-    return {top_64k - probe_list_256k[row].nvram_offset,
-            top_64k - probe_list_256k[row].boot_block_offset};
-}
 
 // A firmware-hub block whose lock would not clear fails every erase and
 // program in it. The passes leave the reserved units alone, so such a block
@@ -46,7 +27,7 @@ bool locked_block_to_write(uint32_t file_size) {
     return false;
 }
 
-bool erase_pass(const FlashPartDescriptor& family, uint32_t file_size) {
+bool erase_pass(const FlashFamily& family, uint32_t file_size) {
     run.pending_message = Message::erase_flash_part_fail;
     print_message(Message::line_break);
     print_progress_bar();
@@ -54,13 +35,13 @@ bool erase_pass(const FlashPartDescriptor& family, uint32_t file_size) {
         const uint32_t unit = 0u - d;
         if (advance_progress(d)) continue;
         if (blank_check(unit)) continue;
-        if (!family.erase(unit, flash_unit_size)) return false;
+        if (!erase_with_family(family, unit, flash_unit_size)) return false;
     }
     print_message(Message::erasing_done);
     return true;
 }
 
-bool program_pass(const FlashPartDescriptor& family, uint32_t file_size) {
+bool program_pass(const FlashFamily& family, uint32_t file_size) {
     print_progress_bar();
     const uint8_t* unit_data = run.transfer.transfer_buffer;
     for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
@@ -70,7 +51,7 @@ bool program_pass(const FlashPartDescriptor& family, uint32_t file_size) {
         if (!read_rom_piece(0, flash_unit_size)) return false;
         run.pending_message = Message::write_flash_part_fail;
         if (advance_progress(d)) continue;  // its file bytes are dropped
-        if (!family.program(unit, unit_data, flash_unit_size)) return false;
+        if (!program_with_family(family, unit, unit_data, flash_unit_size)) return false;
     }
     print_message(Message::programming_done);
     return true;
@@ -78,16 +59,9 @@ bool program_pass(const FlashPartDescriptor& family, uint32_t file_size) {
 
 }  // namespace
 
-const FlashPartDescriptor& found_family(uint8_t row) {
-    if (run.rom_size_code == rom_size_code_512k)
-        return row < probe_list_512k_rows ? *probe_list_512k[row].descriptor : no_family;
-    return row < probe_list_256k_rows ? *probe_list_256k[row].descriptor : no_family;
-}
-
-void compute_reserved_area(uint8_t row) {
-    const PartAreas areas = found_areas(row);
-    const uint32_t n = areas.nvram_distance;
-    const uint32_t k = areas.boot_block_length;
+void compute_reserved_area(const FlashFamily& family) {
+    const uint32_t n = family.layout.nvram_distance;
+    const uint32_t k = family.layout.boot_block_length;
     const bool boot_block = (run.option_flags & option_program_boot_block) != 0;
     const bool nvram = (run.option_flags & option_program_nvram) != 0;
     ReservedArea& reserved = run.reserved;
@@ -110,14 +84,13 @@ bool blank_check(uint32_t address) {
     return true;
 }
 
-bool run_direct_passes(uint8_t row) {
-    const FlashPartDescriptor& family = found_family(row);
-    if (family.erase == nullptr || family.program == nullptr) {
+bool run_direct_passes(const FlashFamily& family) {
+    if (family.commands == CommandSet::none) {
         run.pending_message = Message::flash_part_not_supported;
         return false;
     }
     const uint32_t file_size = run.rom_file.file_size;
-    compute_reserved_area(row);
+    compute_reserved_area(family);
     run.pending_message = Message::erase_flash_part_fail;
     if (locked_block_to_write(file_size)) return false;
     print_message(Message::separator_line);

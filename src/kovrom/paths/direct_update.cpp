@@ -30,9 +30,9 @@ void direct_update() {
         save_flash_direct();
         end_with_message();
     }
-    if (!enter_flat_addressing()) end_with_message();
-    uint8_t row = 0;
-    const bool found = probe_flash_part(&row);
+    if (!enter_flat_or_set_message()) end_with_message();
+    const FlashFamily* const family = probe_flash_part();
+    const bool found = family != nullptr;
     // The trace lines of the probe are the whole output.
     if (option_set(option_identify)) end_immediately();
     if (found) {
@@ -42,7 +42,7 @@ void direct_update() {
     print_flash_part_vendor(run.family.identified_id);
     run.pending_message = Message::flash_part_not_supported;
     if (!found) end_with_message();
-    if (!run_direct_passes(row)) end_with_message();
+    if (!run_direct_passes(*family)) end_with_message();
 }
 
 }  // namespace kovrom

@@ -5,8 +5,8 @@
 
 namespace kovrom {
 
-bool enter_flat_addressing() {
-    switch (enter_flat_mode()) {
+bool enter_flat_or_set_message() {
+    switch (switch_to_flat_mode()) {
         case flat_mode_entered:
             return true;
         case flat_mode_refused_v86:

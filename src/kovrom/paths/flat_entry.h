@@ -3,9 +3,10 @@
 
 namespace kovrom {
 
-// enter_flat_mode; on a refusal the message that names its cause is left
-// pending: "Due to EMM386....." under a memory manager, "Chipset Initialize
+// switch_to_flat_mode as a step of a path: true when flat addressing is in
+// force; on a refusal false, with the message that names its cause pending:
+// "Due to EMM386....." under a memory manager, "Chipset Initialize
 // failed....." when the keyboard controller would not open the A20 gate.
-bool enter_flat_addressing();
+bool enter_flat_or_set_message();
 
 }  // namespace kovrom

@@ -21,9 +21,8 @@ constexpr uint16_t save_chunk = 0x2000;
 // an existing file, which must survive a save that cannot be made.
 void save_flash_direct() {
     run.pending_message = Message::flash_part_not_supported;
-    if (!enter_flat_addressing()) return;
-    uint8_t row = 0;
-    probe_flash_part(&row);
+    if (!enter_flat_or_set_message()) return;
+    probe_flash_part();
     print_flash_part_vendor(run.family.identified_id);
     uint32_t base;
     if (!flash_base_for_code(run.rom_size_code, &base)) return;

@@ -1,6 +1,7 @@
-#include "kovrom/flash/page_program.h"
+#include "kovrom/flash/page_write_commands.h"
 
 #include "kovrom/flash/busy_wait.h"
+#include "kovrom/flash/command_bytes.h"
 #include "kovrom/flash/jedec_commands.h"
 #include "kovrom/machine.h"
 #include "kovrom/platform/delay.h"
@@ -9,7 +10,6 @@ namespace kovrom {
 namespace {
 
 constexpr uint32_t page_bytes = 0x100;
-constexpr CommandAddresses unlock = command_addresses(addr_5555_2aaa);
 // The write cycle starts only when the part's byte-load window (up to about
 // 200 us after the last byte) has closed; until then reads show the array
 // and the toggle bit stands still. 30h toggle periods (over 700 us) wait it
@@ -23,11 +23,13 @@ bool page_write_erase(uint32_t, uint16_t) {
     return true;
 }
 
-bool page_program(uint32_t destination, const uint8_t* source, uint16_t count) {
+bool page_program(JedecAddressing addressing, uint32_t destination, const uint8_t* source,
+                  uint16_t count) {
+    const CommandAddresses unlock = command_addresses(addressing);
     const uint32_t bytes = count == 0 ? 0x10000u : count;
     if (bytes % page_bytes != 0) return false;
     for (uint32_t page = 0; page < bytes; page += page_bytes) {
-        jedec_command(unlock, 0xA0);
+        jedec_command(unlock, jedec_byte_program);
         // The part closes its load window about 200 us after the last byte,
         // so the page's bytes go out back to back.
         for (uint32_t i = 0; i < page_bytes; ++i)

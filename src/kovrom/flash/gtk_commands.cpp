@@ -1,10 +1,10 @@
-// The GTK parts: their ID read and the command cycles that prepare a
-// GTK 35LV020 for the update.
-#include "kovrom/flash/gtk_parts.h"
+#include "kovrom/flash/gtk_commands.h"
 
-#include "kovrom/flash/id_reads.h"
+#include "kovrom/flash/command_bytes.h"
+#include "kovrom/flash/flash_base.h"
 #include "kovrom/flash/jedec_commands.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
 
 namespace kovrom {
 
@@ -12,21 +12,18 @@ namespace {
 
 constexpr uint8_t gtk_maker = 0x9B;
 constexpr unsigned gtk_maker_tries = 3;
-constexpr uint8_t autoselect_command = 0x90;
-constexpr uint8_t reset_command = 0xF0;
 constexpr uint16_t settle_writes = 0xFFFF;
-constexpr uint16_t io_delay_port = 0xE0;
 
 struct GtkAddresses {
     uint32_t base;
-    uint32_t first;   // base + 5555h
-    uint32_t second;  // base + 2AAAh
+    uint32_t first;   // base + the first unlock offset
+    uint32_t second;  // base + the second unlock offset
 };
 
-bool gtk_addresses(GtkAddresses* at) {
+bool gtk_addresses(JedecAddressing addressing, GtkAddresses* at) {
     if (!flash_base(&at->base)) return false;
-    at->first = at->base + addr_5555_2aaa.first;
-    at->second = at->base + addr_5555_2aaa.second;
+    at->first = at->base + addressing.first;
+    at->second = at->base + addressing.second;
     return true;
 }
 
@@ -43,45 +40,45 @@ void command_with(const GtkAddresses& at, uint8_t code, uint8_t argument) {
 
 }  // namespace
 
-uint16_t read_gtk_id() {
+uint16_t read_gtk_id(JedecAddressing addressing) {
     GtkAddresses at;
-    if (!gtk_addresses(&at)) return no_id_read;
+    if (!gtk_addresses(addressing, &at)) return no_id_read;
     uint8_t maker = 0;
     for (unsigned tries = 0; tries < gtk_maker_tries; ++tries) {
-        command(at, autoselect_command);
+        command(at, jedec_autoselect);
         maker = machine::phys_read8(at.base);
         if (maker == gtk_maker) break;
     }
-    command(at, autoselect_command);
+    command(at, jedec_autoselect);
     const uint8_t device = machine::phys_read8(at.base + 1);
-    return static_cast<uint16_t>((device << 8) | maker);
+    return id_word(maker, device);
 }
 
-void leave_gtk_id_mode() {
+void leave_gtk_id_mode(JedecAddressing addressing) {
     GtkAddresses at;
-    if (!gtk_addresses(&at)) return;
-    command(at, reset_command);
+    if (!gtk_addresses(addressing, &at)) return;
+    command(at, jedec_reset_command);
 }
 
 // The cycles are sent exactly as the part expects them; the fifth group only
 // when the register read in the fourth is not FFh.
-void send_gtk_command_cycles() {
+void send_gtk_command_cycles(JedecAddressing addressing) {
     GtkAddresses at;
-    if (!gtk_addresses(&at)) return;
-    command(at, 0xB0);
+    if (!gtk_addresses(addressing, &at)) return;
+    command(at, gtk_open_b0);
     io_delay();
-    command(at, 0xB8);
+    command(at, gtk_open_b8);
     io_delay();
-    command_with(at, 0x50, 0x80);
-    command(at, 0xC0);
+    command_with(at, gtk_write_50, 0x80);
+    command(at, gtk_read_c0);
     const uint8_t state = machine::phys_read8(at.base + 4);
     io_delay();
     if (state != 0xFF) {
-        command_with(at, 0x50, 0x81);
-        command_with(at, 0x51, 0x00);
-        command_with(at, 0x51, 0x01);
+        command_with(at, gtk_write_50, 0x81);
+        command_with(at, gtk_write_51, 0x00);
+        command_with(at, gtk_write_51, 0x01);
     }
-    for (uint16_t i = 0; i < settle_writes; ++i) machine::out8(io_delay_port, 0);
+    recovery_writes(0, settle_writes);
 }
 
 }  // namespace kovrom
