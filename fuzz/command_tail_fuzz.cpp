@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "sim/firmware/demo_firmware.h"

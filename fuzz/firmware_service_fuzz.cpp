@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "kovrom/driver/messages.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/messages.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/core/port_space.h"
 #include "sim/firmware/demo_firmware.h"

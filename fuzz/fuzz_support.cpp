@@ -10,7 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "kovrom/driver/run_state.h"
+#include "simlink/end_message.h"
 
 namespace fs = std::filesystem;
 
@@ -18,12 +18,20 @@ namespace kovrom_fuzz {
 
 using kovrom::Message;
 
+namespace {
+
+// The message the last checked run's console ended with, for the report of
+// a failed check.
+std::optional<Message> last_end_message;
+
+}  // namespace
+
 void fail(std::string_view what) {
     std::fprintf(stderr, "\nkovrom fuzz check failed: %.*s\n", static_cast<int>(what.size()),
                  what.data());
-    if (kovrom::run.pending_message_printed)
+    if (last_end_message)
         std::fprintf(stderr, "the run ended with message %u\n",
-                     static_cast<unsigned>(kovrom::run.pending_message));
+                     static_cast<unsigned>(*last_end_message));
     std::fflush(stderr);
     abort();
 }
@@ -69,37 +77,26 @@ std::map<std::string, ScratchDrive::Stamp> ScratchDrive::stamps() const {
     return stamps;
 }
 
-namespace {
-
-std::string_view stored_text(Message message) {
-    const char* text = kovrom::message_text(message);
-    size_t length = 0;
-    while (text[length] != '$') ++length;
-    return {text, length};
-}
-
-bool ends_with(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-}  // namespace
-
 bool budget_spent_in_update(const sim::SessionResult& result) {
-    if (result.outcome.end != sim::RunEnd::watchdog || kovrom::run.pending_message_printed)
+    const sim::RunOutcome& outcome = result.outcome;
+    if (outcome.end != sim::RunEnd::watchdog || simlink::message_ending(result.console))
         return false;
+    if (!outcome.pending_at_stop) return false;
     constexpr Message in_update[] = {
         Message::erase_flash_part_fail, Message::write_flash_part_fail, Message::read_file_fail,
         Message::flash_rom_cannot_be_programmed, Message::flash_complete};
     for (Message m : in_update)
-        if (m == kovrom::run.pending_message) return true;
+        if (simlink::plain_message_text(m) == *outcome.pending_at_stop) return true;
     return false;
 }
 
 EndOfRun check_run_end(const sim::SessionResult& result, bool budget_cut) {
     const sim::RunOutcome& outcome = result.outcome;
     EndOfRun end;
-    end.printed = kovrom::run.pending_message_printed;
-    end.message = kovrom::run.pending_message;
+    // What the exit printed, as the console shows it.
+    last_end_message = simlink::message_ending(result.console);
+    end.printed = last_end_message.has_value();
+    if (end.printed) end.message = *last_end_message;
     switch (outcome.end) {
         case sim::RunEnd::exit:
         case sim::RunEnd::reset:
@@ -116,8 +113,6 @@ EndOfRun check_run_end(const sim::SessionResult& result, bool budget_cut) {
         require(end.message < Message::count, "the pending message is outside the catalogue");
         require(outcome.end_message.has_value() && !outcome.end_message->empty(),
                 "a printed message with no text");
-        require(ends_with(result.console, stored_text(end.message)),
-                "the console does not end with the message the exit printed");
     }
     // The R option resets at once after the verify, so nothing is printed.
     if (outcome.end != sim::RunEnd::exit)

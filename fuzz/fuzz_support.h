@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 #include "sim/session.h"
 #include "simlink/binding.h"
 

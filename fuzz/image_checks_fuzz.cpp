@@ -29,7 +29,7 @@
 #include "kovrom/checks/boot_block_checksum.h"
 #include "kovrom/checks/firmware_identity.h"
 #include "kovrom/checks/mac_tag.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/devices/ram.h"
 #include "sim/dos/dos.h"

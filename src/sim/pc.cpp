@@ -115,7 +115,7 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     if (model) {
         auto modelled =
             make_flash_part(*model, flash_contents_, clock_, board_.flash, faults_.flash);
-        flash_model_ = modelled.get();
+        flash_model_part_ = modelled.get();
         part = std::move(modelled);
     }
     flash_window_ = std::make_unique<FlashWindow>(board_.flash_size, std::move(part));
@@ -189,7 +189,7 @@ void Pc::charge(BusKind kind) {
     // Power fails before the cycle takes effect: the flash keeps what the
     // part held, and an operation in progress leaves its bytes undefined.
     if (++bus_cycles_ == faults_.power_loss_at_cycle) {
-        if (flash_model_) flash_model_->power_lost();
+        if (flash_model_part_) flash_model_part_->power_lost();
         trace_.note(clock_.now_ns(), "power lost");
         throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
     }
@@ -310,12 +310,12 @@ void Pc::poke(uint32_t physical, uint8_t value) {
 // ---- Flash ROM -------------------------------------------------------------
 
 void Pc::set_flash_part(std::unique_ptr<FlashPart> part) {
-    flash_model_ = nullptr;
+    flash_model_part_ = nullptr;
     flash_window_->set_part(std::move(part));
 }
 
 void Pc::finish_flash_operations() {
-    if (flash_model_) flash_model_->run_to_completion();
+    if (flash_model_part_) flash_model_part_->run_to_completion();
 }
 
 void Pc::set_rom_gate(RomGate* gate) {
@@ -448,12 +448,12 @@ MachineState Pc::end_state() const {
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
     s.bus_cycles = bus_cycles_;
     s.flash_base = flash_window_->base();
-    s.flash_part = flash_model_ ? flash_model_->model().name : "ROM";
-    if (flash_model_) {
-        s.flash_id_mode_left = flash_model_->in_id_mode();
-        s.erase_operations = flash_model_->erase_operations();
-        s.program_operations = flash_model_->program_operations();
-        for (const UnitCount& unit : flash_model_->units())
+    s.flash_part_name = flash_model_part_ ? flash_model_part_->model().name : "ROM";
+    if (flash_model_part_) {
+        s.flash_id_mode_left = flash_model_part_->in_id_mode();
+        s.erase_operations = flash_model_part_->erase_operations();
+        s.program_operations = flash_model_part_->program_operations();
+        for (const UnitCount& unit : flash_model_part_->units())
             s.units.emplace_back(unit.erased, unit.programmed);
     }
     if (service_) s.service_calls = service_->calls();

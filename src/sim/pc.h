@@ -54,7 +54,7 @@ struct MachineState {
     // The flash part: its model name ("ROM" for a plain ROM), whether it was
     // left in ID or status mode, its operations, and per 4 KiB unit from its
     // base upward how often each was erased and programmed.
-    std::string flash_part;
+    std::string flash_part_name;
     uint32_t flash_base = 0;
     bool flash_id_mode_left = false;
     unsigned erase_operations = 0;
@@ -103,11 +103,12 @@ class Pc {
     // The contents the part works on in place (written back by the runner at
     // the end); change bytes, never the size.
     std::vector<uint8_t>& flash_contents() { return flash_contents_; }
-    // Replaces the part behind the window (the board's part model at
-    // power-on, or a plain ROM when it names none).
+    // Replaces the part behind the window (at power-on the part built from
+    // the board's part model, or a plain ROM when it names none).
     void set_flash_part(std::unique_ptr<FlashPart> part);
-    // The board's part model; nullptr for a plain ROM or a part set by hand.
-    FlashModelPart* flash_model() { return flash_model_; }
+    // The part built from the board's part model (its datasheet row is the
+    // part's model()); nullptr for a plain ROM or a part set by hand.
+    FlashModelPart* flash_model_part() { return flash_model_part_; }
     // The faults of this run (the board's and the session's).
     const Faults& faults() const { return faults_; }
     // Power stays on after the program: pending flash work completes.
@@ -182,7 +183,7 @@ class Pc {
     Board board_;
     Faults faults_;
     uint64_t bus_cycles_ = 0;
-    FlashModelPart* flash_model_ = nullptr;
+    FlashModelPart* flash_model_part_ = nullptr;
     VirtualClock clock_;
     CpuState cpu_;
     Watchdog watchdog_;

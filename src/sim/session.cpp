@@ -54,7 +54,7 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["files_open_at_end"] = machine.files_open;
     report["rom_writes_enabled"] = machine.rom_writes_enabled;
     report["bus_cycles"] = machine.bus_cycles;
-    report["flash_part"] = machine.flash_part;
+    report["flash_part"] = machine.flash_part_name;
     report["flash_id_mode_left"] = machine.flash_id_mode_left;
     report["erase_operations"] = machine.erase_operations;
     report["program_operations"] = machine.program_operations;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "kovrom/driver/program.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/dos/dos.h"
 #include "simlink/current_pc.h"
 #include "simlink/end_message.h"
@@ -13,9 +13,6 @@ namespace simlink {
 namespace {
 
 sim::Pc* bound_pc = nullptr;
-// The reserved area as it stood before the direct verify counted its length
-// down to 0.
-ReservedArea chosen_reserved_area;
 
 static_assert(run_state_offset + sizeof(kovrom::RunState) <= 0x10000,
               "the run state must fit the program's 64 KiB segment");
@@ -36,13 +33,6 @@ CurrentPcGuard::~CurrentPcGuard() {
     bound_pc = nullptr;
 }
 
-void remember_reserved_area() {
-    const kovrom::ReservedArea& reserved = kovrom::run.reserved;
-    if (reserved.reserved_start != chosen_reserved_area.start ||
-        reserved.reserved_length > chosen_reserved_area.length)
-        chosen_reserved_area = {reserved.reserved_start, reserved.reserved_length};
-}
-
 void stop_with_fault(const std::string& message) {
     throw sim::RunStop{sim::RunEnd::fault, message};
 }
@@ -52,7 +42,6 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
     // Every run starts from the core's initial state, placed in the program's
     // data segment where firmware models can see it.
     kovrom::reset_run_state();
-    chosen_reserved_area = {};
     pc.map_program_data(run_state_offset,
                         {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
     sim::RunOutcome outcome;
@@ -63,9 +52,7 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
         outcome.message = stop.message;
     }
     outcome.return_code = pc.dos().return_code().value_or(0);
-    EndMessage said = end_message_of_run();
-    outcome.end_message = std::move(said.text);
-    outcome.end_kind = std::move(said.kind);
+    take_end_message_from_console(outcome, pc.dos().console_bytes());
     if (outcome.end != sim::RunEnd::exit && outcome.end != sim::RunEnd::reset)
         outcome.pending_at_stop = pending_message_text();
     return outcome;
@@ -73,9 +60,6 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
 
 ReservedArea reserved_area_of_last_run() {
     const kovrom::ReservedArea& reserved = kovrom::run.reserved;
-    if (chosen_reserved_area.start == reserved.reserved_start &&
-        chosen_reserved_area.length > reserved.reserved_length)
-        return chosen_reserved_area;
     return {reserved.reserved_start, reserved.reserved_length};
 }
 

@@ -12,7 +12,11 @@ namespace simlink {
 sim::RunOutcome run_utility(sim::Pc& pc);
 
 // The stretch the last run's program chose to leave unwritten (the B and N
-// options), as top_distance values: start and length, both 0 for none.
+// options), as top_distance values: start and length, both 0 for none. Read
+// after the run from the host build's run state, which no pass changes once
+// the area is chosen; the machine cannot tell a unit kept on purpose from
+// one a stopped run never reached. Only kovsim --map and the fuzz checks
+// use it.
 struct ReservedArea {
     uint32_t start = 0;
     uint32_t length = 0;

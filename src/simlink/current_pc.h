@@ -18,10 +18,6 @@ class CurrentPcGuard {
     CurrentPcGuard& operator=(const CurrentPcGuard&) = delete;
 };
 
-// Keeps the reserved area the program chose before its direct verify uses
-// up the length chunk by chunk; called at each block read of the flash.
-void remember_reserved_area();
-
 // Ends the run as a fault the hardware or DOS would not survive.
 [[noreturn]] void stop_with_fault(const std::string& message);
 

@@ -1,6 +1,6 @@
 #include "simlink/end_message.h"
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/devices/cp437.h"
 
 namespace simlink {
@@ -62,7 +62,7 @@ std::string pending_message_text() {
     return plain_message_text(kovrom::run.pending_message);
 }
 
-EndMessage end_message_from_console(std::string_view console) {
+std::optional<Message> message_ending(std::string_view console) {
     // The exit prints only the usage text, an outcome or an error: they
     // stand from flash_complete on in the catalogue.
     std::optional<Message> printed;
@@ -80,7 +80,12 @@ EndMessage end_message_from_console(std::string_view console) {
     for (auto m = static_cast<unsigned>(Message::flash_complete);
          m < static_cast<unsigned>(Message::count); ++m)
         consider(static_cast<Message>(m));
+    return printed;
+}
+
+EndMessage end_message_from_console(std::string_view console) {
     EndMessage end;
+    const std::optional<Message> printed = message_ending(console);
     if (!printed) return end;
     end.text = plain_message_text(*printed);
     end.kind = message_kind(*printed);
@@ -92,14 +97,6 @@ void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view co
     const EndMessage end = end_message_from_console(console);
     outcome.end_message = end.text;
     outcome.end_kind = end.kind;
-}
-
-EndMessage end_message_of_run() {
-    EndMessage end;
-    if (!kovrom::run.pending_message_printed) return end;
-    end.text = plain_message_text(kovrom::run.pending_message);
-    end.kind = message_kind(kovrom::run.pending_message);
-    return end;
 }
 
 }  // namespace simlink

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 #include "sim/run_end.h"
 
 namespace simlink {
@@ -23,20 +23,24 @@ struct EndMessage {
     std::string kind = "none";
 };
 
-// Read from the core's run state after a run.
-EndMessage end_message_of_run();
+// The message a program's console ends with, read from what it wrote
+// through DOS: the message the exit prints stands last, so the longest
+// message text the console ends with is the one printed. Nothing when no
+// outcome, error or usage text ends it.
+std::optional<kovrom::Message> message_ending(std::string_view console);
 
-// Read from what a program that returned to DOS wrote on its console (a
-// .COM run, whose run state the simulator cannot see): the message the exit
-// prints stands last, so the longest message text the console ends with is
-// the one printed. Nothing when no outcome, error or usage text ends it.
+// That message in plain form with its kind; none and "none" when there is
+// no such message.
 EndMessage end_message_from_console(std::string_view console);
 
 // Fills the outcome's end message and kind that way when the program
-// returned to DOS; a reset or a stop printed nothing at the end.
+// returned to DOS; a reset or a stop printed nothing at the end. Both
+// builds' runners take them so.
 void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console);
 
-// The plain text of the message the core has pending now.
+// The plain text of the message the core has pending now: the host build's
+// runner reads it after a stop for the report's before-stop, which a .COM
+// run leaves null.
 std::string pending_message_text();
 
 }  // namespace simlink

@@ -1,8 +1,8 @@
 // The utility's processor, video BIOS and firmware service calls.
 #include <cstring>
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 #include "simlink/binding.h"
 #include "simlink/current_pc.h"
 

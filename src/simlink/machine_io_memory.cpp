@@ -44,7 +44,6 @@ void phys_write8(uint32_t address, uint8_t value) {
 
 void phys_read_block(uint32_t address, void* destination, uint16_t count) {
     sim::Pc& pc = current_pc();
-    simlink::remember_reserved_area();
     auto* out = static_cast<uint8_t*>(destination);
     for (uint32_t i = 0; i < count; ++i) out[i] = pc.flat_read8(address + i);
 }

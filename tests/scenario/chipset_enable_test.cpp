@@ -10,6 +10,7 @@
 #include "sim/devices/bridge_rom_window.h"
 #include "sim/dos/dos.h"
 #include "support/scenario.h"
+#include "support/trace_lines.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ namespace {
 std::vector<std::string> register_writes(const std::vector<std::string>& trace) {
     std::vector<std::string> writes;
     unsigned address = 0;
-    for (const std::string& line : trace) {
-        unsigned port = 0, value = 0;
-        char dir = 0;
-        const auto at = line.find("io  ");
-        if (at == std::string::npos) continue;
-        if (std::sscanf(line.c_str() + at, "io  %c %x  %x", &dir, &port, &value) != 3) continue;
-        if (dir != 'W') continue;
+    for (const kovrom_test::TracedCycle& cycle : kovrom_test::traced_cycles(trace)) {
+        if (cycle.space != sim::CycleSpace::io || !cycle.write) continue;
+        const unsigned port = cycle.address, value = cycle.value;
         char text[40];
         if (port == 0x0CF8) {
             address = value;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model_part.h"
 #include "support/scenario.h"
@@ -153,7 +153,8 @@ TEST(DirectPathProbe, FirmwareHubBlocksAreUnlockedByTheProbe) {
         std::vector<uint8_t> locks;
         Scenario s = on_part(model, board);
         s.inspect = [&locks](sim::Pc& pc) {
-            for (unsigned k = 0; k < 8; ++k) locks.push_back(pc.flash_model()->lock_register(k));
+            for (unsigned k = 0; k < 8; ++k)
+                locks.push_back(pc.flash_model_part()->lock_register(k));
         };
         // A file of another size ends the run at the size check, right after
         // the probe, which only an identified part reaches.
@@ -172,7 +173,7 @@ TEST(DirectPathProbe, ALockedDownFirmwareHubBlockEndsTheRunBeforeAnyErase) {
     Scenario s = on_part("82802AB");
     s.board_profile->flash.locks[3] = 0x03;  // write lock and lock-down
     s.inspect = [&locks](sim::Pc& pc) {
-        for (unsigned k = 0; k < 8; ++k) locks.push_back(pc.flash_model()->lock_register(k));
+        for (unsigned k = 0; k < 8; ++k) locks.push_back(pc.flash_model_part()->lock_register(k));
     };
     const ScenarioResult r = direct_update_run(s, 512);
     ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;

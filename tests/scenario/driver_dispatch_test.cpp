@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver_texts.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "support/images.h"
 #include "support/scenario.h"
 

@@ -2,7 +2,7 @@
 // exit printed in plain form and its kind, or none when nothing was printed.
 #include <gtest/gtest.h>
 
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 #include "simlink/end_message.h"
 #include "support/images.h"
 #include "support/scenario.h"
@@ -13,57 +13,57 @@ using kovrom::Message;
 using kovrom_test::run_scenario;
 using kovrom_test::Scenario;
 
+// Both builds read the end message off the console; each run of the table
+// must give the message and kind its command line calls for, the same on
+// the host build and on KOVROM.COM (when it can run here).
 TEST(EndMessage, ReportNamesTheMessagePrintedAtTheEnd) {
     struct Case {
         std::vector<std::string> words;
-        const char* message_start;  // nullptr: the report's end_message is null
+        const char* message;  // nullptr: the report's end_message is null
         const char* kind;
+        bool whole;  // `message` is the whole text, not only its start
     };
     const Case cases[] = {
-        {{"BIOS.ROM"}, "Flash Complete .....", "success"},  // a whole direct update
-        {{"MISSING.ROM"}, "File not found!", "error"},
-        {{"/L"}, nullptr, "none"},  // the lists end without a message
+        {{"BIOS.ROM"}, "Flash Complete .....", "success", true},  // a whole direct update
+        {{"MISSING.ROM"}, "File not found!", "error", true},
+        {{"/L"}, nullptr, "none", true},              // the lists end without a message
+        {{"BIOS.ROM", "/I"}, nullptr, "none", true},  // so does an identification
+        {{"SAVED.ROM", "/S"}, "\u25BA BIOS ROM data saving successful.", "success", true},
         // Glued options refused: the usage screen, as one line.
-        {{"BIOS.ROM", "/C/R"}, "KOV FLASH Programming Utility For DOS", "usage"},
+        {{"BIOS.ROM", "/C/R"}, "KOV FLASH Programming Utility For DOS", "usage", false},
     };
+    const bool com = kovrom_test::com_build_unavailable().empty();
     for (const Case& c : cases) {
         Scenario s;
+        s.build = com ? kovrom_test::Build::both : kovrom_test::Build::host;
         s.words = c.words;
         s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(0x40000));
         auto r = run_scenario(s);
         ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
         EXPECT_EQ(r.report["end_kind"], c.kind) << c.words[0];
-        if (!c.message_start) {
+        EXPECT_TRUE(r.report["before-stop"].is_null()) << "the run ended on its own";
+        if (!c.message) {
             EXPECT_TRUE(r.report["end_message"].is_null()) << r.report.dump();
             continue;
         }
         ASSERT_TRUE(r.report["end_message"].is_string()) << r.report.dump();
-        EXPECT_EQ(r.report["end_message"].get<std::string>().rfind(c.message_start, 0), 0u)
-            << r.report["end_message"];
-        EXPECT_TRUE(r.report["before-stop"].is_null()) << "the run ended on its own";
+        const std::string said = r.report["end_message"].get<std::string>();
+        if (c.whole)
+            EXPECT_EQ(said, c.message) << c.words[0];
+        else
+            EXPECT_EQ(said.rfind(c.message, 0), 0u) << said;
     }
 }
 
-// A .COM run's end message is read off its console: the same as the host
-// build's run state says, for every kind of end (none where nothing was
-// printed at the end).
-TEST(EndMessage, ConsoleTellsTheSameMessageAsTheRunState) {
-    const std::vector<std::vector<std::string>> command_lines = {
-        {"BIOS.ROM"},         {"MISSING.ROM"},     {"/L"},
-        {"BIOS.ROM", "/C/R"}, {"SAVED.ROM", "/S"}, {"BIOS.ROM", "/I"}};
-    for (const auto& words : command_lines) {
-        Scenario s;
-        s.words = words;
-        s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(0x40000));
-        auto r = run_scenario(s);
-        const simlink::EndMessage read = simlink::end_message_from_console(r.console);
-        EXPECT_EQ(read.kind, r.report["end_kind"]) << words[0];
-        if (r.report["end_message"].is_null())
-            EXPECT_FALSE(read.text.has_value()) << words[0] << ": " << *read.text;
-        else
-            EXPECT_EQ(read.text, r.report["end_message"].get<std::string>()) << words[0];
-    }
+// Only the message the console ends with is the end message: one printed
+// earlier and followed by other output is not.
+TEST(EndMessage, OnlyTheMessageTheConsoleEndsWithCounts) {
+    const std::string complete = "\r     Flash Complete ....." + std::string(14, ' ') + "\n\r";
+    EXPECT_EQ(simlink::end_message_from_console("x" + complete).text, "Flash Complete .....");
+    EXPECT_FALSE(simlink::end_message_from_console(complete + "x").text.has_value());
+    EXPECT_FALSE(simlink::end_message_from_console(complete.substr(1, 12)).text.has_value());
     EXPECT_FALSE(simlink::end_message_from_console("").text.has_value());
+    EXPECT_EQ(simlink::end_message_from_console("").kind, "none");
 }
 
 TEST(EndMessage, PlainTextDropsLineBreaksBlanksAndTheErrorPrefix) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "support/scenario.h"
 

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "sim/board.h"
 #include "support/scenario.h"
+#include "support/trace_lines.h"
 
 namespace {
 
@@ -48,18 +48,12 @@ std::string first_5555_probe_id(const std::string& console) {
 std::vector<double> settle_starts(const std::vector<std::string>& trace) {
     std::vector<double> starts;
     bool after_autoselect = false;
-    for (const std::string& line : trace) {
-        double us = 0;
-        char space[4] = {}, kind = 0;
-        unsigned address = 0, value = 0;
-        if (std::sscanf(line.c_str(), " %lf us %3s %c %x %x", &us, space, &kind, &address,
-                        &value) != 5)
-            continue;
-        if (std::string(space) == "mem" && kind == 'W' && (address & 0x7FFF) == 0x5555 &&
-            value == 0x90) {
+    for (const kovrom_test::TracedCycle& c : kovrom_test::traced_cycles(trace)) {
+        if (c.space == sim::CycleSpace::memory && c.write && (c.address & 0x7FFF) == 0x5555 &&
+            c.value == 0x90) {
             after_autoselect = true;
-        } else if (after_autoselect && std::string(space) == "io" && address == 0x61) {
-            starts.push_back(us);
+        } else if (after_autoselect && c.space == sim::CycleSpace::io && c.address == 0x61) {
+            starts.push_back(static_cast<double>(c.at_ns) / 1000);
             after_autoselect = false;
         }
     }

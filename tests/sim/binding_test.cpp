@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 #include "machine_fixture.h"
 #include "sim/devices/cmos.h"
 #include "simlink/binding.h"

@@ -42,7 +42,7 @@ TEST(FlashProfile, ThePartSetsTheSizeAndItsSettings) {
     // An old profile without a part still gives a plain ROM of its size.
     const sim::Board old = parse("[flash]\nsize_kib = 128\ncontents = \"erased\"\n");
     EXPECT_TRUE(old.flash.part.empty());
-    EXPECT_EQ(sim_test::make_pc(old)->end_state().flash_part, "ROM");
+    EXPECT_EQ(sim_test::make_pc(old)->end_state().flash_part_name, "ROM");
 }
 
 TEST(FlashProfile, RefusesMistakes) {
@@ -89,7 +89,7 @@ TEST(FlashProfile, EveryBoardProfileLoadsWithItsPart) {
         auto pc = sim_test::make_pc(b);
         // DOSBox has no flash part at all.
         if (s.name != "dosbox") {
-            EXPECT_NE(pc->end_state().flash_part, "ROM") << s.name;
+            EXPECT_NE(pc->end_state().flash_part_name, "ROM") << s.name;
         }
     }
 }
@@ -108,7 +108,7 @@ TEST(FlashProfile, TheBoardsThatSetTrapsHoldThem) {
     mimic->io_write(0xCFF, 0x40, 1);
     EXPECT_EQ(mimic->flat_read8(0xFFFC0000), 0x01);
     EXPECT_EQ(mimic->flash_contents()[1], 0xB0);
-    EXPECT_EQ(mimic->end_state().flash_part, "SST39SF020");
+    EXPECT_EQ(mimic->end_state().flash_part_name, "SST39SF020");
     auto small_code = pc_of("via686_size_code_256k_on_512k_flash");
     EXPECT_EQ(small_code->far_read8(0xF000, 0xF479), '2');
     EXPECT_EQ(small_code->flash_contents().size(), 512u * 1024);

@@ -23,10 +23,10 @@ void erase(FlashBench& bench, Erase kind, uint32_t address) {
         case Erase::block:
         case Erase::chip:
             bench.jedec(0x80);
-            bench.write(m.unlock1, 0xAA);
-            bench.write(m.unlock2, 0x55);
+            bench.write(m.addressing.unlock1, 0xAA);
+            bench.write(m.addressing.unlock2, 0x55);
             if (kind == Erase::chip)
-                bench.write(m.unlock1, 0x10);
+                bench.write(m.addressing.unlock1, 0x10);
             else
                 bench.write(address, kind == Erase::sector ? 0x30 : 0x50);
             return;

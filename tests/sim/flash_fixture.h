@@ -43,7 +43,7 @@ struct FlashBench {
         pc->set_rom_gate(&gate);
         base = static_cast<uint32_t>(0x1'0000'0000ull - board.flash_size);
     }
-    sim::FlashModelPart& part() { return *pc->flash_model(); }
+    sim::FlashModelPart& part() { return *pc->flash_model_part(); }
     std::vector<uint8_t>& array() { return pc->flash_contents(); }
     uint8_t read(uint32_t offset) { return pc->flat_read8(base + offset); }
     void write(uint32_t offset, uint8_t value) { pc->flat_write8(base + offset, value); }
@@ -53,7 +53,9 @@ struct FlashBench {
         write(u2, 0x55);
         write(u1, command);
     }
-    void jedec(uint8_t command) { jedec(part().model().unlock1, part().model().unlock2, command); }
+    void jedec(uint8_t command) {
+        jedec(part().model().addressing.unlock1, part().model().addressing.unlock2, command);
+    }
     void wait_us(uint64_t us) { pc->spend(us * 1000); }
 
     OpenGate gate;

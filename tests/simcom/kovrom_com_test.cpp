@@ -14,8 +14,10 @@
 
 #include "com_program.h"
 #include "sim/board.h"
+#include "sim/dos/dos.h"
 #include "sim/firmware/demo_firmware.h"
 #include "simlink/binding.h"
+#include "simlink/end_message.h"
 
 namespace {
 
@@ -71,9 +73,15 @@ BothRuns run_both(const std::string& board, const std::vector<std::string>& word
         setup.drive = drive.path();
         setup.tail = sim::CommandTail::from_words(words);
         sim::SessionResult result =
-            on_com ? sim::run_session(
-                         setup, [&](sim::Pc& pc) { return simcom::run_com(pc, com, runs.counts); })
-                   : sim::run_session(setup, simlink::run_utility);
+            on_com
+                ? sim::run_session(
+                      setup,
+                      [&](sim::Pc& pc) {
+                          sim::RunOutcome outcome = simcom::run_com(pc, com, runs.counts);
+                          simlink::take_end_message_from_console(outcome, pc.dos().console_bytes());
+                          return outcome;
+                      })
+                : sim::run_session(setup, simlink::run_utility);
         (on_com ? runs.com : runs.host) = std::move(result);
         (on_com ? runs.com_files : runs.host_files) = files_in(drive.path());
     }
@@ -81,9 +89,10 @@ BothRuns run_both(const std::string& board, const std::vector<std::string>& word
 }
 
 // The report without what only the host build's runner can read from the
-// core's state (the message it ended with).
+// core's state (the message pending at a stop); both runners take the end
+// message and its kind from the console.
 nlohmann::json machine_report(nlohmann::json report) {
-    for (const char* key : {"end_message", "end_kind", "pending_at_stop"}) report.erase(key);
+    report.erase("before-stop");
     return report;
 }
 

@@ -23,7 +23,7 @@ inline constexpr const char* build_dependent_report_keys[] = {"simulated_us", "b
 // The message the program had pending when the simulator stopped it, as the
 // host build's runner reads it from the core's state; the .COM runner sees
 // no variables of the program and leaves it null. It is compared when given.
-// (The end message and its kind the .COM runner reads off the console.)
+// (The end message and its kind both runners read off the console.)
 inline constexpr const char* runner_read_report_keys[] = {"before-stop"};
 
 // Each difference of the end, console, screen, flash, report and drive as

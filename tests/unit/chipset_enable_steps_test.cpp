@@ -13,12 +13,13 @@
 #include "kovrom/chipset/enable_routines.h"
 #include "kovrom/chipset/port22_config.h"
 #include "kovrom/chipset/super_io.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
 #include "simlink/current_pc.h"
+#include "support/trace_lines.h"
 
 namespace {
 
@@ -48,15 +49,9 @@ class Bench {
 
     std::vector<Access> accesses() {
         std::vector<Access> out;
-        std::istringstream in(trace_.str());
-        for (std::string line; std::getline(in, line);) {
-            unsigned long long us = 0;
-            unsigned ns = 0, port = 0, value = 0;
-            char dir = 0;
-            if (std::sscanf(line.c_str(), "%llu.%u us  io  %c %x  %x", &us, &ns, &dir, &port,
-                            &value) == 5)
-                out.push_back({us * 1000 + ns, dir == 'W', port, value});
-        }
+        for (const kovrom_test::TracedCycle& c : kovrom_test::traced_cycles(trace_.str()))
+            if (c.space == sim::CycleSpace::io)
+                out.push_back({c.at_ns, c.write, c.address, c.value});
         trace_.str("");
         return out;
     }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kovrom/driver/messages.h"
+#include "kovrom/run/messages.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "driver_bound_machine.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/flash_part_lines.h"
-#include "kovrom/driver/options.h"
-#include "kovrom/driver/text_screen.h"
+#include "kovrom/flash/flash_part_lines.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/option_flags.h"
+#include "kovrom/run/text_screen.h"
 #include "sim/devices/text_screen.h"
 
 namespace kovrom_test {

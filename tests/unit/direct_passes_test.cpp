@@ -1,12 +1,12 @@
-// The reserved area of the B and N options for both probe lists, and the
+// The reserved area of the B and N options for the rows of both sizes, and the
 // blank check that spares the erase pass.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "flash_bench.h"
-#include "kovrom/driver/options.h"
-#include "kovrom/flash/direct_passes.h"
+#include "kovrom/paths/direct_passes.h"
+#include "kovrom/run/option_flags.h"
 
 namespace kovrom_test {
 namespace {
@@ -18,35 +18,33 @@ constexpr kovrom::OptionFlags both = option_program_boot_block | option_program_
 
 TEST(DirectPasses, ReservedAreaFollowsTheRowAndTheBAndNBits) {
     const struct {
-        uint8_t rom_size_code;
-        uint8_t row;
+        unsigned row;  // in flash_families: 0-9 the 256 KiB rows, 10-18 the 512 KiB rows
         kovrom::OptionFlags options;
         uint32_t start;
         uint32_t length;
     } cases[] = {
         // 256 KiB list: NVRAM FFFF8000-FFFFBFFF, boot block FFFFC000 up.
-        {'2', 1, both, 0, 0},
-        {'2', 1, option_program_nvram, 0x4000, 0x4000},       // -B
-        {'2', 5, option_program_boot_block, 0x8000, 0x4000},  // -N
-        {'2', 9, 0, 0x8000, 0x8000},                          // -B -N
+        {1, both, 0, 0},
+        {1, option_program_nvram, 0x4000, 0x4000},       // -B
+        {5, option_program_boot_block, 0x8000, 0x4000},  // -N
+        {9, 0, 0x8000, 0x8000},                          // -B -N
         // 512 KiB list, rows 0 to 4: NVRAM FFFD0000-FFFEFFFF, boot block FFFF0000 up.
-        {'3', 0, both, 0, 0},
-        {'3', 1, option_program_nvram, 0x10000, 0x10000},
-        {'3', 3, option_program_boot_block, 0x30000, 0x20000},
-        {'3', 4, 0, 0x30000, 0x30000},
+        {10, both, 0, 0},
+        {11, option_program_nvram, 0x10000, 0x10000},
+        {13, option_program_boot_block, 0x30000, 0x20000},
+        {14, 0, 0x30000, 0x30000},
         // Rows 5 to 8: the 16 KiB areas of the 256 KiB parts.
-        {'3', 5, option_program_nvram, 0x4000, 0x4000},
-        {'3', 7, option_program_boot_block, 0x8000, 0x4000},
-        {'3', 8, 0, 0x8000, 0x8000},
+        {15, option_program_nvram, 0x4000, 0x4000},
+        {17, option_program_boot_block, 0x8000, 0x4000},
+        {18, 0, 0x8000, 0x8000},
     };
     for (const auto& c : cases) {
         FlashBench bench;
-        kovrom::run.rom_size_code = c.rom_size_code;
         kovrom::run.option_flags = c.options;
-        kovrom::compute_reserved_area(c.row);
+        kovrom::compute_reserved_area(kovrom::flash_families[c.row]);
         const kovrom::ReservedArea& r = kovrom::run.reserved;
-        const std::string what = std::string(1, static_cast<char>(c.rom_size_code)) + " row " +
-                                 std::to_string(c.row) + " options " + std::to_string(c.options);
+        const std::string what =
+            "row " + std::to_string(c.row) + " options " + std::to_string(c.options);
         EXPECT_EQ(r.reserved_start, c.start) << what;
         EXPECT_EQ(r.reserved_length, c.length) << what;
         EXPECT_EQ(r.reserved_remaining, c.length) << what;

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
 #include "simlink/binding.h"
 #include "simlink/current_pc.h"
+#include "support/trace_lines.h"
 
 namespace kovrom_test {
 
@@ -57,12 +58,7 @@ class BoundMachine {
     // Bus cycles from now on, one line each without its time stamp.
     void record_cycles() { pc_->trace().set_sink(&trace_); }
     std::vector<std::string> take_cycles() {
-        std::vector<std::string> lines;
-        std::istringstream in(trace_.str());
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find(" us  ");
-            lines.push_back(at == std::string::npos ? line : line.substr(at + 5));
-        }
+        std::vector<std::string> lines = untimed_trace_lines(trace_.str());
         trace_.str("");
         return lines;
     }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver_bound_machine.h"
-#include "kovrom/driver/progress.h"
+#include "kovrom/run/progress.h"
 
 namespace kovrom_test {
 namespace {

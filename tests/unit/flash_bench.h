@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/core/bus_device.h"
 #include "sim/devices/flash_part.h"

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <iterator>
 #include <ostream>
+#include <string>
 #include <vector>
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/flash/family_routines.h"
 #include "kovrom/flash/flash_catalogue.h"
 #include "kovrom/flash/flash_part_names.h"
+#include "kovrom/run/run_state.h"
 
 namespace {
 
@@ -45,53 +47,82 @@ std::ostream& operator<<(std::ostream& out, const Areas& a) {
     return out << std::hex << "NVRAM " << a.nvram << ", boot block " << a.boot_block;
 }
 
-struct ProbeCase {
-    const kovrom::FlashPartDescriptor* family;
+// A row as the probe and the passes see it: how it reads the ID, the unlock
+// offsets, the first ID it accepts (0 for an empty row), its set-up, the
+// command set that erases and programs, and the size and areas of a find.
+struct FamilyCase {
+    kovrom::IdRead read;
+    uint16_t first;
+    uint16_t second;
+    uint16_t first_id;
+    kovrom::SetUp set_up;
+    kovrom::CommandSet commands;
+    uint8_t rom_size_code;
     Areas areas;
 };
 
-TEST(FlashCatalogue, ProbeListsKeepEachFamilyInItsRowWithItsAreas) {
+TEST(FlashCatalogue, FamilyRowsKeepTheirProbeOrderIdReadCommandsAndAreas) {
     using namespace kovrom;
-    // The empty rows hold their places, so a family's row index never moves.
+    using enum IdRead;
     const Areas top_16k = {0xFFFF8000u, 0xFFFFC000u};
-    const ProbeCase list_256k[] = {
-        {&no_family, top_16k},          {&am29f002_family, top_16k}, {&no_family, top_16k},
-        {&mx29f002_family, top_16k},    {&no_family, top_16k},       {&sst39sf020_family, top_16k},
-        {&sst49lf002a_family, top_16k}, {&no_family, top_16k},       {&no_family, top_16k},
-        {&gtk35lv020_family, top_16k},
-    };
-    static_assert(std::size(list_256k) == probe_list_256k_rows);
-    for (unsigned i = 0; i < probe_list_256k_rows; ++i) {
-        const ProbeRow256& row = probe_list_256k[i];
-        EXPECT_EQ(row.descriptor, list_256k[i].family) << "256 KiB row " << i;
-        EXPECT_EQ((Areas{0xFFFF0000u + row.nvram_offset, 0xFFFF0000u + row.boot_block_offset}),
-                  list_256k[i].areas)
-            << "256 KiB row " << i;
-    }
-
     const Areas top_64k = {0xFFFD0000u, 0xFFFF0000u};
-    const ProbeCase list_512k[] = {
-        {&aaa555_family, top_64k},     {&am29f040_family, top_64k},   {&hy29f040_family, top_64k},
-        {&fwh_family, top_64k},        {&sst49lf004_family, top_64k}, {&v29c51004_family, top_16k},
-        {&gtk35lv040_family, top_16k}, {&sst28sf040_family, top_16k}, {&w29c040_family, top_16k},
+    constexpr kovrom::SetUp plain = kovrom::SetUp::none;
+    constexpr CommandSet jedec_set = CommandSet::jedec;
+    // The empty rows hold their places among the 256 KiB parts.
+    const FamilyCase empty = {none, 0, 0, 0, plain, CommandSet::none, '2', top_16k};
+    const FamilyCase expected[] = {
+        empty,
+        {jedec, 0x555, 0xAAA, 0xDC01, plain, jedec_set, '2', top_16k},  // AM29F002
+        empty,
+        {jedec, 0x555, 0x2AA, 0xB0C2, plain, jedec_set, '2', top_16k},  // MX29F002
+        empty,
+        {jedec, 0x5555, 0x2AAA, 0x32DA, plain, jedec_set, '2', top_16k},  // SST39SF020
+        {jedec, 0x5555, 0x2AAA, 0x57BF, kovrom::SetUp::block_registers_256k, jedec_set, '2',
+         top_16k},
+        empty,
+        empty,
+        {gtk, 0x5555, 0x2AAA, 0x019B, kovrom::SetUp::gtk, jedec_set, '2', top_16k},  // GTK 35LV020
+        {jedec, 0xAAA, 0x555, 0xD204, plain, jedec_set, '3', top_64k},
+        {jedec, 0x5555, 0x2AAA, 0x9497, plain, jedec_set, '3', top_64k},  // AM29F040
+        {jedec, 0x555, 0x2AA, 0xA4AD, plain, jedec_set, '3', top_64k},    // HY29F040
+        {fwh, 0, 0, 0xAD89, kovrom::SetUp::fwh_unlock, CommandSet::fwh, '3', top_64k},
+        {jedec, 0x5555, 0x2AAA, 0x58BF, kovrom::SetUp::block_registers_512k, jedec_set, '3',
+         top_64k},
+        {jedec, 0x5555, 0x2AAA, 0x0340, plain, jedec_set, '3', top_16k},  // V29C51004
+        {gtk, 0x5555, 0x2AAA, 0x849B, plain, jedec_set, '3', top_16k},    // GTK 35LV040
+        {sst28, 0, 0, 0x04BF, plain, CommandSet::sst28, '3', top_16k},
+        {jedec, 0x5555, 0x2AAA, 0x46DA, plain, CommandSet::page_write, '3', top_16k},  // W29C040
     };
-    static_assert(std::size(list_512k) == probe_list_512k_rows);
-    for (unsigned i = 0; i < probe_list_512k_rows; ++i) {
-        const ProbeRow512& row = probe_list_512k[i];
-        EXPECT_EQ(row.descriptor, list_512k[i].family) << "512 KiB row " << i;
-        EXPECT_EQ((Areas{0u - row.nvram_distance, 0u - row.boot_block_length}), list_512k[i].areas)
-            << "512 KiB row " << i;
+    static_assert(std::size(expected) == flash_family_rows);
+    for (unsigned i = 0; i < flash_family_rows; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const FlashFamily& row = flash_families[i];
+        const FamilyCase& c = expected[i];
+        EXPECT_EQ(row.id_read, c.read);
+        if (c.read == jedec || c.commands == jedec_set) {
+            EXPECT_EQ(row.addressing.first, c.first);
+            EXPECT_EQ(row.addressing.second, c.second);
+        }
+        if (c.read != none) {
+            ASSERT_NE(row.accepted, nullptr);
+            EXPECT_EQ(row.accepted->id, c.first_id);
+        }
+        EXPECT_EQ(row.set_up, c.set_up);
+        EXPECT_EQ(row.commands, c.commands);
+        EXPECT_EQ(row.layout.rom_size_code, c.rom_size_code);
+        EXPECT_EQ((Areas{0u - row.layout.nvram_distance, 0u - row.layout.boot_block_length}),
+                  c.areas);
     }
 }
 
-// The page-write family has no erase step: its erase succeeds at once. The
-// empty rows' family accepts no ID and so leaves the family state alone.
-TEST(FlashCatalogue, PageWriteFamilyErasesNothingAndTheEmptyFamilyIdentifiesNothing) {
+// The page-write family has no erase step: its erase succeeds at once. An
+// empty row accepts no ID and so leaves the family state alone.
+TEST(FlashCatalogue, PageWriteFamilyErasesNothingAndAnEmptyRowIdentifiesNothing) {
     kovrom::reset_run_state();
-    ASSERT_NE(kovrom::w29c040_family.erase, nullptr);
-    EXPECT_TRUE(kovrom::w29c040_family.erase(0xFFF80000u, 0x1000));
-    ASSERT_NE(kovrom::no_family.identify, nullptr);
-    kovrom::no_family.identify();
+    const kovrom::FlashFamily& w29c040 = kovrom::flash_families[kovrom::flash_family_rows - 1];
+    ASSERT_EQ(w29c040.commands, kovrom::CommandSet::page_write);
+    EXPECT_TRUE(kovrom::erase_with_family(w29c040, 0xFFF80000u, 0x1000));
+    kovrom::identify_family(kovrom::flash_families[0]);
     EXPECT_EQ(kovrom::run.family.identified_id, kovrom::no_identified_part);
     EXPECT_EQ(kovrom::run.family.sector_size, 0u);
     EXPECT_EQ(kovrom::run.family.erase_command, 0x30u);

@@ -10,9 +10,9 @@
 
 #include "driver_bound_machine.h"
 #include "kovrom/chipset/match_chipset.h"
-#include "kovrom/driver/run_state.h"
-#include "kovrom/flash/family_identify.h"
+#include "kovrom/flash/family_routines.h"
 #include "kovrom/platform/flat_memory.h"
+#include "kovrom/run/run_state.h"
 #include "sim/devices/flash_part.h"
 
 namespace {
@@ -67,13 +67,29 @@ class ScriptedGtkPart final : public sim::FlashPart {
     size_t autoselects_ = 0;
 };
 
+// The GTK rows of the family table: the 35LV020 among the 256 KiB parts,
+// the 35LV040 among the 512 KiB ones.
+const kovrom::FlashFamily& gtk_row(uint16_t id) {
+    for (const kovrom::FlashFamily& f : kovrom::flash_families)
+        if (f.id_read == kovrom::IdRead::gtk && f.accepted->id == id) return f;
+    ADD_FAILURE() << "no GTK row accepts " << id;
+    return kovrom::flash_families[0];
+}
+
+void identify_gtk35lv020() {
+    kovrom::identify_family(gtk_row(0x019B));
+}
+void identify_gtk35lv040() {
+    kovrom::identify_family(gtk_row(0x849B));
+}
+
 // The default board's bridge opened and flat addressing in force, with the
 // scripted part behind the ROM window.
 ScriptedGtkPart& install(kovrom_test::BoundMachine& m, std::unique_ptr<ScriptedGtkPart> part) {
     ScriptedGtkPart& ref = *part;
     m.pc().set_flash_part(std::move(part));
     EXPECT_TRUE(kovrom::set_up_chipset());
-    EXPECT_EQ(kovrom::enter_flat_mode(), kovrom::flat_mode_entered);
+    EXPECT_EQ(kovrom::switch_to_flat_mode(), kovrom::flat_mode_entered);
     return ref;
 }
 
@@ -96,7 +112,7 @@ TEST(GtkIdentify, LooksForTheMakerCodeAtMostThreeTimes) {
             kovrom_test::BoundMachine m;
             ScriptedGtkPart& part =
                 install(m, std::make_unique<ScriptedGtkPart>(c.makers, lv040 ? 0x84 : 0x01, 0xFF));
-            lv040 ? kovrom::identify_gtk35lv040() : kovrom::identify_gtk35lv020();
+            lv040 ? identify_gtk35lv040() : identify_gtk35lv020();
             const uint16_t id = lv040 ? 0x849B : 0x019B;
             EXPECT_EQ(kovrom::run.family.identified_id, c.accepted ? id : 0xFFFF);
             EXPECT_EQ(kovrom::run.family.sector_size, c.accepted ? 0x800 : 0);
@@ -126,7 +142,7 @@ TEST(GtkIdentify, CommandCyclesOfThe35LV020FollowItsRegister) {
         ScriptedGtkPart& part =
             install(m, std::make_unique<ScriptedGtkPart>(std::vector<uint8_t>{0x9B}, 0x01, reg));
         m.record_cycles();
-        kovrom::identify_gtk35lv020();
+        identify_gtk35lv020();
         std::vector<unsigned> expected = {0x90, 0x90, 0xF0, 0xB0, 0xB8, 0x50, 0x180, 0xC0};
         if (reg != 0xFF) expected.insert(expected.end(), {0x50, 0x181, 0x51, 0x100, 0x51, 0x101});
         EXPECT_EQ(part.log, expected);
@@ -139,7 +155,7 @@ TEST(GtkIdentify, CommandCyclesOfThe35LV020FollowItsRegister) {
     kovrom_test::BoundMachine m;
     ScriptedGtkPart& part =
         install(m, std::make_unique<ScriptedGtkPart>(std::vector<uint8_t>{0x9B}, 0x84, 0x00));
-    kovrom::identify_gtk35lv040();
+    identify_gtk35lv040();
     EXPECT_EQ(part.log, (std::vector<unsigned>{0x90, 0x90, 0xF0}));
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "kovrom/chipset/bus_scan.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/platform/pci_config.h"
+#include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
 #include "simlink/current_pc.h"
+#include "support/trace_lines.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ class Bench {
     }
 
     std::vector<std::string> cycles() {
-        std::vector<std::string> lines;
-        std::istringstream in(trace_.str());
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find(" us  ");
-            lines.push_back(at == std::string::npos ? line : line.substr(at + 5));
-        }
+        std::vector<std::string> lines = kovrom_test::untimed_trace_lines(trace_.str());
         trace_.str("");
         return lines;
     }

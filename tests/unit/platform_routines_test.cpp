@@ -120,7 +120,7 @@ TEST(ResetMachine, EndsTheRunAsAResetEvenWithInterruptsOff) {
 TEST(EnterFlatMode, OpensA20LoadsFourGigabyteLimitsAndMasksInterrupts) {
     BoundMachine m;
     m.record_cycles();
-    ASSERT_EQ(kovrom::enter_flat_mode(), kovrom::flat_mode_entered);
+    ASSERT_EQ(kovrom::switch_to_flat_mode(), kovrom::flat_mode_entered);
     // The keyboard controller sequence, then NMI masked for the switch.
     const std::vector<std::string> expected = {
         "io  W 0064  D1", "io  W 0080  DF", "io  W 0060  DF", "io  W 0064  FF", "io  W 0070  8D",
@@ -146,7 +146,7 @@ TEST(EnterFlatMode, OpensA20LoadsFourGigabyteLimitsAndMasksInterrupts) {
     EXPECT_EQ(kovrom::machine::phys_read8(0xFFFFFFF0u), m.pc().peek(0xFFFFFFF0u));
 
     // A second entry runs the sequence again and succeeds again.
-    EXPECT_EQ(kovrom::enter_flat_mode(), kovrom::flat_mode_entered);
+    EXPECT_EQ(kovrom::switch_to_flat_mode(), kovrom::flat_mode_entered);
     EXPECT_EQ(writes_only(m.take_cycles()), expected);
 }
 
@@ -155,7 +155,7 @@ TEST(EnterFlatMode, TableBaseFollowsWhereTheProgramWasLoaded) {
         sim::Board board = sim::default_board();
         board.psp_segment = psp;
         BoundMachine m({}, board);
-        ASSERT_EQ(kovrom::enter_flat_mode(), kovrom::flat_mode_entered) << psp;
+        ASSERT_EQ(kovrom::switch_to_flat_mode(), kovrom::flat_mode_entered) << psp;
         const uint8_t* entry1 = kovrom::run.flat_table.bytes + 8;
         const uint32_t base = entry1[2] | (entry1[3] << 8) | (uint32_t{entry1[4]} << 16);
         EXPECT_EQ(base, psp * 16u + kovrom::machine::data_offset(kovrom::run.flat_table.bytes));
@@ -170,7 +170,7 @@ TEST(EnterFlatMode, RefusedUnderAMemoryManagerWithNothingChanged) {
     const sim::MachineState before = m.pc().end_state();
     const uint8_t index_before = m.pc().cmos().index();
     m.record_cycles();
-    EXPECT_EQ(kovrom::enter_flat_mode(), kovrom::flat_mode_refused_v86);
+    EXPECT_EQ(kovrom::switch_to_flat_mode(), kovrom::flat_mode_refused_v86);
     EXPECT_TRUE(m.take_cycles().empty());
     const sim::MachineState after = m.pc().end_state();
     EXPECT_EQ(after.a20, before.a20);
@@ -188,7 +188,7 @@ TEST(EnterFlatMode, GivesUpOnAKeyboardControllerThatNeverAnswers) {
     BoundMachine m({}, board);
     kovrom::machine::out8(0x64, 0xFF);  // leaves its input buffer full
     const uint64_t start = m.pc().clock().now_ns();
-    EXPECT_EQ(kovrom::enter_flat_mode(), kovrom::flat_mode_a20_failed);
+    EXPECT_EQ(kovrom::switch_to_flat_mode(), kovrom::flat_mode_a20_failed);
     EXPECT_LT(m.pc().clock().now_ns() - start, 2'000'000'000u);
     EXPECT_FALSE(m.pc().end_state().flat_limits);
     EXPECT_FALSE(m.pc().end_state().a20);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver_bound_machine.h"
-#include "kovrom/driver/rom_file.h"
+#include "kovrom/run/rom_file.h"
 
 namespace kovrom_test {
 namespace {

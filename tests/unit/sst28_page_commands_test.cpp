@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "flash_bench.h"
-#include "kovrom/flash/page_program.h"
+#include "kovrom/flash/page_write_commands.h"
 #include "kovrom/flash/sst28_commands.h"
+#include "support/trace_lines.h"
 
 namespace kovrom_test {
 namespace {
@@ -91,7 +91,7 @@ TEST(Sst28Commands, EraseErasesEvery256ByteSector) {
 TEST(PageProgram, WritesSixteenPagesEachAfterItsOwnUnlock) {
     FlashBench bench(0x80000);
     const std::vector<uint8_t> data = pattern(0x1000);
-    ASSERT_TRUE(kovrom::page_program(unit, data.data(), 0x1000));
+    ASSERT_TRUE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x1000));
     std::vector<FlashCycle> expected;
     std::vector<uint32_t> expected_reads;
     for (uint32_t page = 0; page < 0x1000; page += 0x100) {
@@ -122,39 +122,34 @@ TEST(PageProgram, TheToggleWaitStartsAfterTheLoadWindowHasClosed) {
     std::ostringstream trace;
     bench.pc().trace().set_sink(&trace);
     const std::vector<uint8_t> data = pattern(0x1000);
-    ASSERT_TRUE(kovrom::page_program(unit, data.data(), 0x1000));
+    ASSERT_TRUE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x1000));
     bench.pc().trace().set_sink(nullptr);
 
     // Virtual time of the last flash write before each run of flash reads,
     // and of the first read of that run.
-    std::vector<double> gaps_us;
-    double last_write_us = -1;
+    std::vector<uint64_t> gaps_ns;
+    uint64_t last_write_ns = 0;
     bool reading = false;
-    std::istringstream lines(trace.str());
-    for (std::string line; std::getline(lines, line);) {
-        double us = 0;
-        char dir = 0;
-        unsigned address = 0;
-        if (std::sscanf(line.c_str(), "%lf us  mem %c %x", &us, &dir, &address) != 3) continue;
-        if (address < 0xFFF80000u) continue;
-        if (dir == 'W') {
-            last_write_us = us;
+    for (const TracedCycle& c : traced_cycles(trace.str())) {
+        if (c.space != sim::CycleSpace::memory || c.address < part_base) continue;
+        if (c.write) {
+            last_write_ns = c.at_ns;
             reading = false;
         } else if (!reading) {
-            gaps_us.push_back(us - last_write_us);
+            gaps_ns.push_back(c.at_ns - last_write_ns);
             reading = true;
         }
     }
-    ASSERT_EQ(gaps_us.size(), 16u);
-    for (double gap : gaps_us) EXPECT_GE(gap, 200.0);
+    ASSERT_EQ(gaps_ns.size(), 16u);
+    for (uint64_t gap : gaps_ns) EXPECT_GE(gap, 200'000u);
 }
 
 TEST(PageProgram, APartialPageIsRefusedWithoutAWriteAndEraseDoesNothing) {
     FlashBench bench(0x80000);
     const std::vector<uint8_t> data = pattern(0x180);
     // A partial page would leave the rest of the page FFh.
-    EXPECT_FALSE(kovrom::page_program(unit, data.data(), 0x180));
-    EXPECT_FALSE(kovrom::page_program(unit, data.data(), 0x80));
+    EXPECT_FALSE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x180));
+    EXPECT_FALSE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x80));
     EXPECT_TRUE(kovrom::page_write_erase(unit, 0x1000));
     EXPECT_TRUE(bench.take_cycles().empty());
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "flash_bench.h"
-#include "kovrom/driver/options.h"
-#include "kovrom/driver/update_tail.h"
+#include "kovrom/paths/update_tail.h"
+#include "kovrom/run/option_flags.h"
 #include "sim/devices/cmos.h"
 #include "sim/run_end.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "flash_bench.h"
-#include "kovrom/flash/verify_flash.h"
+#include "kovrom/paths/verify_flash.h"
 
 namespace kovrom_test {
 namespace {
@@ -61,10 +61,11 @@ TEST(VerifyFlash, PrintsTheBytesLeftInTheChunkAtTheFirstDifference) {
         if (!c.same) {
             EXPECT_EQ(kovrom::run.pending_message, kovrom::Message::flash_rom_cannot_be_programmed)
                 << c.what;
-        } else {
-            // The verify uses the reserved length up, chunk by chunk.
-            EXPECT_EQ(kovrom::run.reserved.reserved_length, 0u) << c.what;
         }
+        // The verify counts the reserved chunks on its own count: the area
+        // the passes were given stays for whatever runs after it.
+        EXPECT_EQ(kovrom::run.reserved.reserved_start, c.reserved_start) << c.what;
+        EXPECT_EQ(kovrom::run.reserved.reserved_length, c.reserved_length) << c.what;
         EXPECT_EQ(bench.pc().end_state().files_open, 0u) << c.what;
     }
 }

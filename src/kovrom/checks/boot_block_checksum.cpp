@@ -1,7 +1,7 @@
 #include "kovrom/checks/boot_block_checksum.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -4,9 +4,9 @@
 // are not lower.
 #include "kovrom/checks/firmware_identity.h"
 
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/service_link.h"
 
 namespace kovrom {

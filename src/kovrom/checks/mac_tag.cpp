@@ -1,8 +1,8 @@
 #include "kovrom/checks/mac_tag.h"
 
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -1,6 +1,6 @@
 #include "kovrom/chipset/bus_scan.h"
 
-#include "kovrom/driver/run_state.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

@@ -2,8 +2,8 @@
 
 #include "kovrom/chipset/port22_config.h"
 #include "kovrom/chipset/super_io.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/platform/pci_config.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

@@ -2,9 +2,9 @@
 
 #include "kovrom/chipset/bus_scan.h"
 #include "kovrom/chipset/chipset_catalogue.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/run_state.h"
 #include "kovrom/platform/pci_config.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 

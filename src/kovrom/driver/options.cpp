@@ -3,8 +3,8 @@
 // with exactly one character between an option and the next slash.
 #include "kovrom/driver/options.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {

@@ -3,23 +3,22 @@
 #include "kovrom/driver/program.h"
 
 #include "kovrom/checks/firmware_identity.h"
-#include "kovrom/driver/console.h"
-#include "kovrom/driver/exit.h"
-#include "kovrom/driver/rom_file.h"
-#include "kovrom/driver/run_state.h"
+#include "kovrom/driver/options.h"
 #include "kovrom/driver/support_lists.h"
-#include "kovrom/driver/update_tail.h"
 #include "kovrom/machine.h"
-#include "kovrom/service/gpnv_erase.h"
-#include "kovrom/service/service_update.h"
+#include "kovrom/paths/gpnv_erase.h"
+#include "kovrom/paths/service_update.h"
+#include "kovrom/paths/update_tail.h"
+#include "kovrom/platform/firmware_bytes.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/exit.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {
 
 constexpr uint8_t video_mode_colour_text = 0x03;  // 80x25; setting it clears the screen
-constexpr uint16_t firmware_segment = 0xF000;
-constexpr uint16_t rom_size_code_offset = 0xF479;
-constexpr uint16_t firmware_class_offset = 0xF409;
 
 bool option_set(OptionFlags option) {
     return (run.option_flags & option) != 0;
@@ -62,7 +61,7 @@ void start_up() {
         }
     }
 
-    run.rom_size_code = machine::far_read8(firmware_segment, rom_size_code_offset);
+    run.rom_size_code = machine::far_read8(firmware_segment, firmware_rom_size_code_offset);
     run.firmware_class = machine::far_read8(firmware_segment, firmware_class_offset);
     if (option_set(option_direct_path)) take_direct_path();
     run_service_update();

@@ -3,8 +3,8 @@
 #include "kovrom/driver/support_lists.h"
 
 #include "kovrom/chipset/chipset_catalogue.h"
-#include "kovrom/driver/console.h"
 #include "kovrom/flash/flash_part_names.h"
+#include "kovrom/run/console.h"
 
 namespace kovrom {
 

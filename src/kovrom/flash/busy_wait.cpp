@@ -6,18 +6,12 @@
 namespace kovrom {
 namespace {
 
-constexpr uint16_t system_control_port = 0x61;
-constexpr uint8_t refresh_toggle_bit = 0x10;
 // Polls per toggle bound: a poll (two flash reads, or a status command and
 // read) takes well over 0.25 us on any bus, so a fast poll never uses up
 // this count before the toggles run out.
 constexpr uint32_t polls_per_toggle = 64;
 static_assert(erase_wait_toggles <= UINT32_MAX / polls_per_toggle);
 constexpr uint8_t no_level = 0xFF;  // not a value of the masked bit
-
-uint8_t refresh_level() {
-    return machine::in8(system_control_port) & refresh_toggle_bit;
-}
 
 }  // namespace
 

@@ -1,23 +1,20 @@
+#include "kovrom/flash/flash_base.h"
+
 #include "kovrom/flash/flash_catalogue.h"
-#include "kovrom/flash/id_reads.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/firmware_bytes.h"
 
 namespace kovrom {
 
 namespace {
 
-constexpr uint32_t firmware_rom_size_code = 0x000FF479;  // F000:F479
-constexpr uint16_t io_delay_port = 0xE0;
+constexpr uint32_t firmware_rom_size_code =
+    firmware_physical_address(firmware_rom_size_code_offset);
 
 }  // namespace
 
 bool flash_base(uint32_t* base) {
     return flash_base_for_code(machine::phys_read8(firmware_rom_size_code), base);
-}
-
-void io_delay() {
-    machine::out8(io_delay_port, 0);
-    machine::out8(io_delay_port, 0);
 }
 
 }  // namespace kovrom

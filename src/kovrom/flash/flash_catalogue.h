@@ -1,62 +1,61 @@
-// The command-set families, the probe lists that bind them to a ROM size and
-// to the places of the boot block and NVRAM area, and the flash base table.
+// The command-set families in probe order, one row each, and the flash base
+// table that turns the firmware's ROM size code into the base of ID reads.
 #pragma once
 
 #include <stdint.h>
 
+#include "kovrom/flash/jedec_addressing.h"
+
 namespace kovrom {
 
-// One command-set family. A slot left nullptr is a routine that the family
-// does not have yet; the probe and the update must not call through it.
-struct FlashPartDescriptor {
-    // Reads the part's ID the family's way; on an ID the family accepts, sets
-    // the family state and runs the family's set-up steps.
-    void (*identify)();
-    // Erases the sectors or block that hold [address, address + count).
-    bool (*erase)(uint32_t address, uint16_t count);
-    bool (*program)(uint32_t destination, const uint8_t* source, uint16_t count);
+// How a family asks the part for its ID; `none` for an empty row, which
+// reads nothing and accepts nothing.
+enum class IdRead : uint8_t { none, jedec, fwh, sst28, gtk };
+// The command set that erases and programs an identified part.
+enum class CommandSet : uint8_t { none, jedec, fwh, sst28, page_write };
+// What an accepted ID is followed by before the update.
+enum class SetUp : uint8_t { none, block_registers_256k, block_registers_512k, fwh_unlock, gtk };
+
+inline constexpr uint16_t keep_sector_size = 0xFFFF;
+inline constexpr uint8_t keep_erase_command = 0x00;
+inline constexpr uint16_t accepted_end = 0xFFFF;
+
+// One accepted ID and the family state it sets beside identified_id.
+struct AcceptedId {
+    uint16_t id;
+    uint16_t sector_size = keep_sector_size;
+    uint8_t erase_command = keep_erase_command;
 };
 
-extern const FlashPartDescriptor am29f002_family;
-extern const FlashPartDescriptor mx29f002_family;
-extern const FlashPartDescriptor sst39sf020_family;
-extern const FlashPartDescriptor sst49lf002a_family;
-extern const FlashPartDescriptor gtk35lv020_family;
-extern const FlashPartDescriptor aaa555_family;
-extern const FlashPartDescriptor am29f040_family;
-extern const FlashPartDescriptor hy29f040_family;
-extern const FlashPartDescriptor fwh_family;
-extern const FlashPartDescriptor sst49lf004_family;
-extern const FlashPartDescriptor v29c51004_family;
-extern const FlashPartDescriptor gtk35lv040_family;
-extern const FlashPartDescriptor sst28sf040_family;
-extern const FlashPartDescriptor w29c040_family;
-extern const FlashPartDescriptor no_family;
-
-// Offsets from 0xFFFF0000: NVRAM from nvram_offset up to boot_block_offset,
-// the boot block from there to the top.
-struct ProbeRow256 {
-    const FlashPartDescriptor* descriptor;
-    uint16_t nvram_offset;
-    uint16_t boot_block_offset;
-};
-
-// Distances below 4 GiB: the boot block is the top boot_block_length bytes,
-// the NVRAM area runs from 4 GiB - nvram_distance up to it.
-struct ProbeRow512 {
-    const FlashPartDescriptor* descriptor;
+// The size a find means and where its areas lie, as distances below 4 GiB:
+// the boot block is the top boot_block_length bytes, the NVRAM area runs
+// from 4 GiB - nvram_distance up to it.
+struct PartLayout {
+    uint8_t rom_size_code;  // '2' 256 KiB, '3' 512 KiB
     uint32_t nvram_distance;
     uint32_t boot_block_length;
 };
 
-inline constexpr unsigned probe_list_256k_rows = 10;
-inline constexpr unsigned probe_list_512k_rows = 9;
+inline constexpr PartLayout layout_256k = {'2', 0x8000, 0x4000};
+inline constexpr PartLayout layout_512k = {'3', 0x30000, 0x10000};
+// 512 KiB parts whose firmware keeps the 16 KiB areas of the 256 KiB parts.
+inline constexpr PartLayout layout_512k_small_areas = {'3', 0x8000, 0x4000};
 
-// A part found in probe_list_256k is 256 KiB (ROM size code '2'); the empty
-// rows keep every family's row index fixed.
-extern const ProbeRow256 probe_list_256k[probe_list_256k_rows];
-// A part found in probe_list_512k is 512 KiB (ROM size code '3').
-extern const ProbeRow512 probe_list_512k[probe_list_512k_rows];
+struct FlashFamily {
+    IdRead id_read = IdRead::none;
+    CommandSet commands = CommandSet::none;
+    // The unlock offsets of the JEDEC and GTK ID reads and of the JEDEC and
+    // page-write erase and program; unused by the other command sets.
+    JedecAddressing addressing = {0, 0};
+    const AcceptedId* accepted = nullptr;  // ended by accepted_end
+    SetUp set_up = SetUp::none;
+    PartLayout layout = layout_256k;
+};
+
+// The ten rows of the 256 KiB parts, with their empty rows in place, then
+// the nine of the 512 KiB parts.
+inline constexpr unsigned flash_family_rows = 19;
+extern const FlashFamily flash_families[flash_family_rows];
 
 // Flash base by ROM size code '0'..'6'.
 inline constexpr unsigned flash_base_table_entries = 7;

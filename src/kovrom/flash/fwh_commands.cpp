@@ -1,18 +1,16 @@
 #include "kovrom/flash/fwh_commands.h"
 
 #include "kovrom/flash/busy_wait.h"
-#include "kovrom/flash/id_reads.h"
+#include "kovrom/flash/command_bytes.h"
+#include "kovrom/flash/flash_base.h"
+#include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
 
 namespace kovrom {
 namespace {
 
-constexpr uint8_t read_array = 0xFF;
-constexpr uint8_t clear_status = 0x50;
-constexpr uint8_t read_status = 0x70;
-constexpr uint8_t block_erase_set_up = 0x20;
-constexpr uint8_t block_erase_confirm = 0xD0;
-constexpr uint8_t byte_program_set_up = 0x40;
+constexpr uint16_t fwh_trace_selector = 0x0000;
 
 constexpr uint8_t status_ready = 0x80;
 constexpr uint8_t erase_errors = 0x38;    // erase, program and Vpp error bits
@@ -35,20 +33,33 @@ uint8_t wait_ready(uint32_t address, uint32_t bound_toggles) {
 
 }  // namespace
 
+uint16_t read_fwh_id() {
+    uint32_t base;
+    if (!flash_base(&base)) return no_id_read;
+    command(base, fwh_read_array);
+    command(base, fwh_read_identifier);
+    const uint8_t manufacturer = machine::phys_read8(base);
+    const uint8_t device = machine::phys_read8(base + 1);
+    command(base, fwh_read_array);
+    const uint16_t id = id_word(manufacturer, device);
+    print_probe_trace(fwh_trace_selector, id);
+    return id;
+}
+
 void fwh_clear_status(uint32_t address) {
-    command(address, read_array);
-    command(address, clear_status);
+    command(address, fwh_read_array);
+    command(address, fwh_clear_status_command);
 }
 
 uint8_t fwh_read_status(uint32_t address) {
-    command(address, read_status);
+    command(address, fwh_read_status_command);
     return machine::phys_read8(address);
 }
 
 bool fwh_erase(uint32_t address, uint16_t) {
     fwh_clear_status(address);
-    command(address, block_erase_set_up);
-    command(address, block_erase_confirm);
+    command(address, fwh_block_erase_set_up);
+    command(address, fwh_block_erase_confirm);
     const uint8_t status = wait_ready(address, erase_wait_toggles);
     const bool erased = (status & status_ready) != 0 && (status & erase_errors) == 0;
     fwh_clear_status(address);
@@ -61,7 +72,7 @@ bool fwh_program(uint32_t destination, const uint8_t* source, uint16_t count) {
     // after the last byte holds the errors of every byte before it.
     uint8_t status = status_ready;
     for (uint16_t i = 0; i < count && (status & status_ready) != 0; ++i) {
-        command(destination + i, byte_program_set_up);
+        command(destination + i, fwh_byte_program_set_up);
         command(destination + i, source[i]);
         status = wait_ready(destination + i, program_wait_toggles);
     }

@@ -6,6 +6,10 @@
 
 namespace kovrom {
 
+// Read identifier between two read-array commands at the flash base, and the
+// trace line.
+uint16_t read_fwh_id();
+
 // Read array, then clear the status register's error bits.
 void fwh_clear_status(uint32_t address);
 // The read-status command and the status byte it makes the part return.

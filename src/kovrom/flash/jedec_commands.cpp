@@ -1,9 +1,12 @@
 #include "kovrom/flash/jedec_commands.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/flash/busy_wait.h"
+#include "kovrom/flash/command_bytes.h"
+#include "kovrom/flash/flash_base.h"
+#include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/machine.h"
 #include "kovrom/platform/delay.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {
@@ -15,14 +18,27 @@ constexpr uint8_t erased_byte = 0xFF;
 constexpr uint16_t confirm_reads = 2000;
 constexpr uint16_t confirm_delay_toggles = 0x43;
 
+// Some parts (the W49V002 family) enter and leave their ID mode about 10 us
+// after the command; until then they answer as before it. Of a wait of n
+// level changes of the refresh toggle the first may count at once (the level
+// is already there) and the second just after, so only n - 2 whole levels of
+// 15.085 us are sure: 10 us from any phase takes three.
+constexpr uint16_t id_mode_settle_toggles = 3;
+
+// EON parts put a continuation code at offsets 0 and 1 and their own codes
+// at 100h (maker) and 101h (device).
+constexpr uint16_t eon_ids[] = {0x921C, 0x041C};
+// A x16 part in byte mode answers its device code at byte address 2.
+constexpr uint16_t byte_mode_id = 0xD204;
+
 void unlock(const CommandAddresses& u) {
-    machine::phys_write8(u.first, 0xAA);
-    machine::phys_write8(u.second, 0x55);
+    machine::phys_write8(u.first, jedec_unlock_first);
+    machine::phys_write8(u.second, jedec_unlock_second);
 }
 
 // The six-cycle erase set-up before the erase command byte.
 void erase_set_up(const CommandAddresses& u) {
-    jedec_command(u, 0x80);
+    jedec_command(u, jedec_erase_set_up);
     unlock(u);
 }
 
@@ -34,7 +50,41 @@ bool reads_erased(uint32_t sector) {
     return false;
 }
 
+// Three ways in turn: the EON codes at 100h/101h (device first), the
+// byte-mode pair at 0/2, the plain pair at 0/1. The last two each read the
+// maker byte at the base just before their device byte, so the base is read
+// twice when the byte-mode try fails. Keep both reads: a part still entering
+// its ID mode answers an early read with array data, and every read is a
+// cycle the part sees, so reusing the first byte would pair a stale maker
+// byte with the device code and change what the bus shows.
+uint16_t read_autoselect_codes(uint32_t base) {
+    const uint8_t eon_device = machine::phys_read8(base + 0x101);
+    const uint16_t eon = id_word(machine::phys_read8(base + 0x100), eon_device);
+    for (const uint16_t id : eon_ids)
+        if (eon == id) return eon;
+    const uint8_t manufacturer = machine::phys_read8(base);
+    const uint16_t byte_mode = id_word(manufacturer, machine::phys_read8(base + 2));
+    if (byte_mode == byte_mode_id) return byte_mode;
+    const uint8_t maker = machine::phys_read8(base);
+    return id_word(maker, machine::phys_read8(base + 1));
+}
+
 }  // namespace
+
+uint16_t read_jedec_id(JedecAddressing addressing) {
+    uint32_t base;
+    if (!flash_base(&base)) return no_id_read;
+    // ID reads unlock relative to the flash base.
+    const CommandAddresses unlock = {base + addressing.first, base + addressing.second};
+    jedec_reset(unlock);
+    jedec_command(unlock, jedec_autoselect);
+    delay_toggles(id_mode_settle_toggles);
+    const uint16_t id = read_autoselect_codes(base);
+    print_probe_trace(addressing.second, id);
+    jedec_reset(unlock);
+    delay_toggles(id_mode_settle_toggles);
+    return id;
+}
 
 void jedec_command(const CommandAddresses& unlock_addresses, uint8_t code) {
     unlock(unlock_addresses);
@@ -42,7 +92,7 @@ void jedec_command(const CommandAddresses& unlock_addresses, uint8_t code) {
 }
 
 void jedec_reset(const CommandAddresses& unlock_addresses) {
-    jedec_command(unlock_addresses, 0xF0);
+    jedec_command(unlock_addresses, jedec_reset_command);
 }
 
 bool wait_toggle(uint32_t address, uint32_t bound_toggles) {
@@ -86,7 +136,7 @@ bool jedec_program(JedecAddressing addressing, uint32_t destination, const uint8
     jedec_reset(u);
     for (uint16_t i = 0; i < count; ++i) {
         const uint32_t address = destination + i;
-        jedec_command(u, 0xA0);
+        jedec_command(u, jedec_byte_program);
         machine::phys_write8(address, source[i]);
         if (!wait_toggle(address, program_wait_toggles)) {
             jedec_reset(u);

@@ -1,4 +1,5 @@
-// The erase and program routines shared by the JEDEC unlock-cycle families.
+// The JEDEC unlock-cycle command set: the ID read, and the erase and program
+// routines shared by the families that speak it.
 #pragma once
 
 #include <stdint.h>
@@ -31,6 +32,10 @@ void jedec_reset(const CommandAddresses& unlock);
 // the bound of `bound_toggles` refresh-toggle periods passes first.
 bool wait_toggle(uint32_t address, uint32_t bound_toggles);
 
+// Reset, autoselect, the three ways of reading the codes relative to the
+// flash base, the trace line and a reset again.
+uint16_t read_jedec_id(JedecAddressing addressing);
+
 // Erases the sectors that hold [address, address + count), count 0 standing
 // for 0x10000, as the family state's sector_size and erase_command say.
 bool jedec_erase(JedecAddressing addressing, uint32_t address, uint16_t count);
@@ -38,15 +43,5 @@ bool jedec_erase(JedecAddressing addressing, uint32_t address, uint16_t count);
 // the bound fails here: the verify finds bytes that did not take.
 bool jedec_program(JedecAddressing addressing, uint32_t destination, const uint8_t* source,
                    uint16_t count);
-
-// The routines with a family's addressing bound in, for the descriptors.
-template <JedecAddressing addressing>
-bool jedec_erase_with(uint32_t address, uint16_t count) {
-    return jedec_erase(addressing, address, count);
-}
-template <JedecAddressing addressing>
-bool jedec_program_with(uint32_t destination, const uint8_t* source, uint16_t count) {
-    return jedec_program(addressing, destination, source, count);
-}
 
 }  // namespace kovrom

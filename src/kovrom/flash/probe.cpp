@@ -1,35 +1,19 @@
 #include "kovrom/flash/probe.h"
 
-#include "kovrom/driver/run_state.h"
-#include "kovrom/flash/flash_catalogue.h"
+#include "kovrom/flash/family_routines.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 
-namespace {
-
-bool found() {
-    return run.family.identified_id != no_identified_part;
-}
-
-}  // namespace
-
-bool probe_flash_part(uint8_t* row) {
+const FlashFamily* probe_flash_part() {
     run.rom_size_code = rom_size_code_none;
-    for (uint8_t i = 0; i < probe_list_256k_rows; ++i) {
-        probe_list_256k[i].descriptor->identify();
-        if (!found()) continue;
-        run.rom_size_code = rom_size_code_256k;
-        *row = i;
-        return true;
+    for (const FlashFamily& family : flash_families) {
+        identify_family(family);
+        if (run.family.identified_id == no_identified_part) continue;
+        run.rom_size_code = family.layout.rom_size_code;
+        return &family;
     }
-    for (uint8_t i = 0; i < probe_list_512k_rows; ++i) {
-        probe_list_512k[i].descriptor->identify();
-        if (!found()) continue;
-        run.rom_size_code = rom_size_code_512k;
-        *row = i;
-        return true;
-    }
-    return false;
+    return nullptr;
 }
 
 }  // namespace kovrom

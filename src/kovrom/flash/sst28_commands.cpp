@@ -1,6 +1,8 @@
 #include "kovrom/flash/sst28_commands.h"
 
 #include "kovrom/flash/busy_wait.h"
+#include "kovrom/flash/command_bytes.h"
+#include "kovrom/flash/flash_base.h"
 #include "kovrom/flash/jedec_commands.h"
 #include "kovrom/machine.h"
 
@@ -24,7 +26,7 @@ void protection_sequence(uint32_t last_read) {
 }
 
 void sst28_reset() {
-    machine::phys_write8(command_window, 0xFF);
+    machine::phys_write8(command_window, sst28_reset_command);
 }
 
 uint32_t byte_count(uint16_t count) {
@@ -32,6 +34,16 @@ uint32_t byte_count(uint16_t count) {
 }
 
 }  // namespace
+
+uint16_t read_sst28_id() {
+    uint32_t base;
+    if (!flash_base(&base)) return no_id_read;
+    machine::phys_write8(base, sst28_read_id);
+    const uint8_t manufacturer = machine::phys_read8(base);
+    const uint8_t device = machine::phys_read8(base + 1);
+    machine::phys_write8(base, sst28_reset_command);
+    return id_word(manufacturer, device);
+}
 
 void sst28_unprotect() {
     protection_sequence(unprotect_last_read);
@@ -48,8 +60,8 @@ bool sst28_erase(uint32_t address, uint16_t count) {
     const uint32_t sectors = byte_count(count) / sector_bytes;
     for (uint32_t i = 0; i < sectors && finished; ++i) {
         const uint32_t sector = address + i * sector_bytes;
-        machine::phys_write8(sector, 0x20);
-        machine::phys_write8(sector, 0xD0);
+        machine::phys_write8(sector, sst28_sector_erase_set_up);
+        machine::phys_write8(sector, sst28_sector_erase_confirm);
         finished = wait_toggle(sector, erase_wait_toggles);
     }
     sst28_protect();
@@ -62,7 +74,7 @@ bool sst28_program(uint32_t destination, const uint8_t* source, uint16_t count) 
     const uint32_t bytes = byte_count(count);
     bool finished = true;
     for (uint32_t i = 0; i < bytes && finished; ++i) {
-        machine::phys_write8(destination + i, 0x10);
+        machine::phys_write8(destination + i, sst28_byte_program);
         machine::phys_write8(destination + i, source[i]);
         finished = wait_toggle(destination + i, program_wait_toggles);
     }

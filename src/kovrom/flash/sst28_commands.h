@@ -6,6 +6,9 @@
 
 namespace kovrom {
 
+// Read ID at the flash base, then reset: no unlock cycles and no trace.
+uint16_t read_sst28_id();
+
 // The read sequences that switch the part's software data protection off
 // and on again.
 void sst28_unprotect();

@@ -2,15 +2,13 @@
 
 #include "kovrom/machine.h"
 #include "kovrom/platform/delay.h"
+#include "kovrom/platform/flat_memory.h"
 
 namespace kovrom {
 
 namespace {
 
-constexpr uint16_t cmos_index_port = 0x70;
 constexpr uint16_t cmos_data_port = 0x71;
-constexpr uint16_t io_delay_port = 0xE0;
-constexpr uint16_t kbc_command_port = 0x64;
 constexpr uint8_t kbc_pulse_reset = 0xFE;
 constexpr uint16_t reset_wait_toggles = 0;  // 65,536 x 15.085 us, about 0.99 s
 
@@ -29,7 +27,7 @@ constexpr CmosClearWrite cmos_clear_writes[] = {
 }  // namespace
 
 void cmos_pause(uint8_t byte) {
-    for (int i = 0; i < 3; ++i) machine::out8(io_delay_port, byte);
+    recovery_writes(byte, 3);
 }
 
 void cmos_write(uint8_t index_byte, uint8_t value) {
@@ -50,7 +48,7 @@ void clear_cmos() {
 // good if the controller ignored the command. After about a second the
 // caller goes on to its normal end.
 void reset_machine() {
-    machine::out8(kbc_command_port, kbc_pulse_reset);
+    machine::out8(kbc_control_port, kbc_pulse_reset);
     delay_toggles(reset_wait_toggles);
 }
 

@@ -6,6 +6,9 @@
 
 namespace kovrom {
 
+// Bit 7 of the index byte masks NMI while it is set.
+inline constexpr uint16_t cmos_index_port = 0x70;
+
 // One CMOS register write; the index byte goes to port 70h as given (bit 7
 // included, so it also sets the NMI mask).
 void cmos_write(uint8_t index_byte, uint8_t value);

@@ -1,14 +1,11 @@
 #include "kovrom/platform/delay.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 
 namespace {
-
-constexpr uint16_t system_control_port_b = 0x61;
-constexpr uint8_t refresh_toggle = 0x10;
 
 // Once the toggle is known stuck, the port reads themselves are the time
 // base. The wait for the stuck level ends at once and the wait for the other
@@ -22,11 +19,15 @@ constexpr uint32_t stuck_reads_per_level = 32;
 void wait_for_level(uint8_t level) {
     const uint32_t bound = refresh_toggle_stuck() ? stuck_reads_per_level : refresh_level_max_reads;
     for (uint32_t reads = 0; reads < bound; ++reads)
-        if ((machine::in8(system_control_port_b) & refresh_toggle) == level) return;
+        if (refresh_level() == level) return;
     note_refresh_toggle_stuck();
 }
 
 }  // namespace
+
+uint8_t refresh_level() {
+    return machine::in8(system_control_port_b) & refresh_toggle;
+}
 
 // Each half of the loop counts one level change. The decrement comes before
 // the test, so a count of 0 wraps to 65,535 and gives 65,536 changes.
@@ -45,6 +46,14 @@ bool refresh_toggle_stuck() {
 
 void note_refresh_toggle_stuck() {
     run.time_base.refresh_toggle_stuck = true;
+}
+
+void recovery_writes(uint8_t value, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) machine::out8(recovery_port, value);
+}
+
+void io_delay() {
+    recovery_writes(0, 2);
 }
 
 }  // namespace kovrom

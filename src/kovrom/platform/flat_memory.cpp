@@ -1,16 +1,14 @@
 #include "kovrom/platform/flat_memory.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/cmos_reset.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 
 namespace {
 
-constexpr uint16_t kbc_data_port = 0x60;
-constexpr uint16_t kbc_status_port = 0x64;
 constexpr uint16_t post_code_port = 0x80;
-constexpr uint16_t cmos_index_port = 0x70;
 constexpr uint8_t kbc_input_full = 0x02;
 constexpr uint8_t kbc_write_output_port = 0xD1;
 constexpr uint8_t kbc_output_a20_on = 0xDF;  // reset line high, A20 enabled
@@ -29,7 +27,7 @@ constexpr unsigned pseudo_descriptor_at = 8;  // entry 1
 
 bool wait_kbc_ready() {
     for (uint32_t polls = 0; polls < kbc_ready_polls; ++polls)
-        if ((machine::in8(kbc_status_port) & kbc_input_full) == 0) return true;
+        if ((machine::in8(kbc_control_port) & kbc_input_full) == 0) return true;
     return false;
 }
 
@@ -37,14 +35,14 @@ bool wait_kbc_ready() {
 // card shows it.
 bool open_a20_gate() {
     if (!wait_kbc_ready()) return false;
-    machine::out8(kbc_status_port, kbc_write_output_port);
+    machine::out8(kbc_control_port, kbc_write_output_port);
     machine::io_pause();
     if (!wait_kbc_ready()) return false;
     machine::out8(post_code_port, kbc_output_a20_on);
     machine::out8(kbc_data_port, kbc_output_a20_on);
     machine::io_pause();
     if (!wait_kbc_ready()) return false;
-    machine::out8(kbc_status_port, kbc_no_operation);
+    machine::out8(kbc_control_port, kbc_no_operation);
     return wait_kbc_ready();
 }
 
@@ -61,7 +59,7 @@ void load_data_segment_limits(uint16_t selector) {
     machine::load_data_segment_limits(table + pseudo_descriptor_at, selector);
 }
 
-uint16_t enter_flat_mode() {
+uint16_t switch_to_flat_mode() {
     if (machine::read_msw() & protection_enable) return flat_mode_refused_v86;
     machine::disable_interrupts();
     if (!open_a20_gate()) return flat_mode_a20_failed;

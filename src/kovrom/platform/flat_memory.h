@@ -6,7 +6,13 @@
 
 #include <stdint.h>
 
+#include "kovrom/run/platform_state.h"
+
 namespace kovrom {
+
+inline constexpr uint16_t kbc_data_port = 0x60;
+// Reads give the keyboard controller's status, writes take a command.
+inline constexpr uint16_t kbc_control_port = 0x64;
 
 inline constexpr uint16_t flat_mode_entered = 0;
 inline constexpr uint16_t flat_mode_refused_v86 = 1;
@@ -18,23 +24,11 @@ inline constexpr uint16_t flat_mode_a20_failed = 2;
 inline constexpr uint16_t flat_data_selector = 0x18;  // entry 3: 4 GiB limit
 inline constexpr uint16_t real_mode_selector = 0x10;  // entry 2: 64 KiB limit
 
-// Four global descriptors. Entry 1 doubles as the pseudo-descriptor that
-// loads the table register: its limit word is the table limit and its base
-// bytes hold the table's linear address, filled in before every load. It
-// lives in the program's data, which the tiny model shares with the code.
-struct FlatDescriptorTable {
-    uint8_t bytes[32] = {
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 00h null
-        0x20, 0x00, 0x00, 0x00, 0x00, 0x93, 0x00, 0x00,  // 08h table limit and base
-        0xFF, 0xFF, 0x00, 0x00, 0x00, 0x93, 0x00, 0x00,  // 10h 64 KiB, byte granular
-        0xFF, 0xFF, 0x00, 0x00, 0x00, 0x93, 0x8F, 0x00,  // 18h 4 GiB, 4 KiB granular
-    };
-};
-
+// The switch itself, with its result as a code:
 // 0: flat addressing in force (A20 open, interrupts disabled, NMI masked).
 // 1: refused, the processor runs in virtual-8086 mode; nothing was changed.
 // 2: the keyboard controller did not answer (see flat_mode_a20_failed).
-uint16_t enter_flat_mode();
+uint16_t switch_to_flat_mode();
 
 // Polls port 64h until the input buffer is empty; false if it stayed full
 // for the whole bound.

@@ -1,7 +1,7 @@
 #include "kovrom/service/rom_block.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
 
 namespace kovrom {

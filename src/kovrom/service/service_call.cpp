@@ -3,8 +3,9 @@
 // arguments are stored in the 13-byte area in segment F000 and BX names it.
 #include "kovrom/service/service_call.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/platform/delay.h"
+#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr uint8_t service_command = 0x88;
 // "$RUP" read as a big-endian dword: '$' in bits 31-24, 'P' in bits 7-0.
 constexpr uint32_t reversed_signature = 0x24525550;
-constexpr uint16_t pause_port = 0xE0;
 constexpr uint16_t call_failed = 0xFFFF;  // any nonzero status: the call failed
 
 // Parameter area: function and status, ESI (boot block size back from
@@ -37,7 +37,7 @@ uint32_t area_dword(uint16_t area, uint16_t offset) {
 // completes; these two writes with their pauses let it settle.
 void settle() {
     for (uint8_t i = 0; i < 2; ++i) {
-        machine::out8(pause_port, service_command);
+        recovery_writes(service_command, 1);
         machine::io_pause();
         machine::io_pause();
     }

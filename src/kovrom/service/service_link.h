@@ -4,16 +4,11 @@
 
 #include <stdint.h>
 
+#include "kovrom/run/service_state.h"
+
 namespace kovrom {
 
 inline constexpr uint16_t service_table_segment = 0xF000;
-
-// The service's I/O port and the offset in segment F000 of its parameter
-// area; param_area 0 means register mode.
-struct FlashServiceLink {
-    uint16_t port = 0;
-    uint16_t param_area = 0;
-};
 
 // Looks for the four bytes of `signature` at the offsets of segment F000
 // that are multiples of 4. A match only at F000:FFFC counts as absent. On a

@@ -4,8 +4,8 @@
 // 8 KiB transfer from the window always stays inside the 16 KiB buffer.
 #include "kovrom/service/transfer_window.h"
 
-#include "kovrom/driver/run_state.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
 
 namespace kovrom {

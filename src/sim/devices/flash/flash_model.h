@@ -61,33 +61,45 @@ struct BusyTimes {
     uint64_t id_settle_ns = 0;
 };
 
-struct FlashModel {
-    const char* name;
-    uint8_t manufacturer;
-    uint8_t device;
-    uint32_t size;
-    CommandSet command_set;
-    // JEDEC unlock offsets and the address bits the part decodes for them.
+// JEDEC unlock offsets and the address bits the part decodes for them.
+struct CommandAddressing {
     uint16_t unlock1;
     uint16_t unlock2;
     uint16_t decode_mask;
-    ResetKind reset;
-    IdLayout id_layout;
-    uint8_t id_offset3;          // what offset 3 reads in ID mode
-    const EraseRegion* sectors;  // JEDEC 30, SST 28SF040 20/D0, firmware-hub 20/D0, page size
-    const EraseRegion* blocks;   // JEDEC 50; nullptr: no block erase
-    bool chip_erase;             // JEDEC 80,..,10 (SST 28SF040 30,30)
+};
+
+// 5555/2AAA on A14-A0, the addressing of most JEDEC parts.
+inline constexpr CommandAddressing a14_5555_2aaa{0x5555, 0x2AAA, 0x7FFF};
+
+// A row states what its part's datasheet gives; the defaults are what most
+// parts share: a JEDEC part at 5555/2AAA that leaves ID mode either way, with
+// the plain ID layout, a chip erase, no block erase, no lock registers, no
+// boot-block status and no GTK cycles.
+struct FlashModel {
+    const char* name = nullptr;
+    uint8_t manufacturer = 0;
+    uint8_t device = 0;
+    uint32_t size = 0;
+    CommandSet command_set = CommandSet::jedec;
+    CommandAddressing addressing = a14_5555_2aaa;
+    ResetKind reset = ResetKind::either;
+    IdLayout id_layout = IdLayout::plain;
+    uint8_t id_offset3 = 0x00;  // what offset 3 reads in ID mode
+    const EraseRegion* sectors =
+        nullptr;  // JEDEC 30, SST 28SF040 20/D0, firmware-hub 20/D0, page size
+    const EraseRegion* blocks = nullptr;  // JEDEC 50; nullptr: no block erase
+    bool chip_erase = true;               // JEDEC 80,..,10 (SST 28SF040 30,30)
     // Lock registers in the register space below the array: one per
     // `lock_step` bytes (0: none); `register_select_bit` is the address line
     // that is 0 for a register cycle (22, or 23 on the parts that use it).
-    uint32_t lock_step;
-    uint8_t register_select_bit;
-    uint8_t lock_power_up;
+    uint32_t lock_step = 0;
+    uint8_t register_select_bit = 22;
+    uint8_t lock_power_up = 0;
     // Offset of the boot-block status byte in ID mode (0: none).
-    uint32_t boot_status_offset;
-    bool gtk_commands;  // answers the GTK protection-register cycles
-    BusyTimes times;
-    const char* description;
+    uint32_t boot_status_offset = 0;
+    bool gtk_commands = false;  // answers the GTK protection-register cycles
+    BusyTimes times{};
+    const char* description = nullptr;
     // Read by the JEDEC model only.
     FailedProgram failed_program = FailedProgram::dq5_until_reset;
 

@@ -91,19 +91,19 @@ void JedecPart::write(uint32_t offset, uint8_t value) {
     if (busy()) return;
     switch (step_) {
         case Step::idle:
-            if (at(offset, model_.unlock1) && value == 0xAA)
+            if (at(offset, model_.addressing.unlock1) && value == 0xAA)
                 step_ = Step::unlocked1;
             else
                 stray(value);
             return;
         case Step::unlocked1:
-            if (at(offset, model_.unlock2) && value == 0x55)
+            if (at(offset, model_.addressing.unlock2) && value == 0x55)
                 step_ = Step::unlocked2;
             else
                 stray(value);
             return;
         case Step::unlocked2:
-            if (at(offset, model_.unlock1))
+            if (at(offset, model_.addressing.unlock1))
                 command(value);
             else
                 stray(value);
@@ -115,13 +115,13 @@ void JedecPart::write(uint32_t offset, uint8_t value) {
                 run_past_limit();
             return;
         case Step::erase1:
-            if (at(offset, model_.unlock1) && value == 0xAA)
+            if (at(offset, model_.addressing.unlock1) && value == 0xAA)
                 step_ = Step::erase2;
             else
                 stray(value);
             return;
         case Step::erase2:
-            if (at(offset, model_.unlock2) && value == 0x55)
+            if (at(offset, model_.addressing.unlock2) && value == 0x55)
                 step_ = Step::erase3;
             else
                 stray(value);
@@ -184,7 +184,7 @@ void JedecPart::erase_command(uint32_t offset, uint8_t value) {
         erase_range(unit.first, unit.size, model_.times.sector_erase_ns);
     } else if (value == 0x50 && find_erase_unit(model_.blocks, offset, unit)) {
         erase_range(unit.first, unit.size, model_.times.block_erase_ns);
-    } else if (value == 0x10 && model_.chip_erase && at(offset, model_.unlock1)) {
+    } else if (value == 0x10 && model_.chip_erase && at(offset, model_.addressing.unlock1)) {
         erase_chip(model_.times.chip_erase_ns);
     } else {
         stray(value);

@@ -41,7 +41,7 @@ class JedecPart : public FlashModelPart {
     void stray(uint8_t value);
     void set_id_mode(bool on);
     bool at(uint32_t offset, uint16_t unlock) const {
-        return (offset & model_.decode_mask) == unlock;
+        return (offset & model_.addressing.decode_mask) == unlock;
     }
 
     Step step_ = Step::idle;

@@ -1,0 +1,107 @@
+#include "kovrom/paths/direct_passes.h"
+
+#include "kovrom/flash/block_registers.h"
+#include "kovrom/flash/family_routines.h"
+#include "kovrom/machine.h"
+#include "kovrom/run/console.h"
+#include "kovrom/run/option_flags.h"
+#include "kovrom/run/progress.h"
+#include "kovrom/run/rom_file.h"
+#include "kovrom/run/run_state.h"
+
+namespace kovrom {
+namespace {
+
+// A firmware-hub block whose lock would not clear fails every erase and
+// program in it. The passes leave the reserved units alone, so such a block
+// matters only when a unit that they write lies in it: then the update must
+// stop before anything is erased.
+bool locked_block_to_write(uint32_t file_size) {
+    const uint8_t locked = run.family.blocks_left_locked;
+    if (locked == 0) return false;
+    uint32_t remaining = run.reserved.reserved_length;
+    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
+        const bool reserved = take_reserved_block(d, run.reserved.reserved_start, &remaining);
+        if (!reserved && in_locked_fwh_block(locked, 0u - d)) return true;
+    }
+    return false;
+}
+
+bool erase_pass(const FlashFamily& family, uint32_t file_size) {
+    run.pending_message = Message::erase_flash_part_fail;
+    print_message(Message::line_break);
+    print_progress_bar();
+    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
+        const uint32_t unit = 0u - d;
+        if (advance_progress(d)) continue;
+        if (blank_check(unit)) continue;
+        if (!erase_with_family(family, unit, flash_unit_size)) return false;
+    }
+    print_message(Message::erasing_done);
+    return true;
+}
+
+bool program_pass(const FlashFamily& family, uint32_t file_size) {
+    print_progress_bar();
+    const uint8_t* unit_data = run.transfer.transfer_buffer;
+    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
+        const uint32_t unit = 0u - d;
+        run.pending_message = Message::read_file_fail;
+        // A short read fails too: the unit must never get stale bytes.
+        if (!read_rom_piece(0, flash_unit_size)) return false;
+        run.pending_message = Message::write_flash_part_fail;
+        if (advance_progress(d)) continue;  // its file bytes are dropped
+        if (!program_with_family(family, unit, unit_data, flash_unit_size)) return false;
+    }
+    print_message(Message::programming_done);
+    return true;
+}
+
+}  // namespace
+
+void compute_reserved_area(const FlashFamily& family) {
+    const uint32_t n = family.layout.nvram_distance;
+    const uint32_t k = family.layout.boot_block_length;
+    const bool boot_block = (run.option_flags & option_program_boot_block) != 0;
+    const bool nvram = (run.option_flags & option_program_nvram) != 0;
+    ReservedArea& reserved = run.reserved;
+    if (!boot_block && nvram) {
+        reserved.reserved_start = k;
+        reserved.reserved_length = k;
+    } else if (boot_block && !nvram) {
+        reserved.reserved_start = n;
+        reserved.reserved_length = n - k;
+    } else if (!boot_block && !nvram) {
+        reserved.reserved_start = n;
+        reserved.reserved_length = n;
+    }
+    reserved.reserved_remaining = reserved.reserved_length;
+}
+
+bool blank_check(uint32_t address) {
+    for (uint32_t i = 0; i < flash_unit_size; ++i)
+        if (machine::phys_read8(address + i) != 0xFF) return false;
+    return true;
+}
+
+bool run_direct_passes(const FlashFamily& family) {
+    if (family.commands == CommandSet::none) {
+        run.pending_message = Message::flash_part_not_supported;
+        return false;
+    }
+    const uint32_t file_size = run.rom_file.file_size;
+    compute_reserved_area(family);
+    run.pending_message = Message::erase_flash_part_fail;
+    if (locked_block_to_write(file_size)) return false;
+    print_message(Message::separator_line);
+
+    // The passes read the file into the buffer's start; only the service
+    // path ever moves the transfer window.
+    run.transfer.window_offset = 0;
+    if (!erase_pass(family, file_size)) return false;
+    run.reserved.reserved_remaining = run.reserved.reserved_length;
+    if (!program_pass(family, file_size)) return false;
+    return true;
+}
+
+}  // namespace kovrom
