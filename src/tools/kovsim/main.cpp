@@ -1,6 +1,6 @@
 // kovsim: runs the utility on a simulated PC. The board, its flash contents,
-// the DOS drive folder, the keys and the command tail make the machine; the
-// console shows live, and the end state can be written out as files.
+// the DOS drive folder, the keys and the command tail make the machine; its
+// screen shows live, and the end state can be written out as files.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 #include "exit_status.h"
 #include "host_files.h"
 #include "kovimg/flash_map_svg.h"
-#include "live_console.h"
+#include "live_view.h"
 #include "run_map.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model.h"
@@ -149,16 +149,10 @@ int run(const Options& options) {
         if (!trace) throw std::runtime_error("cannot write '" + options.trace + "'");
         setup.trace = &trace;
     }
-    // Whether the terminal's cursor stands on an empty line: after a line
-    // feed, and still after a carriage return that follows it.
-    bool on_empty_line = true;
-    setup.console_echo = [&on_empty_line](uint8_t byte) {
-        kovsim::show_console_byte(std::cout, byte);
-        if (byte == '\n')
-            on_empty_line = true;
-        else if (byte != '\r' && byte != 0x07)
-            on_empty_line = false;
-    };
+    kovsim::LiveView live(std::cout);
+    setup.console_echo = live.console_echo();
+    setup.prepare = [&live](sim::Pc& pc) { live.attach(pc); };
+    setup.inspect = [&live](sim::Pc& pc) { live.detach(pc); };
 
     // The host build of the utility, or the given .COM program on the
     // emulated 386 with the same machine around it.
@@ -185,10 +179,7 @@ int run(const Options& options) {
     } catch (const sim::BoardError& error) {
         return usage_error(error.what());
     }
-    // The program's last line need not end in a line break; kovsim's own line
-    // and the shell prompt start on a fresh one.
-    if (!on_empty_line) std::cout << '\n';
-    std::cout.flush();
+    live.finish();
 
     // The flash keeps what the run left in it, however the run ended.
     if (!options.flash.empty())
