@@ -29,19 +29,18 @@ class LiveView::VideoWatch : public sim::MemoryDevice {
     LiveView& view_;
 };
 
-namespace {
-
-bool set_and_not_empty(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
+LiveMode live_mode(bool terminal, const char* term, const char* no_color) {
+    LiveMode mode;
+    mode.screen = terminal && term && *term && std::strcmp(term, "dumb") != 0;
+    mode.colours = mode.screen && !(no_color && *no_color);
+    return mode;
 }
 
-}  // namespace
-
 LiveView::LiveView(std::ostream& out) : out_(out) {
-    const char* term = std::getenv("TERM");
-    screen_mode_ = isatty(STDOUT_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
-    colours_ = screen_mode_ && !set_and_not_empty("NO_COLOR");
+    const LiveMode mode =
+        live_mode(isatty(STDOUT_FILENO), std::getenv("TERM"), std::getenv("NO_COLOR"));
+    screen_mode_ = mode.screen;
+    colours_ = mode.colours;
     winsize size{};
     if (screen_mode_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
         // A smaller terminal shows what fits: a longer line would wrap and a

@@ -18,6 +18,15 @@
 
 namespace kovsim {
 
+// What a standard output can show: the screen needs a terminal that moves
+// its cursor (TERM set and not "dumb"); colours also need NO_COLOR unset or
+// empty. The environment values are nullptr when unset.
+struct LiveMode {
+    bool screen = false;
+    bool colours = false;
+};
+LiveMode live_mode(bool terminal, const char* term, const char* no_color);
+
 class LiveView {
   public:
     static constexpr std::chrono::milliseconds redraw_interval{50};
