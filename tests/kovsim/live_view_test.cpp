@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -206,7 +205,11 @@ std::vector<std::string> last_picture(const std::string& terminal_output) {
     const std::string up = "\x1b[24A";
     const size_t start = terminal_output.rfind(up);
     std::string text = terminal_output.substr(start == std::string::npos ? 0 : start + up.size());
-    text = std::regex_replace(text, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+    // Control sequences: ESC [, parameters, one final letter.
+    for (size_t escape; (escape = text.find("\x1b[")) != std::string::npos;) {
+        const size_t end = text.find_first_not_of("0123456789;?", escape + 2);
+        text.erase(escape, end == std::string::npos ? std::string::npos : end - escape + 1);
+    }
     std::vector<std::string> lines;
     std::string line;
     for (char c : text) {
