@@ -22,8 +22,11 @@ set(KOVROM_DOS_CXXFLAGS
   -fno-use-cxa-atexit -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fcf-protection=none -mno-mmx -mno-sse -mno-sse2 -fno-strict-aliasing
   -fno-delete-null-pointer-checks -ffunction-sections -fdata-sections -fno-common -fstack-usage
-  -Wall -Wextra -Werror
+  -Wall -Wextra
   -I${CMAKE_SOURCE_DIR}/src)
+if(KOVROM_WERROR)
+  list(APPEND KOVROM_DOS_CXXFLAGS -Werror)
+endif()
 
 set(KOVROM_DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/dos/kovrom_com.ld)
 set(KOVROM_DOS_IMAGE_CHECK ${CMAKE_SOURCE_DIR}/cmake/dos_image_check.cmake)

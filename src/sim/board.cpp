@@ -1,6 +1,7 @@
 #include "sim/board.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,16 @@ Board load_board_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path boards_dir() {
+    if (const char* chosen = std::getenv("KOVROM_BOARDS"); chosen != nullptr && *chosen != '\0')
+        return chosen;
+    // An installed tool finds the profiles beside its own executable, wherever the
+    // prefix was put; one in the build tree has none there and uses the source tree's.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path() / KOVROM_BOARDS_FROM_BIN;
+        if (std::filesystem::is_directory(installed, ec)) return installed.lexically_normal();
+    }
     return KOVROM_BOARDS_DIR;
 }
 

@@ -108,7 +108,8 @@ struct BoardSummary {
 // The built-in default and every profile in the boards folder, by name.
 std::vector<BoardSummary> list_boards();
 
-// The folder of board profiles (set by the build).
+// The folder of board profiles: $KOVROM_BOARDS when set; else the installed
+// share/kovrom/boards found from the running executable; else the source tree's.
 std::filesystem::path boards_dir();
 
 }  // namespace sim

@@ -51,7 +51,9 @@ class DirectUpdateReserved : public testing::TestWithParam<ReservedCase> {};
 
 // The 32 marks of each bar in the console, in order.
 std::vector<std::string> bars(const std::string& console) {
-    const std::string empty_bar = "\r" + std::string(32, '.') + "\r";
+    std::string empty_bar = "\r";
+    empty_bar.append(32, '.');
+    empty_bar += '\r';
     std::vector<std::string> out;
     for (size_t at = console.find(empty_bar); at != std::string::npos;
          at = console.find(empty_bar, at + 1))

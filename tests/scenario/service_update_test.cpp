@@ -23,7 +23,10 @@ std::string hex32(uint32_t value) {
 }
 
 std::string bar(const std::string& marks) {
-    return "\r" + std::string(32, '.') + "\r" + marks;
+    std::string text = "\r";
+    text.append(32, '.');
+    text += '\r';
+    return text + marks;
 }
 
 // Everything after the "ROM Size : " line of an update that passes on the

@@ -149,7 +149,10 @@ std::vector<Row> direct_update_rows() {
     };
     for (const auto& r : reserved) {
         std::string name = std::string("Reserved_") + r.model;
-        for (const std::string& option : r.options) name += "_" + option.substr(2);
+        for (const std::string& option : r.options) {
+            name += '_';
+            name += option.substr(2);
+        }
         const std::string model = r.model, board = r.board;
         const std::vector<std::string> options = r.options;
         rows.push_back(

@@ -96,8 +96,15 @@ void report_differences(const nlohmann::json& host, const nlohmann::json& com,
         if (a.is_array() && b.is_array()) {
             size_t i = 0;
             while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-            where += "[" + std::to_string(i) + "] (of " + std::to_string(a.size()) + " and " +
-                     std::to_string(b.size()) + ")";
+            // Appended piece by piece: g++ 12 at -O3 reports a false overlap
+            // (-Wrestrict) in "literal" + temporary string.
+            where += '[';
+            where += std::to_string(i);
+            where += "] (of ";
+            where += std::to_string(a.size());
+            where += " and ";
+            where += std::to_string(b.size());
+            where += ')';
             text = "\n  host       " + (i < a.size() ? shortened(a[i]) : "(none)") +
                    "\n  KOVROM.COM " + (i < b.size() ? shortened(b[i]) : "(none)");
         } else if (a.is_string() && b.is_string()) {

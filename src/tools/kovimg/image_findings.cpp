@@ -10,10 +10,16 @@ namespace {
 
 constexpr const char* known_signatures[] = {"$RUP", "$C7S", "$HTS", "_TG_", "$BCS"};
 
+// Built by appending: g++ 12 at -O3 reports a false overlap (-Wrestrict) in
+// "literal" + temporary string.
 std::string quoted_byte(uint8_t byte) {
-    std::string text = hex(byte, 2) + "h";
-    if (byte >= 0x20 && byte < 0x7F)
-        text = "'" + std::string(1, static_cast<char>(byte)) + "' (" + text + ")";
+    const std::string code = hex(byte, 2) + "h";
+    if (byte < 0x20 || byte >= 0x7F) return code;
+    std::string text = "'";
+    text += static_cast<char>(byte);
+    text += "' (";
+    text += code;
+    text += ')';
     return text;
 }
 
@@ -28,7 +34,10 @@ std::string printable(std::string_view bytes) {
 
 std::string code_text(const std::vector<uint8_t>& code) {
     std::string text;
-    for (uint8_t byte : code) text += (text.empty() ? "" : " ") + hex(byte, 2);
+    for (uint8_t byte : code) {
+        if (!text.empty()) text += ' ';
+        text += hex(byte, 2);
+    }
     return text;
 }
 
