@@ -182,7 +182,7 @@ std::vector<Row> mac_rows() {
          },
          [=](const Scenario& s) {
              std::vector<uint8_t> expected = image_of(s);
-             std::copy(six.begin(), six.end(), expected.end() - 0x10000 + 0x8004);
+             std::copy(six.begin(), six.end(), expected.end() - 0x10000 + 0xF604);
              return expected;
          },
          flash_complete},
