@@ -60,14 +60,14 @@ const Scenario kScenarios[] = {
     {"empty_file", " EMPTY.ROM", kRomFiles, "ROM Size : 00000000H"},
     {"dollar_in_name", " A$B.ROM", kRomFiles, "ROM Size : 00040000H"},
     // Runs that reach the machine: DOSBox has no firmware flash service and
-    // no ISA bridge, so every path that needs the hardware stops at the
-    // chipset scan.
+    // no ISA bridge, so every direct path stops at the chipset scan.
     {"update", " BIOS.ROM", kRomFiles, kNoIsaBridge},
     {"update_direct", " BIOS.ROM /O /C", kRomFiles, kNoIsaBridge},
     {"save", " SAVED.ROM /S", kRomFiles, kNoIsaBridge},
     {"save_to_uncreatable_name", " NODIR\\NEW.ROM /S", kRomFiles, kNoIsaBridge},
     {"identify", " /I", {}, kNoIsaBridge},
-    {"mac_update", " /M00E0C5112233", {}, kNoIsaBridge},
+    // The MAC code update needs the service: it ends before the chipset scan.
+    {"mac_update", " /M00E0C5112233", {}, "System doesn't support KOV RUP service!!"},
     {"identity_check", " BIOS.ROM /K", kRomFiles, "ROM File Name : BIOS.ROM"},
     {"gpnv_erase", " BIOS.ROM /G", kRomFiles, "System doesn't support KOV RUP service!!"},
 };

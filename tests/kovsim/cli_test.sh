@@ -128,6 +128,9 @@ refusals)
 --drive "$work/drive" --console "$work/missing/c"|--console '$work/missing/c'
 --drive "$work/drive" --flash "$work/missing/f"|--flash '$work/missing/f'
 --drive "$work/drive" --trace "$work/missing/t"|--trace '$work/missing/t'
+--drive "$work/drive" --report /proc/kovsim-report.json|--report '/proc/kovsim-report.json'
+--drive "$work/drive" --screen /proc/version|--screen '/proc/version' cannot be written
+--drive "$work/drive" --com "$work/missing.com"|$work/missing.com
 ROWS
     [ -z "$(ls "$work/drive")" ] || fail "a refused run left files on the drive"
     ;;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "driver_texts.h"
 #include "kovrom/run/run_state.h"
 #include "support/images.h"
 #include "support/scenario.h"
+#include "support/trace_lines.h"
 
 namespace {
 
@@ -170,8 +172,7 @@ TEST(DriverDispatch, EachPathEndsWithTheMessageOfTheStepItReached) {
         {"O skips the service path", " BIOS.ROM /O", opened, complete},
         {"save", " SAVE.ROM /S", banner + file_name_line("SAVE.ROM"),
          "\n\r\n\r\x10 BIOS ROM data saving successful.\n\r"},
-        // No file is open for M: the direct path stops at its size check.
-        {"MAC update", " /M001122334455", banner, "\n\r   - ERROR -    File size not mach!\n\r"},
+        {"MAC update without the service", " /M001122334455", banner, banner + no_service},
         {"identity check on firmware without a tag", " BIOS.ROM /K", opened + tag_not_found,
          opened + tag_not_found},
         {"GPNV erase before I and L: nothing but its message", " /L /I /G", no_service, no_service},
@@ -185,6 +186,46 @@ TEST(DriverDispatch, EachPathEndsWithTheMessageOfTheStepItReached) {
         EXPECT_TRUE(ends_with(r.console, c.end)) << c.what << "\n" << escaped(r.console);
         EXPECT_EQ(r.console.find("Support List"), std::string::npos) << c.what;
     }
+}
+
+// The MAC code is written only through the firmware's service. On a board
+// without one an M run ends with the message that says so, before the
+// chipset is touched or the flash is reached, whether O is given or not; a
+// save with M is still a save and takes the direct path.
+TEST(DriverDispatch, MacUpdateWithoutTheServiceEndsBeforeAnyFlashAccess) {
+    const std::vector<uint8_t> flash = kovrom_test::make_image(256 * 1024, 7);
+    for (const char* tail : {" /M001122334455", " /O /M001122334455", " /M001122334455 /O"}) {
+        Scenario s;
+        s.build = kovrom_test::com_build_unavailable().empty() ? kovrom_test::Build::both
+                                                               : kovrom_test::Build::host;
+        s.raw_tail = tail;
+        s.flash = flash;
+        s.trace = true;
+        const auto r = run_scenario(s);
+        EXPECT_EQ(r.end, sim::RunEnd::exit) << tail << ": " << r.message;
+        EXPECT_EQ(r.console, banner + no_service) << tail << "\n" << escaped(r.console);
+        EXPECT_TRUE(kovrom_test::same_bytes(flash, r.flash)) << tail;
+        EXPECT_EQ(r.report.at("erase_operations"), 0) << tail;
+        EXPECT_EQ(r.report.at("program_operations"), 0) << tail;
+        EXPECT_EQ(r.report.at("rom_writes_enabled"), false) << tail;
+        // The flash sits at the top of 4 GiB and every chipset register
+        // behind a port: neither the flash window nor any port is reached.
+        for (const kovrom_test::TracedCycle& c : kovrom_test::traced_cycles(r.trace)) {
+            EXPECT_FALSE(c.space == sim::CycleSpace::io && c.write)
+                << tail << ": port write " << std::hex << c.address;
+            EXPECT_FALSE(c.space == sim::CycleSpace::memory && c.address >= 0x100000)
+                << tail << ": flash window cycle at " << std::hex << c.address;
+        }
+    }
+    // S with M saves through the direct path, as it did.
+    Scenario save;
+    save.raw_tail = " SAVE.ROM /S /M0011";
+    const auto r = run_scenario(save);
+    EXPECT_TRUE(ends_with(r.console, "\n\r\n\r\x10 BIOS ROM data saving successful.\n\r"))
+        << escaped(r.console);
+    ASSERT_EQ(r.files.count("SAVE.ROM"), 1u);
+    const std::string& saved = r.files.at("SAVE.ROM");
+    EXPECT_TRUE(kovrom_test::same_bytes(r.flash, std::vector<uint8_t>(saved.begin(), saved.end())));
 }
 
 }  // namespace

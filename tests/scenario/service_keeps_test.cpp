@@ -220,6 +220,22 @@ std::vector<Row> mac_rows() {
              return expected;
          },
          "\r     Update Complete ..... "},
+        // O does not apply to M: the code still goes through the service.
+        {"MacCodeWithO",
+         [=] {
+             Scenario s;
+             s.board_profile = board_with(reg);
+             s.flash = with_record(3, six, 0x8000);
+             s.words = {"/O", "/M00E0C5112233"};
+             return s;
+         },
+         [](const Scenario& s) {
+             std::vector<uint8_t> expected = power_on_flash(s);
+             const std::vector<uint8_t> code = {0x00, 0xE0, 0xC5, 0x11, 0x22, 0x33};
+             std::copy(code.begin(), code.end(), expected.end() - 0x10000 + 0x8004);
+             return expected;
+         },
+         "\r     Update Complete ..... "},
         {"MacCodeWithAnUnusableBootBlock",
          [=] {
              Scenario s;

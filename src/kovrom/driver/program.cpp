@@ -63,7 +63,10 @@ void start_up() {
 
     run.rom_size_code = machine::far_read8(firmware_segment, firmware_rom_size_code_offset);
     run.firmware_class = machine::far_read8(firmware_segment, firmware_class_offset);
-    if (option_set(option_direct_path)) take_direct_path();
+    // The MAC code update has no direct form, so O does not apply to it (a
+    // save with M is still a save, and O still sends that one direct).
+    const bool mac_update = option_set(option_mac_code) && !option_set(option_save);
+    if (option_set(option_direct_path) && !mac_update) take_direct_path();
     run_service_update();
 }
 

@@ -132,7 +132,12 @@ bool attempt() {
 void run_service_update() {
     ServiceState& service = run.service;
     run.pending_message = Message::no_rup_service;
-    if (!discover_flash_service(run.firmware_class, &service.link)) take_direct_path();
+    if (!discover_flash_service(run.firmware_class, &service.link)) {
+        // The MAC code is written only through the service: without it the
+        // run ends here, before any flash access. S takes precedence over M.
+        if (option_set(option_mac_code) && !option_set(option_save)) end_with_message();
+        take_direct_path();
+    }
 
     if (!option_set(option_save) && !option_set(option_mac_code)) {
         run.pending_message = Message::file_size_not_match;

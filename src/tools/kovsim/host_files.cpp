@@ -32,11 +32,18 @@ std::optional<std::string> why_unwritable(const std::filesystem::path& path) {
     if (fs::is_directory(status)) return "is a folder";
     if (fs::exists(status)) {
         if (access(path.c_str(), W_OK) != 0) return "cannot be written";
+        // Permission bits are not the whole story (a read-only mount, a
+        // special file): open it the way that changes no byte.
+        if (!std::ofstream(path, std::ios::binary | std::ios::app)) return "cannot be written";
         return std::nullopt;
     }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, error)) return "is in a folder that does not exist";
     if (access(folder.c_str(), W_OK | X_OK) != 0) return "is in a folder that cannot be written";
+    // Some folders refuse new files whatever their bits say (/proc, a
+    // read-only mount): make the file and take it away again.
+    if (!std::ofstream(path, std::ios::binary)) return "cannot be created";
+    fs::remove(path, error);
     return std::nullopt;
 }
 

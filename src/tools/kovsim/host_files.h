@@ -16,8 +16,9 @@ std::optional<std::vector<uint8_t>> read_host_file(const std::filesystem::path& 
 void write_host_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Why `path` could not be written as a file (it is a folder, its folder is
-// missing, or either refuses writing), or nothing when it can be. Looks only:
-// nothing is created, so a refused run leaves no file behind.
+// missing, or either refuses writing), or nothing when it can be. A file
+// that is not there is created to find out and removed again, so a refused
+// run leaves no file behind.
 std::optional<std::string> why_unwritable(const std::filesystem::path& path);
 
 }  // namespace kovsim
