@@ -13,9 +13,12 @@
 
 #include "campaign.h"
 #include "sim/board.h"
+#include "tool_version.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"kovcut: power-loss campaign of one update on a simulated board"};
+    app.set_version_flag("--version", kovtools::version_text("kovcut"),
+                         "show the versions of kovcut and of the utility and exit");
     std::string board = "default", part;
     kovcut::CampaignSetup setup;
     std::optional<uint32_t> boot_block, nvram;

@@ -15,6 +15,7 @@
 #include "image_make.h"
 #include "image_map.h"
 #include "rom_layout.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ int diff(const std::string& a_path, const std::string& b_path, kovimg::RegionSiz
 
 int main(int argc, char** argv) {
     CLI::App app{"Makes, inspects, compares and draws ROM images for KOVROM."};
+    app.set_version_flag("--version", kovtools::version_text("kovimg"),
+                         "show the versions of kovimg and of the utility and exit");
     app.require_subcommand(1);
     app.footer(
         "Numbers are hexadecimal (0x optional) unless they end in K or M (256K, 1M). Offsets of\n"

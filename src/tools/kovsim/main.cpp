@@ -27,6 +27,7 @@
 #include "simcom/com_runner.h"
 #include "simlink/binding.h"
 #include "simlink/end_message.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -279,6 +280,8 @@ int main(int argc, char** argv) {
                    "run this DOS .COM program (a built KOVROM.COM) on an emulated 386 instead of "
                    "the host build of the utility")
         ->option_text("FILE");
+    app.set_version_flag("--version", kovtools::version_text("kovsim"),
+                         "show the versions of kovsim and of the utility and exit");
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
@@ -287,6 +290,9 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return kovsim::exit_ok;
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
         return kovsim::exit_ok;
     } catch (const CLI::ParseError& error) {
         return usage_error(kovsim::reworded_parse_error(error));
