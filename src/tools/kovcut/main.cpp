@@ -7,6 +7,7 @@
 // cannot start.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,19 @@
 #include "campaign.h"
 #include "sim/board.h"
 #include "tool_version.h"
+
+namespace {
+
+void print_boards() {
+    const std::vector<sim::BoardSummary> boards = sim::list_boards();
+    size_t width = 0;
+    for (const sim::BoardSummary& board : boards) width = std::max(width, board.name.size());
+    for (const sim::BoardSummary& board : boards)
+        std::cout << board.name << std::string(width - board.name.size() + 2, ' ')
+                  << board.description << "\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"kovcut: power-loss campaign of one update on a simulated board"};
@@ -36,8 +50,23 @@ int main(int argc, char** argv) {
                    "bytes below the boot block that -N keeps (default: the service's, or 4000h on "
                    "a 256 KiB part)");
     app.add_option("options", setup.options, "the program's options after the file name (/-B /-N)");
+    bool list_boards = false;
+    app.add_flag("--list-boards", list_boards, "list the boards and exit");
     app.allow_extras(false);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "kovcut: " << error.what() << " (kovcut --help lists the options)\n";
+        return 2;
+    }
+    if (list_boards) {
+        print_boards();
+        return 0;
+    }
 
     try {
         setup.board = sim::load_board(board);

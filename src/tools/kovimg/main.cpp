@@ -2,6 +2,7 @@
 // before flashing what the utility will find in an image.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -28,6 +29,9 @@ struct ToolError : std::runtime_error {
 };
 
 std::vector<uint8_t> read_file(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw ToolError("'" + path + "' is a folder, not an image");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError("cannot read '" + path + "'");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -159,10 +163,13 @@ int main(int argc, char** argv) {
     make_cmd->add_option("--fill", make.fill, "filler byte (default FF)")->option_text("BYTE");
     make_cmd->add_option("--random", make.seed, "seeded random contents instead of the filler")
         ->option_text("SEED");
-    make_cmd->add_option("--identity", make.identity, "a _TG_ identity block with these four bytes")
-        ->option_text("ABCD");
+    CLI::Option* identity_option =
+        make_cmd
+            ->add_option("--identity", make.identity, "a _TG_ identity block with these four bytes")
+            ->option_text("ABCD");
     make_cmd->add_option("--version", make.version, "its three version digits (default 100)")
-        ->option_text("DDD");
+        ->option_text("DDD")
+        ->needs(identity_option);
     make_cmd
         ->add_option("--identity-at", make.identity_at,
                      "F000 offset of the _TG_ tag, a multiple of 4 (default F100)")
@@ -235,8 +242,13 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? exit_ok : exit_error;
+        std::cerr << "kovimg: " << error.what() << " (kovimg --help lists the options)\n";
+        return exit_error;
     }
     try {
         if (*make_cmd) {
