@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,15 +28,30 @@ struct ToolError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An image is read only when its size can be that of a flash part: the size
+// is looked at first, so a huge file is refused without reading it.
 std::vector<uint8_t> read_file(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
         throw ToolError("'" + path + "' is a folder, not an image");
+    if (!std::filesystem::exists(status)) throw ToolError("cannot read '" + path + "'");
+    if (!std::filesystem::is_regular_file(status))
+        throw ToolError("'" + path + "' is not a regular file");
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) throw ToolError("cannot read '" + path + "'");
+    if (size > kovimg::largest_flash_size) {
+        std::ostringstream text;
+        text << "'" << path << "' is 0x" << std::uppercase << std::hex << size
+             << " bytes, more than the largest flash part (1M)";
+        throw ToolError(text.str());
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError("cannot read '" + path + "'");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) throw ToolError("cannot read '" + path + "'");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || in.peek() != EOF)
+        throw ToolError("cannot read '" + path + "' (it changed while it was read)");
     return bytes;
 }
 
