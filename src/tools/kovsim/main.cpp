@@ -19,6 +19,7 @@
 #include "host_files.h"
 #include "kovimg/flash_map_svg.h"
 #include "live_console.h"
+#include "run_image.h"
 #include "run_map.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model.h"
@@ -205,10 +206,13 @@ int run(const Options& options) {
         // .COM program's choice is not known to the simulator.
         const simlink::ReservedArea reserved =
             options.com.empty() ? simlink::reserved_area_of_last_run() : simlink::ReservedArea{};
+        const std::vector<uint8_t> image =
+            kovsim::rom_file_of_run(setup.drive, setup.tail.characters(), result.flash.size());
         const kovimg::FlashMap map = kovsim::run_flash_map(
             result.report, static_cast<uint32_t>(result.flash.size()),
             {reserved.start, reserved.length},
-            "kovsim run on " + setup.board.name + ": what the run did to the flash");
+            "kovsim run on " + setup.board.name + ": what the run did to the flash",
+            {result.flash, image});
         kovsim::write_host_file(options.map, kovimg::flash_map_svg(map));
     }
     if (trace.is_open()) {
