@@ -15,9 +15,7 @@ std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const s
                                      size_t max_size) {
     std::istringstream words(tail);
     std::string name;
-    while (words >> name && name.front() == '/') {
-    }
-    if (name.empty() || name.front() == '/') return {};
+    if (!(words >> name) || name.front() == '/') return {};
     // An option written right after the name ("BIOS.ROM/-B") is not part of it.
     name = name.substr(0, name.find('/'));
     const auto path = sim::parse_dos_path(name, sim::DosConfig{}.drive_letter);

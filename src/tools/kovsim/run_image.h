@@ -1,6 +1,6 @@
 // The ROM file a run was to write into the flash: the first word of the
-// command tail that is not an option, found in the drive folder as DOS finds
-// it. What the flash map compares the flash with.
+// command tail (the utility takes the file name first), found in the drive
+// folder as DOS finds it. What the flash map compares the flash with.
 #pragma once
 
 #include <cstdint>
