@@ -47,4 +47,35 @@ expect_status 2 make "$work/C.ROM" --size 300K; one_error_line 'multiple of 64K'
 expect_status 2 make "$work/C.ROM" --mac 0G; one_error_line 'hexadecimal'
 [ ! -e "$work/C.ROM" ] || fail "a refused make wrote a file"
 expect_status 2 make "$work/no/such/dir/C.ROM"; one_error_line 'cannot write'
+# An image's size is looked at before it is read, and reported whole: sparse
+# files stand for the large ones, and the 4 GiB one would take long to read.
+truncate -s 1M "$work/1M.ROM"
+expect_status 0 inspect "$work/1M.ROM"
+for size in $((0x100000 + 0x10000)) $((0x4000000)) $((0x100000000)) $((0x100010000)); do
+    truncate -s "$size" "$work/BIG.ROM"
+    got=0
+    timeout 10 "$kovimg" inspect "$work/BIG.ROM" >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" -eq 2 ] || fail "a $size-byte image: status $got, $(cat "$work/err")"
+    one_error_line "$(printf "is 0x%X bytes, more than the largest flash part" "$size")"
+done
+rm -f "$work/BIG.ROM"
+
+# Every refusal, of the command line or of an input, is one line and status 2.
+mkdir "$work/DIR"
+while IFS='|' read -r says args; do
+    # shellcheck disable=SC2086  # the table's words are split on purpose
+    expect_status 2 $args; one_error_line "$says"
+done <<EOF
+A subcommand is required|
+not expected: --bogus|inspect $work/A.ROM --bogus
+out is required|make
+three decimal digits, not '1a6'|make $work/C.ROM --identity KB7X --version 1a6
+three decimal digits, not '10'|make $work/C.ROM --identity KB7X --version 10
+--version requires --identity|make $work/C.ROM --version 106
+is a folder|inspect $work/DIR
+is a folder|map $work/DIR --svg $work/d.svg
+is a folder|diff $work/A.ROM $work/DIR
+not a regular file|inspect /dev/zero
+EOF
+[ ! -e "$work/C.ROM" ] || fail "a refused make wrote a file"
 echo PASS

@@ -2,9 +2,13 @@
 // the service's calls by top_distance, the reserved area, and failures.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "kovimg/image_make.h"
+#include "kovimg/image_map.h"
 #include "run_map.h"
 
 namespace {
@@ -63,6 +67,81 @@ TEST(RunMap, PartCountsByAddressAndWhatOutranksWhat) {
         for (const kovimg::LegendEntry& entry : map.legend) found |= entry.css_class == label;
         EXPECT_TRUE(found) << label;
     }
+}
+
+// On the direct path the part answers no status a map could show: what the
+// run did to a unit is read back from the flash. A 32 KiB part; the image
+// holds each unit's number in every byte.
+TEST(RunMap, DirectPathUnitsWhoseBytesAreNotWhatTheRunWroteAreFailed) {
+    constexpr uint32_t size = 0x8000, base = 0xFFFF8000;
+    std::vector<uint8_t> image(size), flash(size, 0xFF);
+    for (uint32_t o = 0; o < size; ++o) image[o] = static_cast<uint8_t>(o / 0x1000 + 1);
+    nlohmann::json report;
+    auto unit = [&](uint32_t n, unsigned erased, unsigned programmed) {
+        char address[12];
+        std::snprintf(address, sizeof address, "%08X", base + n * 0x1000);
+        report["units"].push_back(
+            {{"address", address}, {"erased", erased}, {"programmed", programmed}});
+    };
+    // 0: programmed and holds the image.
+    unit(0, 1, 4096);
+    std::copy(image.begin(), image.begin() + 0x1000, flash.begin());
+    // 1: programmed, bit 1 of its last byte (02h) stuck low.
+    unit(1, 1, 4096);
+    std::copy(image.begin() + 0x1000, image.begin() + 0x2000, flash.begin() + 0x1000);
+    flash[0x1FFF] &= 0xFD;
+    // 2: the run stopped after one byte of it.
+    unit(2, 1, 1);
+    flash[0x2000] = image[0x2000];
+    // 3: erased and left so. 4: erased, but a byte did not come back to FFh.
+    unit(3, 1, 0);
+    unit(4, 1, 0);
+    flash[0x4800] = 0x7F;
+    // 5: untouched, its old bytes are not the image's. 6, 7: reserved, one of
+    // them rewritten with what it held before.
+    flash[0x5000] = 0x00;
+    unit(7, 1, 4096);
+    flash[0x7000] = 0x00;
+    const kovsim::ReservedRange reserved{0x2000, 0x2000};  // units 6 and 7
+
+    const kovimg::FlashMap map =
+        kovsim::run_flash_map(report, size, reserved, "run", {flash, image});
+    const std::vector<std::string> want = {"programmed", "failed",    "failed",   "erased",
+                                           "failed",     "untouched", "reserved", "programmed"};
+    EXPECT_EQ(classes(map), want);
+    EXPECT_NE(map.cells[1].title.find("not the image's"), std::string::npos);
+    EXPECT_NE(map.cells[4].title.find("not all FFh"), std::string::npos);
+
+    // Without the image, or with one of another size, only counts are known.
+    const std::vector<uint8_t> short_image(size / 2);
+    for (const std::span<const uint8_t> other :
+         {std::span<const uint8_t>{}, std::span<const uint8_t>(short_image)}) {
+        const std::vector<std::string> got =
+            classes(kovsim::run_flash_map(report, size, reserved, "run", {flash, other}));
+        EXPECT_EQ(got[1], "programmed");
+        EXPECT_EQ(got[4], "erased");
+    }
+}
+
+// kovimg's map of an image and kovsim's map of a run: a colour means one
+// thing, and a class has one colour, across both pictures.
+TEST(RunMap, TheTwoMapsShareOneColourPerMeaning) {
+    kovimg::ImageRecipe recipe;
+    recipe.size = 0x40000;
+    const kovimg::FlashMap image_map =
+        kovimg::image_flash_map(kovimg::make_image(recipe), {0x4000, 0x4000});
+    const kovimg::FlashMap run_map = kovsim::run_flash_map({}, 0x40000, {0x8000, 0x8000}, "run");
+    std::map<std::string, std::string> colour_of, class_of;
+    for (const kovimg::FlashMap* map : {&image_map, &run_map})
+        for (const kovimg::LegendEntry& entry : map->legend) {
+            if (entry.mark) continue;
+            ASSERT_FALSE(entry.colour.empty()) << entry.css_class;
+            auto [c, new_class] = colour_of.emplace(entry.css_class, entry.colour);
+            EXPECT_EQ(c->second, entry.colour) << entry.css_class;
+            auto [k, new_colour] = class_of.emplace(entry.colour, entry.css_class);
+            EXPECT_EQ(k->second, entry.css_class) << entry.colour << " means two things";
+        }
+    EXPECT_EQ(colour_of.size(), 8u);  // five classes of a run, three regions of an image
 }
 
 }  // namespace

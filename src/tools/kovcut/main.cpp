@@ -7,18 +7,36 @@
 // cannot start.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "campaign.h"
+#include "kovimg/rom_layout.h"
 #include "sim/board.h"
+#include "tool_version.h"
+
+namespace {
+
+void print_boards() {
+    const std::vector<sim::BoardSummary> boards = sim::list_boards();
+    size_t width = 0;
+    for (const sim::BoardSummary& board : boards) width = std::max(width, board.name.size());
+    for (const sim::BoardSummary& board : boards)
+        std::cout << board.name << std::string(width - board.name.size() + 2, ' ')
+                  << board.description << "\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"kovcut: power-loss campaign of one update on a simulated board"};
+    app.set_version_flag("--version", kovtools::version_text("kovcut"),
+                         "show the versions of kovcut and of the utility and exit");
     std::string board = "default", part;
     kovcut::CampaignSetup setup;
-    std::optional<uint32_t> boot_block, nvram;
+    std::optional<std::string> boot_block_text, nvram_text;
     app.add_option("--board", board, "board name or profile file")->capture_default_str();
     app.add_option("--part", part, "flash part model in place of the board's");
     app.add_option("--cuts", setup.random_cuts, "cut points drawn over the run")
@@ -26,21 +44,47 @@ int main(int argc, char** argv) {
     app.add_option("--seed", setup.seed, "seed of the drawn cuts and of the image")
         ->capture_default_str();
     app.add_option("--jobs", setup.jobs, "worker processes")->capture_default_str();
-    app.add_option("--boot-block", boot_block,
-                   "bytes at the top that -B keeps (default: the service's, or 4000h on a 256 KiB "
-                   "part)");
-    app.add_option("--nvram", nvram,
-                   "bytes below the boot block that -N keeps (default: the service's, or 4000h on "
-                   "a 256 KiB part)");
+    app.add_option("--boot-block", boot_block_text,
+                   "size at the top that -B keeps: hex (0x optional) or K/M (default: the "
+                   "service's, or 16K on a 256 KiB part)")
+        ->option_text("SIZE");
+    app.add_option("--nvram", nvram_text,
+                   "size below the boot block that -N keeps: hex (0x optional) or K/M (default: "
+                   "the service's, or 16K on a 256 KiB part)")
+        ->option_text("SIZE");
     app.add_option("options", setup.options, "the program's options after the file name (/-B /-N)");
+    bool list_boards = false;
+    app.add_flag("--list-boards", list_boards, "list the boards and exit");
     app.allow_extras(false);
-    CLI11_PARSE(app, argc, argv);
-
     try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "kovcut: " << error.what() << " (kovcut --help lists the options)\n";
+        return 2;
+    }
+    if (list_boards) {
+        print_boards();
+        return 0;
+    }
+
+    std::optional<uint32_t> boot_block, nvram;
+    try {
+        // Sizes are written as kovimg takes them.
+        if (boot_block_text) boot_block = kovimg::parse_number(*boot_block_text);
+        if (nvram_text) nvram = kovimg::parse_number(*nvram_text);
         setup.board = sim::load_board(board);
         if (!part.empty()) sim::set_board_part(setup.board, part);
     } catch (const std::exception& e) {
         std::cerr << "kovcut: " << e.what() << "\n";
+        return 2;
+    }
+    if (uint64_t{boot_block.value_or(0)} + nvram.value_or(0) > setup.board.flash_size) {
+        std::cerr << "kovcut: --boot-block and --nvram together are larger than the flash ("
+                  << setup.board.flash_size / 1024 << "K)\n";
         return 2;
     }
     const bool service = setup.board.service.mode != sim::ServiceMode::none;

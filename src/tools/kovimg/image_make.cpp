@@ -1,5 +1,6 @@
 #include "image_make.h"
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -67,7 +68,10 @@ std::vector<uint8_t> make_image(const ImageRecipe& recipe) {
     if (recipe.identity) {
         const IdentityRecipe& id = *recipe.identity;
         if (id.identity.size() != 4) throw std::invalid_argument("an identity is four bytes");
-        if (id.version.size() != 3) throw std::invalid_argument("a version is three digits");
+        if (id.version.size() != 3 || !std::all_of(id.version.begin(), id.version.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; }))
+            throw std::invalid_argument("a version is three decimal digits, not '" + id.version +
+                                        "'");
         require_aligned(id.offset, 4, "the identity block");
         top.place(id.offset, "_TG_" + id.identity + '\0' + id.version, "the identity block");
     }

@@ -11,7 +11,7 @@ namespace kovimg {
 
 struct IdentityRecipe {
     std::string identity;  // four bytes, compared as they stand
-    std::string version;   // three digit bytes (any bytes: nothing checks them)
+    std::string version;   // three ASCII decimal digits (the utility reads any bytes)
     uint16_t offset = 0;   // F000 offset of the "_TG_" tag, a multiple of 4
 };
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "image_findings.h"
+#include "map_palette.h"
 #include "rom_layout.h"
 
 namespace kovimg {
@@ -36,9 +37,11 @@ FlashMap image_flash_map(const std::vector<uint8_t>& image, RegionSizes sizes) {
         map.cells.push_back(cell);
     }
     map.legend = {
-        {"boot-block", "boot block (top " + hex(sizes.boot_block_size, 1) + "h bytes)", "#e07a5f"},
-        {"nvram", "NVRAM (" + hex(sizes.nvram_size, 1) + "h bytes below it)", "#f2cc8f"},
-        {"rest", "the rest", "#dfe7ef"},
+        {"boot-block", "boot block (top " + hex(sizes.boot_block_size, 1) + "h bytes)",
+         std::string(map_colour("boot-block"))},
+        {"nvram", "NVRAM (" + hex(sizes.nvram_size, 1) + "h bytes below it)",
+         std::string(map_colour("nvram"))},
+        {"rest", "the rest", std::string(map_colour("rest"))},
         {"mark", "holds a record ($MA, _TG_, checksum field, size code, signatures)", "", true}};
     return map;
 }

@@ -2,10 +2,11 @@
 // before flashing what the utility will find in an image.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "image_make.h"
 #include "image_map.h"
 #include "rom_layout.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -26,12 +28,30 @@ struct ToolError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An image is read only when its size can be that of a flash part: the size
+// is looked at first, so a huge file is refused without reading it.
 std::vector<uint8_t> read_file(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        throw ToolError("'" + path + "' is a folder, not an image");
+    if (!std::filesystem::exists(status)) throw ToolError("cannot read '" + path + "'");
+    if (!std::filesystem::is_regular_file(status))
+        throw ToolError("'" + path + "' is not a regular file");
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) throw ToolError("cannot read '" + path + "'");
+    if (size > kovimg::largest_flash_size) {
+        std::ostringstream text;
+        text << "'" << path << "' is 0x" << std::uppercase << std::hex << size
+             << " bytes, more than the largest flash part (1M)";
+        throw ToolError(text.str());
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError("cannot read '" + path + "'");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) throw ToolError("cannot read '" + path + "'");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || in.peek() != EOF)
+        throw ToolError("cannot read '" + path + "' (it changed while it was read)");
     return bytes;
 }
 
@@ -130,6 +150,8 @@ int diff(const std::string& a_path, const std::string& b_path, kovimg::RegionSiz
 
 int main(int argc, char** argv) {
     CLI::App app{"Makes, inspects, compares and draws ROM images for KOVROM."};
+    app.set_version_flag("--version", kovtools::version_text("kovimg"),
+                         "show the versions of kovimg and of the utility and exit");
     app.require_subcommand(1);
     app.footer(
         "Numbers are hexadecimal (0x optional) unless they end in K or M (256K, 1M). Offsets of\n"
@@ -156,10 +178,13 @@ int main(int argc, char** argv) {
     make_cmd->add_option("--fill", make.fill, "filler byte (default FF)")->option_text("BYTE");
     make_cmd->add_option("--random", make.seed, "seeded random contents instead of the filler")
         ->option_text("SEED");
-    make_cmd->add_option("--identity", make.identity, "a _TG_ identity block with these four bytes")
-        ->option_text("ABCD");
+    CLI::Option* identity_option =
+        make_cmd
+            ->add_option("--identity", make.identity, "a _TG_ identity block with these four bytes")
+            ->option_text("ABCD");
     make_cmd->add_option("--version", make.version, "its three version digits (default 100)")
-        ->option_text("DDD");
+        ->option_text("DDD")
+        ->needs(identity_option);
     make_cmd
         ->add_option("--identity-at", make.identity_at,
                      "F000 offset of the _TG_ tag, a multiple of 4 (default F100)")
@@ -232,8 +257,13 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? exit_ok : exit_error;
+        std::cerr << "kovimg: " << error.what() << " (kovimg --help lists the options)\n";
+        return exit_error;
     }
     try {
         if (*make_cmd) {

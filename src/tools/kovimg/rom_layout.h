@@ -13,6 +13,8 @@
 namespace kovimg {
 
 inline constexpr uint32_t top_block_size = 0x10000;
+// The largest flash part any board carries: no image is larger.
+inline constexpr uint32_t largest_flash_size = 0x100000;
 inline constexpr uint32_t unit_size = 0x1000;  // the flash is erased and written in 4 KiB units
 inline constexpr uint16_t size_code_offset = 0xF479;
 inline constexpr uint16_t class_offset = 0xF409;

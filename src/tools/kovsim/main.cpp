@@ -19,6 +19,7 @@
 #include "host_files.h"
 #include "kovimg/flash_map_svg.h"
 #include "live_view.h"
+#include "run_image.h"
 #include "run_map.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model.h"
@@ -27,6 +28,7 @@
 #include "simcom/com_runner.h"
 #include "simlink/binding.h"
 #include "simlink/end_message.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -195,10 +197,13 @@ int run(const Options& options) {
         // .COM program's choice is not known to the simulator.
         const simlink::ReservedArea reserved =
             options.com.empty() ? simlink::reserved_area_of_last_run() : simlink::ReservedArea{};
+        const std::vector<uint8_t> image =
+            kovsim::rom_file_of_run(setup.drive, setup.tail.characters(), result.flash.size());
         const kovimg::FlashMap map = kovsim::run_flash_map(
             result.report, static_cast<uint32_t>(result.flash.size()),
             {reserved.start, reserved.length},
-            "kovsim run on " + setup.board.name + ": what the run did to the flash");
+            "kovsim run on " + setup.board.name + ": what the run did to the flash",
+            {result.flash, image});
         kovsim::write_host_file(options.map, kovimg::flash_map_svg(map));
     }
     if (trace.is_open()) {
@@ -270,6 +275,8 @@ int main(int argc, char** argv) {
                    "run this DOS .COM program (a built KOVROM.COM) on an emulated 386 instead of "
                    "the host build of the utility")
         ->option_text("FILE");
+    app.set_version_flag("--version", kovtools::version_text("kovsim"),
+                         "show the versions of kovsim and of the utility and exit");
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
@@ -278,6 +285,9 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return kovsim::exit_ok;
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
         return kovsim::exit_ok;
     } catch (const CLI::ParseError& error) {
         return usage_error(kovsim::reworded_parse_error(error));

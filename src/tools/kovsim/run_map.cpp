@@ -1,6 +1,9 @@
 #include "run_map.h"
 
+#include <algorithm>
 #include <map>
+
+#include "kovimg/map_palette.h"
 
 namespace kovsim {
 namespace {
@@ -18,7 +21,8 @@ struct UnitActivity {
 }  // namespace
 
 kovimg::FlashMap run_flash_map(const nlohmann::json& report, uint32_t flash_size,
-                               ReservedRange reserved, const std::string& heading) {
+                               ReservedRange reserved, const std::string& heading,
+                               RunContents contents) {
     const auto base = static_cast<uint32_t>(0x1'0000'0000ull - flash_size);
     std::map<uint32_t, UnitActivity> activity;  // by the unit's address
     if (report.contains("units"))
@@ -56,8 +60,22 @@ kovimg::FlashMap run_flash_map(const nlohmann::json& report, uint32_t flash_size
         const UnitActivity unit = activity.count(address) ? activity.at(address) : UnitActivity{};
         const bool is_reserved =
             distance <= reserved.start && distance + reserved.length > reserved.start;
+        // What the run did to a unit shows in its bytes at the end: a
+        // programmed unit holds the image's bytes, one only erased reads all
+        // FFh. Otherwise the erase or the program of it failed, whatever the
+        // part or the service answered.
+        const bool compared = contents.flash.size() == flash_size &&
+                              contents.image.size() == flash_size && !is_reserved &&
+                              (unit.erased || unit.programmed);
+        const auto bytes =
+            compared ? contents.flash.subspan(offset, unit_size) : std::span<const uint8_t>{};
+        const bool differs =
+            compared &&
+            (unit.programmed
+                 ? !std::equal(bytes.begin(), bytes.end(), contents.image.begin() + offset)
+                 : !std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; }));
         std::string css = "untouched";
-        if (unit.failed)
+        if (unit.failed || differs)
             css = "failed";
         else if (unit.programmed)
             css = "programmed";
@@ -68,14 +86,21 @@ kovimg::FlashMap run_flash_map(const nlohmann::json& report, uint32_t flash_size
         std::string title = css + ": erased " + std::to_string(unit.erased) + "x, programmed " +
                             std::to_string(unit.programmed) + "x";
         if (unit.failed) title += ", " + std::to_string(unit.failed) + " failed service calls";
+        if (differs) title += unit.programmed ? ", its bytes are not the image's" : ", not all FFh";
         if (is_reserved) title += ", in the reserved area";
         map.cells.push_back({css, title, false});
     }
-    map.legend = {{"programmed", "programmed", "#81b29a"},
-                  {"erased", "erased, not programmed", "#f2cc8f"},
-                  {"reserved", "reserved (left alone by -B or -N)", "#8fa8d8"},
-                  {"untouched", "untouched", "#e8e8e8"},
-                  {"failed", "a service erase or write failed", "#e07a5f"}};
+    const std::pair<const char*, const char*> legend[] = {
+        {"programmed", "programmed"},
+        {"erased", "erased, not programmed"},
+        {"reserved", "reserved (left alone by -B or -N)"},
+        {"untouched", "untouched"},
+        {"failed",
+         "failed: the service answered with an error, or the bytes are not what was erased or "
+         "programmed"},
+    };
+    for (const auto& [css, label] : legend)
+        map.legend.push_back({css, label, std::string(kovimg::map_colour(css))});
     return map;
 }
 

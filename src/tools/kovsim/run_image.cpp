@@ -1,0 +1,36 @@
+#include "run_image.h"
+
+#include <unistd.h>
+
+#include <sstream>
+#include <variant>
+
+#include "sim/dos/dos.h"
+#include "sim/dos/dos_path.h"
+#include "sim/dos/drive_folder.h"
+
+namespace kovsim {
+
+std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
+                                     size_t max_size) {
+    std::istringstream words(tail);
+    std::string name;
+    if (!(words >> name) || name.front() == '/') return {};
+    // An option written right after the name ("BIOS.ROM/-B") is not part of it.
+    name = name.substr(0, name.find('/'));
+    const auto path = sim::parse_dos_path(name, sim::DosConfig{}.drive_letter);
+    if (!std::holds_alternative<sim::DosPath>(path)) return {};
+    const auto file =
+        sim::DriveFolder(drive).open(std::get<sim::DosPath>(path), sim::FileAccess::read);
+    if (!std::holds_alternative<int>(file)) return {};
+    const int fd = std::get<int>(file);
+    std::vector<uint8_t> bytes;
+    uint8_t block[0x10000];
+    for (ssize_t got; bytes.size() <= max_size && (got = ::read(fd, block, sizeof block)) > 0;)
+        bytes.insert(bytes.end(), block, block + got);
+    ::close(fd);
+    if (bytes.size() > max_size) bytes.clear();
+    return bytes;
+}
+
+}  // namespace kovsim

@@ -1,0 +1,18 @@
+// The ROM file a run was to write into the flash: the first word of the
+// command tail (the utility takes the file name first), found in the drive
+// folder as DOS finds it. What the flash map compares the flash with.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kovsim {
+
+// Empty when the tail names no file, the drive has no such file or the file
+// is larger than `max_size` (it then cannot be what the flash was to hold).
+std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
+                                     size_t max_size);
+
+}  // namespace kovsim
