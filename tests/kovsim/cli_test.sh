@@ -223,6 +223,27 @@ service)
     tr -d ' \n' <"$work/report" | grep -q '"service_calls":\[\]' ||
         fail "calls made with the service taken away: $(cat "$work/report")"
     ;;
+reset_outcome)
+    # /C /R: the machine resets after the verification, with no message of
+    # its own; the report and kovsim's last line say what the run reached.
+    head -c 262144 /dev/urandom >"$work/drive/BIOS.ROM"
+    expect_status 0 --drive "$work/drive" --console "$work/console" --report "$work/report" \
+        --flash "$work/flash.bin" -- BIOS.ROM /C /R
+    cmp -s "$work/flash.bin" "$work/drive/BIOS.ROM" || fail "the image was not written"
+    [ "$(tail -c 28 "$work/console")" = "$(printf '\r     Verify ROM data now...')" ] ||
+        fail "the console does not end at the verification: $(tail -c 40 "$work/console" | od -c)"
+    grep -q '"end": "reset"' "$work/report" || fail "report end: $(cat "$work/report")"
+    grep -q '"end_kind": "none"' "$work/report" || fail "report end_kind: $(cat "$work/report")"
+    grep -q '"reached": "verified-update"' "$work/report" || fail "report reached: $(cat "$work/report")"
+    grep -q '"cmos_cleared": true' "$work/report" || fail "report cmos_cleared: $(cat "$work/report")"
+    grep -Eq '^kovsim: the program reset the machine \(reached: verified-update; CMOS settings cleared\) after [0-9.]+ m?s simulated; flash written back to ' \
+        "$work/err" || fail "end line: $(cat "$work/err")"
+    # /R alone leaves the CMOS as it was.
+    expect_status 0 --drive "$work/drive" --report "$work/report" -- BIOS.ROM /R
+    grep -q '"cmos_cleared": false' "$work/report" || fail "report cmos_cleared: $(cat "$work/report")"
+    grep -q '^kovsim: the program reset the machine (reached: verified-update) after' "$work/err" ||
+        fail "end line: $(cat "$work/err")"
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

@@ -217,7 +217,8 @@ int run(const Options& options) {
 
     const sim::RunOutcome& outcome = result.outcome;
     std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash,
-                                  options.com.empty() || outcome.end_message.has_value())
+                                  options.com.empty() || outcome.end_message.has_value(),
+                                  result.report["cmos_cleared"].get<bool>())
               << "\n";
     const size_t keys_left = result.report["keys_left"].get<size_t>();
     if (keys_left > 0)
