@@ -244,6 +244,29 @@ reset_outcome)
     grep -q '^kovsim: the program reset the machine (reached: verified-update) after' "$work/err" ||
         fail "end line: $(cat "$work/err")"
     ;;
+fail_on_error)
+    # The default status is 0 for every run the program ends itself; with
+    # --fail-on-error only the outcomes that report success keep it. An image
+    # of zeros needs every bit programmed, the stuck one too.
+    head -c 262144 /dev/zero >"$work/drive/BIOS.ROM"
+    while IFS='|' read -r words gated; do
+        [ -n "$words" ] || continue
+        eval "args=($words)"
+        expect_status 0 --drive "$work/drive" "${args[@]}"
+        expect_status "$gated" --fail-on-error --drive "$work/drive" "${args[@]}"
+    done <<'ROWS'
+-- BIOS.ROM|0
+-- BIOS.ROM /C /R|0
+-- /L|0
+-- BIOS.ROM /I|0
+-- SAVED.ROM /S|0
+-- MISSING.ROM|1
+|1
+-- BIOS.ROM /C/R|1
+--fault stuck-bit@FFFC1000:3 -- BIOS.ROM /R|1
+--fault erase-hang -- BIOS.ROM|1
+ROWS
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

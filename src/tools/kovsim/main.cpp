@@ -41,6 +41,7 @@ struct Options {
     bool list_parts = false;
     std::vector<std::string> faults;
     std::string com;  // a .COM program file to run on the emulated 386 instead
+    bool fail_on_error = false;
 };
 
 int usage_error(const std::string& message) {
@@ -224,7 +225,7 @@ int run(const Options& options) {
     if (keys_left > 0)
         std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
                   << " --keys were left unread\n";
-    return kovsim::exit_status_for(outcome.end);
+    return kovsim::exit_status_for(outcome, options.fail_on_error);
 }
 
 }  // namespace
@@ -280,6 +281,9 @@ int main(int argc, char** argv) {
                    "run this DOS .COM program (a built KOVROM.COM) on an emulated 386 instead of "
                    "the host build of the utility")
         ->option_text("FILE");
+    app.add_flag("--fail-on-error", options.fail_on_error,
+                 "exit 1 unless the run reported success (a success message, /L, /I, or a "
+                 "reset after a verified update)");
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
