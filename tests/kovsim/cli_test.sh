@@ -267,6 +267,19 @@ fail_on_error)
 --fault erase-hang -- BIOS.ROM|1
 ROWS
     ;;
+no_arguments)
+    # No arguments: the usage screen as before, and a pointer to kovsim's own help.
+    got=0
+    (cd "$work/drive" && "$kovsim" >"$work/out" 2>"$work/err") || got=$?
+    [ "$got" -eq 0 ] || fail "kovsim with no arguments exited $got"
+    grep -q 'Usage: KOVROM ROM_FILE' "$work/out" || fail "no usage screen: $(head -c 300 "$work/out")"
+    [ "$(head -1 "$work/err")" = "kovsim: no arguments: the utility runs with an empty command tail (kovsim --help lists kovsim's options)" ] ||
+        fail "no pointer to --help: $(cat "$work/err")"
+    [ "$(grep -c 'kovsim --help' "$work/err")" -eq 1 ] || fail "pointer given more than once: $(cat "$work/err")"
+    # Any argument, and the pointer is gone.
+    expect_status 0 --drive "$work/drive"
+    ! grep -q 'kovsim --help' "$work/err" || fail "pointer with arguments: $(cat "$work/err")"
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

@@ -287,6 +287,9 @@ int main(int argc, char** argv) {
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
+    if (argc == 1)
+        std::cerr << "kovsim: no arguments: the utility runs with an empty command tail "
+                     "(kovsim --help lists kovsim's options)\n";
     if (auto problem = kovsim::check_arguments(app, argc, argv)) return usage_error(*problem);
     try {
         app.parse(argc, argv);
