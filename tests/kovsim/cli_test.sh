@@ -116,7 +116,7 @@ refusals)
         [ "$(wc -l <"$work/err")" -eq 1 ] || fail "kovsim $words: more than one line: $(cat "$work/err")"
         [ ! -s "$work/out" ] || fail "kovsim $words ran the program: $(head -c 200 "$work/out")"
     done <<ROWS
---drive "$work/drive" DEMO.ROM -B|put -- before the utility's words: kovsim [OPTIONS] -- DEMO.ROM -B
+--drive "$work/drive" DEMO.ROM -B|the utility's options start with a slash: kovsim [OPTIONS] -- DEMO.ROM /-B
 --drive "$work/drive" --no-such-option|there is no option '--no-such-option'
 --drive "$work/drive" --board|--board needs a value (NAME|FILE)
 --board default --board dosbox --drive "$work/drive"|--board is given more than once
