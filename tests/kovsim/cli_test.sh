@@ -280,6 +280,21 @@ no_arguments)
     expect_status 0 --drive "$work/drive"
     ! grep -q 'kovsim --help' "$work/err" || fail "pointer with arguments: $(cat "$work/err")"
     ;;
+cut_name)
+    # A name longer than 8.3 is cut by DOS; when nothing of the cut name is
+    # there, kovsim names what DOS looked for and where.
+    head -c 262144 /dev/urandom >"$work/drive/NEWBIOS.ROM"
+    expect_status 0 --drive "$work/drive" -- newbios_v2.rom
+    grep -q '^kovsim: ended with "File not found!" (error)' "$work/err" || fail "end line: $(cat "$work/err")"
+    grep -qxF "kovsim: DOS cut 'newbios_v2.rom' to the 8.3 name NEWBIOS_.ROM and found no such file in the drive folder '$work/drive'" \
+        "$work/err" || fail "no 8.3 line: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq 2 ] || fail "not two lines: $(cat "$work/err")"
+    # A name within 8.3 that is missing needs no such line; nor does a found one.
+    expect_status 0 --drive "$work/drive" -- OLDBIOS.ROM
+    ! grep -q '8.3' "$work/err" || fail "8.3 line for an 8.3 name: $(cat "$work/err")"
+    expect_status 0 --drive "$work/drive" --report "$work/report" -- newbios.romx
+    ! grep -q '8.3' "$work/err" || fail "8.3 line for a name found: $(cat "$work/err")"
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

@@ -14,6 +14,7 @@
 
 #include "argument_checks.h"
 #include "c_escapes.h"
+#include "cut_name.h"
 #include "end_line.h"
 #include "exit_status.h"
 #include "host_files.h"
@@ -178,6 +179,11 @@ int run(const Options& options) {
         };
     }
 
+    // The last file DOS looked for and did not find, for a hint when the
+    // name was cut to 8.3.
+    std::optional<sim::FileTable::MissingFile> missing_file;
+    setup.inspect = [&missing_file](sim::Pc& pc) { missing_file = pc.dos().last_missing_file(); };
+
     sim::SessionResult result;
     try {
         result = sim::run_session(setup, runner);
@@ -221,6 +227,9 @@ int run(const Options& options) {
                                   options.com.empty() || outcome.end_message.has_value(),
                                   result.report["cmos_cleared"].get<bool>())
               << "\n";
+    if (missing_file && outcome.end_message == "File not found!")
+        if (auto line = kovsim::cut_name_line(*missing_file, options.drive))
+            std::cerr << *line << "\n";
     const size_t keys_left = result.report["keys_left"].get<size_t>();
     if (keys_left > 0)
         std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
