@@ -108,6 +108,8 @@ refusals)
     # Each refused command line: exit 2, one line on stderr naming the
     # mistake, nothing run and nothing written.
     touch "$work/plain-file"
+    # A profile far beyond any board's few lines of text.
+    head -c 70000 /dev/zero | tr '\0' '#' >"$work/big.toml"
     while IFS='|' read -r words expected; do
         [ -n "$words" ] || continue
         eval "args=($words)"
@@ -117,6 +119,12 @@ refusals)
         [ ! -s "$work/out" ] || fail "kovsim $words ran the program: $(head -c 200 "$work/out")"
     done <<ROWS
 --drive "$work/drive" DEMO.ROM -B|the utility's options start with a slash: kovsim [OPTIONS] -- DEMO.ROM /-B
+--drive "$work/drive" --board "$work/drive"|board profile $work/drive is not a regular file
+--drive "$work/drive" --board /dev/zero|board profile /dev/zero is not a regular file
+--drive "$work/drive" --board "$work/big.toml"|board profile $work/big.toml is larger than 64 KiB
+--drive "$work/drive" --fault service-info|fault 'service-info' acts on the firmware's flash service, which this board does not offer
+--drive "$work/drive" --board via686_service_area_256k --service none --fault check-buffer@1|fault 'check-buffer@1' acts on the firmware's flash service
+--drive "$work/drive" --board via686_service_area_256k --fault service-status@99:1|fault 'service-status@99:1': the flash service has no function 99 (its functions: 0, 1, 2, 3, 4, 7)
 --drive "$work/drive" --no-such-option|there is no option '--no-such-option'
 --drive "$work/drive" --board|--board needs a value (NAME|FILE)
 --board default --board dosbox --drive "$work/drive"|--board is given more than once

@@ -117,6 +117,10 @@ int run(const Options& options) {
     try {
         if (options.part) sim::set_board_part(setup.board, *options.part);
         sim::parse_faults(options.faults);
+        std::vector<std::string> all_faults = setup.board.faults;
+        all_faults.insert(all_faults.end(), options.faults.begin(), options.faults.end());
+        if (auto problem = sim::unfit_service_fault(setup.board.service, all_faults))
+            return usage_error(*problem);
     } catch (const sim::BoardError& error) {
         return usage_error(error.what());
     } catch (const sim::FaultError& error) {
