@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "sim/board_parse.h"
 
@@ -24,12 +24,27 @@ bool is_board_name(std::string_view name) {
            name.find("..") == std::string_view::npos;
 }
 
+// A profile is a page of text; anything larger is not one.
+constexpr size_t largest_profile = 64 * 1024;
+
 Board load_board_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        throw BoardError("board profile " + path.string() + " does not exist");
+    if (!std::filesystem::is_regular_file(status))
+        throw BoardError("board profile " + path.string() + " is not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw BoardError("cannot read board profile " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_board(text.str(), path.parent_path(), path.string());
+    // Read one byte past the limit: the size may change after the look.
+    std::string text(largest_profile + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw BoardError("cannot read board profile " + path.string());
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > largest_profile)
+        throw BoardError("board profile " + path.string() + " is larger than " +
+                         std::to_string(largest_profile / 1024) + " KiB");
+    return parse_board(text, path.parent_path(), path.string());
 }
 
 }  // namespace

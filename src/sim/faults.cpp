@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "sim/firmware/rom_update_port.h"
+
 namespace sim {
 
 const char* const fault_kinds_help =
@@ -109,6 +111,29 @@ void Faults::apply_to(FileFaults& faults) const {
         faults.short_write.at_call = short_write_at;
         faults.short_write.count = 0;
     }
+}
+
+std::optional<std::string> unfit_service_fault(const ServiceProfile& service,
+                                               const std::vector<std::string>& kinds) {
+    for (const std::string& kind : kinds) {
+        ServiceFaults faults;
+        // A refused memory block is DOS's doing, with or without a service.
+        if (kind == "alloc" || !parse_service_fault(kind, faults)) continue;
+        if (service.mode == ServiceMode::none)
+            return "fault '" + kind +
+                   "' acts on the firmware's flash service, which this board does not offer "
+                   "(--service area or register gives it one)";
+        for (const ServiceFaults::NthCall& call : faults.failing_calls) {
+            if (answers_function(call.function)) continue;
+            std::string functions;
+            for (unsigned f = 0; f <= 0xFF; ++f)
+                if (answers_function(static_cast<uint8_t>(f)))
+                    functions += (functions.empty() ? "" : ", ") + std::to_string(f);
+            return "fault '" + kind + "': the flash service has no function " +
+                   std::to_string(call.function) + " (its functions: " + functions + ")";
+        }
+    }
+    return std::nullopt;
 }
 
 Faults parse_faults(const std::vector<std::string>& kinds) {

@@ -27,6 +27,7 @@
 
 #include "sim/dos/file_faults.h"
 #include "sim/firmware/service_faults.h"
+#include "sim/firmware/service_profile.h"
 
 namespace sim {
 
@@ -62,6 +63,12 @@ struct Faults {
 
 // Every fault of the list; throws FaultError naming the first malformed one.
 Faults parse_faults(const std::vector<std::string>& kinds);
+
+// Why a fault of the list cannot act on a board with `service`: a service
+// fault where there is no service, or a failing call of a function the
+// service does not have. Nothing when every fault fits.
+std::optional<std::string> unfit_service_fault(const ServiceProfile& service,
+                                               const std::vector<std::string>& kinds);
 
 // One line listing the fault names, for help texts.
 extern const char* const fault_kinds_help;

@@ -53,6 +53,11 @@ struct RunOutcome {
     // the message the program had pending at that moment, which names the
     // step it was in.
     std::optional<std::string> pending_at_stop;
+    // For a run the program ended by resetting the machine: how far the job
+    // had come as its console showed it, "verified-update" when the flash
+    // had been read back against the file with no error after it, "none"
+    // otherwise.
+    std::optional<std::string> reached;
 };
 
 }  // namespace sim

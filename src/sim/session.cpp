@@ -32,6 +32,16 @@ nlohmann::json service_calls_report(const std::vector<ServiceCallRecord>& calls)
     return entries;
 }
 
+// The firmware takes its settings as valid while the diagnostic status (0Eh)
+// reports no bad checksum and 2Eh/2Fh hold the sum of bytes 10h..2Dh, high
+// byte first; otherwise it rebuilds them at the next start.
+bool cmos_settings_valid(const std::array<uint8_t, 128>& cmos) {
+    if ((cmos[0x0E] & 0x40) != 0) return false;
+    unsigned sum = 0;
+    for (int i = 0x10; i <= 0x2D; ++i) sum += cmos[i];
+    return cmos[0x2E] == ((sum >> 8) & 0xFF) && cmos[0x2F] == (sum & 0xFF);
+}
+
 }  // namespace
 
 nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
@@ -45,7 +55,9 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["end_kind"] = outcome.end_kind;
     report["before-stop"] =
         outcome.pending_at_stop ? nlohmann::json(*outcome.pending_at_stop) : nullptr;
+    report["reached"] = outcome.reached ? nlohmann::json(*outcome.reached) : nullptr;
     report["simulated_us"] = machine.simulated_us;
+    report["cmos_cleared"] = cmos_settings_valid(board.cmos) && !cmos_settings_valid(machine.cmos);
     report["cmos"] = hex(machine.cmos.data(), machine.cmos.size());
     report["interrupts_enabled"] = machine.interrupts_enabled;
     report["nmi_masked"] = machine.nmi_masked;

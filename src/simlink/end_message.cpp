@@ -20,6 +20,13 @@ constexpr Message success_messages[] = {
     Message::update_complete,
 };
 
+std::string_view stored_text(Message message) {
+    const char* text = kovrom::message_text(message);
+    size_t length = 0;
+    while (text[length] != '$') ++length;
+    return {text, length};
+}
+
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -92,7 +99,24 @@ EndMessage end_message_from_console(std::string_view console) {
     return end;
 }
 
+std::string reached_before_reset(std::string_view console) {
+    const size_t verify = console.rfind(stored_text(Message::verify_rom_data_now));
+    if (verify == std::string_view::npos) return "none";
+    const std::string_view after =
+        console.substr(verify + stored_text(Message::verify_rom_data_now).size());
+    for (auto m = static_cast<unsigned>(Message::flash_complete);
+         m < static_cast<unsigned>(Message::count); ++m) {
+        const auto message = static_cast<Message>(m);
+        const std::string_view text = stored_text(message);
+        if (text.empty() || std::string_view(message_kind(message)) == "success") continue;
+        if (after.find(text) != std::string_view::npos) return "none";
+    }
+    if (after.find(stored_text(Message::usage)) != std::string_view::npos) return "none";
+    return "verified-update";
+}
+
 void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console) {
+    if (outcome.end == sim::RunEnd::reset) outcome.reached = reached_before_reset(console);
     if (outcome.end != sim::RunEnd::exit) return;
     const EndMessage end = end_message_from_console(console);
     outcome.end_message = end.text;

@@ -33,9 +33,15 @@ std::optional<kovrom::Message> message_ending(std::string_view console);
 // no such message.
 EndMessage end_message_from_console(std::string_view console);
 
+// What the console shows a run had reached when the program reset the
+// machine: "verified-update" when "Verify ROM data now..." stands in it
+// with no error or usage text after it, "none" otherwise.
+std::string reached_before_reset(std::string_view console);
+
 // Fills the outcome's end message and kind that way when the program
-// returned to DOS; a reset or a stop printed nothing at the end. Both
-// builds' runners take them so.
+// returned to DOS; a reset or a stop printed nothing at the end, and a
+// reset gets what the run had reached instead. Both builds' runners take
+// them so.
 void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console);
 
 // The plain text of the message the core has pending now: the host build's

@@ -108,6 +108,8 @@ refusals)
     # Each refused command line: exit 2, one line on stderr naming the
     # mistake, nothing run and nothing written.
     touch "$work/plain-file"
+    # A profile far beyond any board's few lines of text.
+    head -c 70000 /dev/zero | tr '\0' '#' >"$work/big.toml"
     while IFS='|' read -r words expected; do
         [ -n "$words" ] || continue
         eval "args=($words)"
@@ -116,7 +118,13 @@ refusals)
         [ "$(wc -l <"$work/err")" -eq 1 ] || fail "kovsim $words: more than one line: $(cat "$work/err")"
         [ ! -s "$work/out" ] || fail "kovsim $words ran the program: $(head -c 200 "$work/out")"
     done <<ROWS
---drive "$work/drive" DEMO.ROM -B|put -- before the utility's words: kovsim [OPTIONS] -- DEMO.ROM -B
+--drive "$work/drive" DEMO.ROM -B|the utility's options start with a slash: kovsim [OPTIONS] -- DEMO.ROM /-B
+--drive "$work/drive" --board "$work/drive"|board profile $work/drive is not a regular file
+--drive "$work/drive" --board /dev/zero|board profile /dev/zero is not a regular file
+--drive "$work/drive" --board "$work/big.toml"|board profile $work/big.toml is larger than 64 KiB
+--drive "$work/drive" --fault service-info|fault 'service-info' acts on the firmware's flash service, which this board does not offer
+--drive "$work/drive" --board via686_service_area_256k --service none --fault check-buffer@1|fault 'check-buffer@1' acts on the firmware's flash service
+--drive "$work/drive" --board via686_service_area_256k --fault service-status@99:1|fault 'service-status@99:1': the flash service has no function 99 (its functions: 0, 1, 2, 3, 4, 7)
 --drive "$work/drive" --no-such-option|there is no option '--no-such-option'
 --drive "$work/drive" --board|--board needs a value (NAME|FILE)
 --board default --board dosbox --drive "$work/drive"|--board is given more than once
@@ -225,6 +233,78 @@ service)
         --report "$work/report" BIOS.ROM
     tr -d ' \n' <"$work/report" | grep -q '"service_calls":\[\]' ||
         fail "calls made with the service taken away: $(cat "$work/report")"
+    ;;
+reset_outcome)
+    # /C /R: the machine resets after the verification, with no message of
+    # its own; the report and kovsim's last line say what the run reached.
+    head -c 262144 /dev/urandom >"$work/drive/BIOS.ROM"
+    expect_status 0 --drive "$work/drive" --console "$work/console" --report "$work/report" \
+        --flash "$work/flash.bin" -- BIOS.ROM /C /R
+    cmp -s "$work/flash.bin" "$work/drive/BIOS.ROM" || fail "the image was not written"
+    [ "$(tail -c 28 "$work/console")" = "$(printf '\r     Verify ROM data now...')" ] ||
+        fail "the console does not end at the verification: $(tail -c 40 "$work/console" | od -c)"
+    grep -q '"end": "reset"' "$work/report" || fail "report end: $(cat "$work/report")"
+    grep -q '"end_kind": "none"' "$work/report" || fail "report end_kind: $(cat "$work/report")"
+    grep -q '"reached": "verified-update"' "$work/report" || fail "report reached: $(cat "$work/report")"
+    grep -q '"cmos_cleared": true' "$work/report" || fail "report cmos_cleared: $(cat "$work/report")"
+    grep -Eq '^kovsim: the program reset the machine \(reached: verified-update; CMOS settings cleared\) after [0-9.]+ m?s simulated; flash written back to ' \
+        "$work/err" || fail "end line: $(cat "$work/err")"
+    # /R alone leaves the CMOS as it was.
+    expect_status 0 --drive "$work/drive" --report "$work/report" -- BIOS.ROM /R
+    grep -q '"cmos_cleared": false' "$work/report" || fail "report cmos_cleared: $(cat "$work/report")"
+    grep -q '^kovsim: the program reset the machine (reached: verified-update) after' "$work/err" ||
+        fail "end line: $(cat "$work/err")"
+    ;;
+fail_on_error)
+    # The default status is 0 for every run the program ends itself; with
+    # --fail-on-error only the outcomes that report success keep it. An image
+    # of zeros needs every bit programmed, the stuck one too.
+    head -c 262144 /dev/zero >"$work/drive/BIOS.ROM"
+    while IFS='|' read -r words gated; do
+        [ -n "$words" ] || continue
+        eval "args=($words)"
+        expect_status 0 --drive "$work/drive" "${args[@]}"
+        expect_status "$gated" --fail-on-error --drive "$work/drive" "${args[@]}"
+    done <<'ROWS'
+-- BIOS.ROM|0
+-- BIOS.ROM /C /R|0
+-- /L|0
+-- BIOS.ROM /I|0
+-- SAVED.ROM /S|0
+-- MISSING.ROM|1
+|1
+-- BIOS.ROM /C/R|1
+--fault stuck-bit@FFFC1000:3 -- BIOS.ROM /R|1
+--fault erase-hang -- BIOS.ROM|1
+ROWS
+    ;;
+no_arguments)
+    # No arguments: the usage screen as before, and a pointer to kovsim's own help.
+    got=0
+    (cd "$work/drive" && "$kovsim" >"$work/out" 2>"$work/err") || got=$?
+    [ "$got" -eq 0 ] || fail "kovsim with no arguments exited $got"
+    grep -q 'Usage: KOVROM ROM_FILE' "$work/out" || fail "no usage screen: $(head -c 300 "$work/out")"
+    [ "$(head -1 "$work/err")" = "kovsim: no arguments: the utility runs with an empty command tail (kovsim --help lists kovsim's options)" ] ||
+        fail "no pointer to --help: $(cat "$work/err")"
+    [ "$(grep -c 'kovsim --help' "$work/err")" -eq 1 ] || fail "pointer given more than once: $(cat "$work/err")"
+    # Any argument, and the pointer is gone.
+    expect_status 0 --drive "$work/drive"
+    ! grep -q 'kovsim --help' "$work/err" || fail "pointer with arguments: $(cat "$work/err")"
+    ;;
+cut_name)
+    # A name longer than 8.3 is cut by DOS; when nothing of the cut name is
+    # there, kovsim names what DOS looked for and where.
+    head -c 262144 /dev/urandom >"$work/drive/NEWBIOS.ROM"
+    expect_status 0 --drive "$work/drive" -- newbios_v2.rom
+    grep -q '^kovsim: ended with "File not found!" (error)' "$work/err" || fail "end line: $(cat "$work/err")"
+    grep -qxF "kovsim: DOS cut 'newbios_v2.rom' to the 8.3 name NEWBIOS_.ROM and found no such file in the drive folder '$work/drive'" \
+        "$work/err" || fail "no 8.3 line: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq 2 ] || fail "not two lines: $(cat "$work/err")"
+    # A name within 8.3 that is missing needs no such line; nor does a found one.
+    expect_status 0 --drive "$work/drive" -- OLDBIOS.ROM
+    ! grep -q '8.3' "$work/err" || fail "8.3 line for an 8.3 name: $(cat "$work/err")"
+    expect_status 0 --drive "$work/drive" --report "$work/report" -- newbios.romx
+    ! grep -q '8.3' "$work/err" || fail "8.3 line for a name found: $(cat "$work/err")"
     ;;
 *)
     fail "unknown case $case_name"

@@ -66,6 +66,60 @@ TEST(EndMessage, OnlyTheMessageTheConsoleEndsWithCounts) {
     EXPECT_EQ(simlink::end_message_from_console("").kind, "none");
 }
 
+// A reset prints nothing at the end: the report says how far the run had
+// come and whether the CMOS settings were left for the firmware to rebuild
+// (the whole job on both builds, the others on the host build: an update on
+// the emulated 386 takes seconds). A failed write ends in an error instead.
+TEST(EndMessage, ResetReportsWhatTheRunReached) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> faults;
+        sim::RunEnd end;
+        const char* reached;  // nullptr: null in the report
+        bool cmos_cleared;
+        bool both_builds;
+    };
+    const Case cases[] = {
+        {{"BIOS.ROM", "/C", "/R"}, {}, sim::RunEnd::reset, "verified-update", true, true},
+        {{"BIOS.ROM", "/R"}, {}, sim::RunEnd::reset, "verified-update", false, false},
+        {{"BIOS.ROM", "/C"}, {}, sim::RunEnd::exit, nullptr, true, false},
+        {{"BIOS.ROM", "/C", "/R"},
+         {"stuck-bit@FFFC1000:3"},
+         sim::RunEnd::exit,
+         nullptr,
+         false,
+         false},
+    };
+    const bool com = kovrom_test::com_build_unavailable().empty();
+    for (const Case& c : cases) {
+        Scenario s;
+        s.build = com && c.both_builds ? kovrom_test::Build::both : kovrom_test::Build::host;
+        s.words = c.words;
+        s.faults = c.faults;
+        s.files["BIOS.ROM"] = kovrom_test::as_string(kovrom_test::make_image(0x40000));
+        auto r = run_scenario(s);
+        const std::string what = c.words.back() + (c.faults.empty() ? "" : " " + c.faults[0]);
+        ASSERT_EQ(r.end, c.end) << what << ": " << r.message;
+        if (c.reached)
+            EXPECT_EQ(r.report["reached"], c.reached) << what;
+        else
+            EXPECT_TRUE(r.report["reached"].is_null()) << what << ": " << r.report["reached"];
+        EXPECT_EQ(r.report["cmos_cleared"], c.cmos_cleared) << what;
+    }
+}
+
+// Only a verification with no error or usage text after it counts.
+TEST(EndMessage, VerifiedUpdateNeedsTheVerificationAndNoErrorAfterIt) {
+    const std::string verify = "\r     Verify ROM data now...";
+    EXPECT_EQ(simlink::reached_before_reset("x" + verify), "verified-update");
+    EXPECT_EQ(simlink::reached_before_reset(verify + "\r\n"), "verified-update");
+    EXPECT_EQ(simlink::reached_before_reset("\r     Erasing ..."), "none");
+    EXPECT_EQ(simlink::reached_before_reset(""), "none");
+    const std::string error = "\n\rWrite flash part fail!\n\r";
+    EXPECT_EQ(simlink::reached_before_reset(verify + error), "none");
+    EXPECT_EQ(simlink::reached_before_reset(verify + error + verify), "verified-update");
+}
+
 TEST(EndMessage, PlainTextDropsLineBreaksBlanksAndTheErrorPrefix) {
     struct Case {
         Message message;

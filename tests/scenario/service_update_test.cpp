@@ -151,6 +151,12 @@ TEST(ServiceUpdate, ClearsTheCmosWithCAndResetsWithR) {
             << what << "\n"
             << message_of(r);
         EXPECT_NE(r.console.find("Verify ROM data now..."), std::string::npos) << what;
+        // What the report makes of it, from the console and the CMOS alone.
+        EXPECT_EQ(r.report.at("cmos_cleared"), c.cmos_cleared) << what;
+        if (r.end == sim::RunEnd::reset)
+            EXPECT_EQ(r.report.at("reached"), "verified-update") << what;
+        else
+            EXPECT_TRUE(r.report.at("reached").is_null()) << what;
     }
 }
 

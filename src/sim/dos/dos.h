@@ -81,6 +81,9 @@ class Dos {
     }
     unsigned files_open() const { return files_.files_open(); }
     const std::filesystem::path& drive_root() const { return files_.folder().root(); }
+    const std::optional<FileTable::MissingFile>& last_missing_file() const {
+        return files_.last_missing_file();
+    }
 
     // ---- memory blocks: AH=48h, 49h, 4Ah --------------------------------------
     MemoryResult resize_block(uint16_t segment, uint16_t paragraphs) {

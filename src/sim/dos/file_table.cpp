@@ -90,7 +90,11 @@ DosResult FileTable::open(std::string_view name, uint8_t mode) {
     if (auto* error = std::get_if<PathError>(&path))
         return DosResult::error(path_error_code(*error, false));
     auto fd = folder_.open(std::get<DosPath>(path), static_cast<FileAccess>(access));
-    if (auto* error = std::get_if<uint16_t>(&fd)) return DosResult::error(*error);
+    if (auto* error = std::get_if<uint16_t>(&fd)) {
+        if (*error == dos_error::file_not_found)
+            last_missing_ = MissingFile{std::string(name), std::get<DosPath>(path)};
+        return DosResult::error(*error);
+    }
     return install(std::get<int>(fd), static_cast<FileAccess>(access));
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "sim/dos/dos_result.h"
@@ -43,6 +44,14 @@ class FileTable {
     unsigned files_open() const;
     const DriveFolder& folder() const { return folder_; }
 
+    // The last open that found no file: the name as the program passed it
+    // and the path DOS looked for, folded to upper case and cut to 8.3.
+    struct MissingFile {
+        std::string given;
+        DosPath looked_for;
+    };
+    const std::optional<MissingFile>& last_missing_file() const { return last_missing_; }
+
   private:
     struct OpenFile {
         int fd;
@@ -58,6 +67,7 @@ class FileTable {
     FileFaults faults_;
     uint32_t drive_capacity_;
     std::array<std::optional<OpenFile>, handle_count> handles_;
+    std::optional<MissingFile> last_missing_;
     unsigned creates_ = 0, opens_ = 0, reads_ = 0, writes_ = 0, seeks_ = 0;
 };
 

@@ -21,6 +21,23 @@ enum Function : uint8_t {
     fn_close = 7,
 };
 
+}  // namespace
+
+bool answers_function(uint8_t function) {
+    switch (function) {
+        case fn_get_info:
+        case fn_erase:
+        case fn_write:
+        case fn_read:
+        case fn_check_buffer:
+        case fn_close:
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 uint32_t dword_at(Pc& pc, uint32_t physical) {
     uint32_t value = 0;
     for (unsigned i = 0; i < 4; ++i) value |= uint32_t{pc.peek(physical + i)} << (8 * i);

@@ -17,6 +17,10 @@
 
 namespace sim {
 
+// Whether the service has function `function` (raised as function x 100h +
+// 88h); any other number gets the unknown-function status.
+bool answers_function(uint8_t function);
+
 // Also a device on its port: the open command is a plain word write that
 // carries nothing in the other registers.
 class RomUpdatePort : public FlashService, public IoDevice {

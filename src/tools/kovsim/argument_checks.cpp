@@ -40,12 +40,15 @@ std::optional<std::string> check_arguments(const CLI::App& app, int argc, const 
         const CLI::Option* option = app.get_option_no_throw(name);
         if (!option) {
             if (arg[1] != '-') {
-                // "-B", "-N": the utility's own words, which kovsim would take
-                // for options of its own.
+                // "-B", "-N": the utility's own options, which start with a
+                // slash ("/-B"); kovsim would take them for options of its own.
                 std::vector<std::string> rest(words);
-                for (int j = i; j < argc; ++j) rest.emplace_back(argv[j]);
+                for (int j = i; j < argc; ++j) {
+                    const std::string word = argv[j];
+                    rest.push_back(word.size() > 1 && word[0] == '-' ? "/" + word : word);
+                }
                 return "'" + name +
-                       "' is not a kovsim option; put -- before the utility's words: " +
+                       "' is not a kovsim option; the utility's options start with a slash: " +
                        "kovsim [OPTIONS] --" + joined_words(rest);
             }
             return "there is no option '" + name + "' (kovsim --help lists the options)";

@@ -24,10 +24,18 @@ std::string what_was_said(const sim::RunOutcome& outcome) {
     return "\"" + *outcome.end_message + "\" (" + outcome.end_kind + ")";
 }
 
+// What the run had done before the program reset the machine, in the
+// report's words.
+std::string reached_before_reset(const sim::RunOutcome& outcome, bool cmos_cleared) {
+    std::string text = " (reached: " + outcome.reached.value_or("none");
+    if (cmos_cleared) text += "; CMOS settings cleared";
+    return text + ")";
+}
+
 }  // namespace
 
 std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
-                     const std::string& flash_file, bool message_known) {
+                     const std::string& flash_file, bool message_known, bool cmos_cleared) {
     const std::string after = " after " + seconds(simulated_us);
     std::string line = "kovsim: ";
     switch (outcome.end) {
@@ -39,7 +47,8 @@ std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
                         std::to_string(outcome.return_code) + after;
             break;
         case sim::RunEnd::reset:
-            line += "the program reset the machine" + after;
+            line += "the program reset the machine" + reached_before_reset(outcome, cmos_cleared) +
+                    after;
             break;
         case sim::RunEnd::watchdog:
             line += "stopped by the watchdog" + after + ": " + outcome.message;

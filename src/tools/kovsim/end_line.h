@@ -11,7 +11,10 @@ namespace kovsim {
 
 // `message_known`: whether the runner could read what the program said last
 // (not for a .COM program on the emulated processor: its console shows it).
+// `cmos_cleared`: whether the run left the CMOS settings for the firmware to
+// rebuild, told with a reset.
 std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
-                     const std::string& flash_file, bool message_known = true);
+                     const std::string& flash_file, bool message_known = true,
+                     bool cmos_cleared = false);
 
 }  // namespace kovsim

@@ -1,6 +1,7 @@
 // kovsim's exit statuses: 0 when the program returned to DOS or reset the
-// machine, one status for each way the simulator stops a run, and one each
-// for refused command lines and for host errors.
+// machine (1 under --fail-on-error when the run reported no success), one
+// status for each way the simulator stops a run, and one each for refused
+// command lines and for host errors.
 #pragma once
 
 #include "sim/run_end.h"
@@ -9,6 +10,7 @@ namespace kovsim {
 
 enum ExitStatus : int {
     exit_ok = 0,          // the program returned to DOS, or the machine was reset
+    exit_run_failed = 1,  // --fail-on-error: the run reported no success
     exit_usage = 2,       // refused command line, board, flash file, tail or keys
     exit_watchdog = 3,    // the run used up its time or step budget
     exit_no_key = 4,      // the program waited for a key with none left
@@ -34,9 +36,29 @@ constexpr int exit_status_for(sim::RunEnd end) {
     return exit_fault;
 }
 
+// --fail-on-error: a run counts as a success when the program returned to DOS
+// by itself after a success message or none (/L lists, /I traces), or reset
+// the machine after a verified update. An error, the usage screen, Ctrl-C or
+// a reset before the verification exits 1.
+inline bool run_succeeded(const sim::RunOutcome& outcome) {
+    if (outcome.end == sim::RunEnd::reset)
+        return outcome.reached.value_or("none") == "verified-update";
+    if (outcome.end != sim::RunEnd::exit || !outcome.message.empty()) return false;
+    return outcome.end_kind == "success" || outcome.end_kind == "none";
+}
+
+inline int exit_status_for(const sim::RunOutcome& outcome, bool fail_on_error) {
+    const int status = exit_status_for(outcome.end);
+    if (status == exit_ok && fail_on_error && !run_succeeded(outcome)) return exit_run_failed;
+    return status;
+}
+
 inline constexpr const char* exit_status_help =
     "Exit status:\n"
     "  0  the program returned to DOS, or the machine was reset\n"
+    "  1  with --fail-on-error: the run ended with an error, the usage screen, Ctrl-C or\n"
+    "     a reset before a verified update (0 then only for a success message, /L, /I\n"
+    "     or a reset after a verified update)\n"
     "  2  usage error: bad option, board, flash file size, tail or keys\n"
     "  3  the simulator's watchdog stopped the run\n"
     "  4  the program asked for a key and none was left\n"

@@ -14,6 +14,7 @@
 
 #include "argument_checks.h"
 #include "c_escapes.h"
+#include "cut_name.h"
 #include "end_line.h"
 #include "exit_status.h"
 #include "host_files.h"
@@ -43,6 +44,7 @@ struct Options {
     bool list_parts = false;
     std::vector<std::string> faults;
     std::string com;  // a .COM program file to run on the emulated 386 instead
+    bool fail_on_error = false;
 };
 
 int usage_error(const std::string& message) {
@@ -117,6 +119,10 @@ int run(const Options& options) {
     try {
         if (options.part) sim::set_board_part(setup.board, *options.part);
         sim::parse_faults(options.faults);
+        std::vector<std::string> all_faults = setup.board.faults;
+        all_faults.insert(all_faults.end(), options.faults.begin(), options.faults.end());
+        if (auto problem = sim::unfit_service_fault(setup.board.service, all_faults))
+            return usage_error(*problem);
     } catch (const sim::BoardError& error) {
         return usage_error(error.what());
     } catch (const sim::FaultError& error) {
@@ -173,6 +179,11 @@ int run(const Options& options) {
         };
     }
 
+    // The last file DOS looked for and did not find, for a hint when the
+    // name was cut to 8.3.
+    std::optional<sim::FileTable::MissingFile> missing_file;
+    setup.inspect = [&missing_file](sim::Pc& pc) { missing_file = pc.dos().last_missing_file(); };
+
     sim::SessionResult result;
     try {
         result = sim::run_session(setup, runner);
@@ -213,13 +224,17 @@ int run(const Options& options) {
 
     const sim::RunOutcome& outcome = result.outcome;
     std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash,
-                                  options.com.empty() || outcome.end_message.has_value())
+                                  options.com.empty() || outcome.end_message.has_value(),
+                                  result.report["cmos_cleared"].get<bool>())
               << "\n";
+    if (missing_file && outcome.end_message == "File not found!")
+        if (auto line = kovsim::cut_name_line(*missing_file, options.drive))
+            std::cerr << *line << "\n";
     const size_t keys_left = result.report["keys_left"].get<size_t>();
     if (keys_left > 0)
         std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
                   << " --keys were left unread\n";
-    return kovsim::exit_status_for(outcome.end);
+    return kovsim::exit_status_for(outcome, options.fail_on_error);
 }
 
 }  // namespace
@@ -275,11 +290,17 @@ int main(int argc, char** argv) {
                    "run this DOS .COM program (a built KOVROM.COM) on an emulated 386 instead of "
                    "the host build of the utility")
         ->option_text("FILE");
+    app.add_flag("--fail-on-error", options.fail_on_error,
+                 "exit 1 unless the run reported success (a success message, /L, /I, or a "
+                 "reset after a verified update)");
     app.set_version_flag("--version", kovtools::version_text("kovsim"),
                          "show the versions of kovsim and of the utility and exit");
     app.add_option("words", options.words, "the program's command line after its name")
         ->option_text("WORD...");
 
+    if (argc == 1)
+        std::cerr << "kovsim: no arguments: the utility runs with an empty command tail "
+                     "(kovsim --help lists kovsim's options)\n";
     if (auto problem = kovsim::check_arguments(app, argc, argv)) return usage_error(*problem);
     try {
         app.parse(argc, argv);
