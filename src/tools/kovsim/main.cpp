@@ -160,7 +160,6 @@ int run(const Options& options) {
     kovsim::LiveView live(std::cout);
     setup.console_echo = live.console_echo();
     setup.prepare = [&live](sim::Pc& pc) { live.attach(pc); };
-    setup.inspect = [&live](sim::Pc& pc) { live.detach(pc); };
 
     // The host build of the utility, or the given .COM program on the
     // emulated 386 with the same machine around it.
@@ -182,7 +181,10 @@ int run(const Options& options) {
     // The last file DOS looked for and did not find, for a hint when the
     // name was cut to 8.3.
     std::optional<sim::FileTable::MissingFile> missing_file;
-    setup.inspect = [&missing_file](sim::Pc& pc) { missing_file = pc.dos().last_missing_file(); };
+    setup.inspect = [&live, &missing_file](sim::Pc& pc) {
+        live.detach(pc);
+        missing_file = pc.dos().last_missing_file();
+    };
 
     sim::SessionResult result;
     try {
