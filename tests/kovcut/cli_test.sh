@@ -24,7 +24,6 @@ unknown board 'nope' (the boards are listed by --list-boards)|--board nope
 is not a hexadecimal number|--boot-block 64Q
 is not a size|--nvram 1.5M
 together are larger than the flash (256K)|--boot-block 128K --nvram 0x20001
-needs --boot-block and --nvram|--board ich5 --part SST49LF004A -- /-B
 EOF
 
 # The list the unknown-board message points to.

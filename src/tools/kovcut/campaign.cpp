@@ -280,9 +280,10 @@ Campaign run_campaign(const CampaignSetup& c) {
     {
         ScratchDrive drive(file_name, ref.image);
         const TimedRun first = run_with_phases(session(c, drive, ref.before));
+        const KeptArea program = unwritten_area(first.result.report, c.board.flash_size);
+        if (c.kept_from_first_run) ref.kept = campaign.kept = program;
         const std::string why = why_incomplete(first.result, ref.image, ref.before, ref.kept);
         if (!why.empty()) throw CampaignError("the uninterrupted run does not complete: " + why);
-        const KeptArea program = unwritten_area(first.result.report, c.board.flash_size);
         if (program.first != ref.kept.first || program.length != ref.kept.length) {
             std::ostringstream text;
             text << std::hex << "the program left " << program.length << "h bytes from offset "

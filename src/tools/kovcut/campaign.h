@@ -26,6 +26,10 @@ struct CampaignSetup {
     // that "-N" keeps (from the firmware's service, or the part's layout).
     uint32_t boot_block = 0;
     uint32_t nvram = 0;
+    // No sizes known beside the program's own (a part whose areas depend on
+    // it, no service): the kept area is the one the uninterrupted run left
+    // unwritten, and the cuts are held to that.
+    bool kept_from_first_run = false;
 };
 
 // The kept stretch of the part (offsets in it) that the options ask for.

@@ -93,14 +93,10 @@ int main(int argc, char** argv) {
         boot_block.value_or(service ? setup.board.service.boot_block_size : (small ? 0x4000u : 0u));
     setup.nvram = nvram.value_or(service ? setup.board.service.nvram_size : (small ? 0x4000u : 0u));
     // Without the service's sizes only a 256 KiB part has one layout for all
-    // its rows; a 512 KiB part's boot block depends on the part.
-    for (const std::string& option : setup.options)
-        if ((option == "/-B" || option == "/-b" || option == "/-N" || option == "/-n") &&
-            (setup.boot_block == 0 || setup.nvram == 0)) {
-            std::cerr << "kovcut: " << option
-                      << " on this part needs --boot-block and --nvram (the sizes it keeps)\n";
-            return 2;
-        }
+    // its rows; a 512 KiB part's boot block depends on the part. Given no
+    // sizes there, the campaign holds every cut to what the uninterrupted
+    // run kept.
+    setup.kept_from_first_run = setup.boot_block == 0 || setup.nvram == 0;
     try {
         const kovcut::Campaign campaign = kovcut::run_campaign(setup);
         kovcut::print_campaign(campaign, setup, std::cout);
