@@ -101,4 +101,18 @@ std::vector<BoardSummary> list_boards() {
     return boards;
 }
 
+std::string board_list_text() {
+    const std::vector<BoardSummary> boards = list_boards();
+    size_t width = 0;
+    for (const BoardSummary& board : boards) width = std::max(width, board.name.size());
+    std::string text;
+    for (const BoardSummary& board : boards) {
+        text += board.name;
+        text.append(width - board.name.size() + 2, ' ');
+        text += board.description;
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace sim

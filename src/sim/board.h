@@ -107,6 +107,9 @@ struct BoardSummary {
 };
 // The built-in default and every profile in the boards folder, by name.
 std::vector<BoardSummary> list_boards();
+// The same as the tools' --list-boards shows it: a name and its description
+// a line, the descriptions in one column.
+std::string board_list_text();
 
 // The folder of board profiles: $KOVROM_BOARDS when set; else the installed
 // share/kovrom/boards found from the running executable; else the source tree's.

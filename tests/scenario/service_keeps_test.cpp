@@ -170,6 +170,31 @@ std::vector<Row> gpnv_rows() {
     };
 }
 
+// The M option with the code 00E0C5112233 on the register-mode board whose
+// flash is `flash`.
+std::function<Scenario()> mac_code_run(const std::vector<uint8_t>& flash,
+                                       const std::vector<std::string>& words) {
+    return [flash, words] {
+        Scenario s;
+        s.board_profile = board_with("via686_service_register_256k");
+        s.flash = flash;
+        s.words = words;
+        return s;
+    };
+}
+
+// The board's flash with the new code in its record at F000:`record_at`.
+std::function<std::vector<uint8_t>(const Scenario&)> new_code_at(uint16_t record_at) {
+    return [record_at](const Scenario& s) {
+        std::vector<uint8_t> expected = power_on_flash(s);
+        const std::vector<uint8_t> code = {0x00, 0xE0, 0xC5, 0x11, 0x22, 0x33};
+        std::copy(code.begin(), code.end(), expected.end() - 0x10000 + record_at + 4);
+        return expected;
+    };
+}
+
+const std::string update_complete = "\r     Update Complete ..... ";
+
 std::vector<Row> mac_rows() {
     const char* reg = "via686_service_register_256k";
     const std::vector<uint8_t> six = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
@@ -205,37 +230,11 @@ std::vector<Row> mac_rows() {
          },
          unchanged, no_service, false},
         // The M option: a record below the top boot block bytes changes on the flash too.
-        {"MacCodeBelowTheBootBlock",
-         [=] {
-             Scenario s;
-             s.board_profile = board_with(reg);
-             s.flash = with_record(3, six, 0x8000);
-             s.words = {"/M00E0C5112233"};
-             return s;
-         },
-         [](const Scenario& s) {
-             std::vector<uint8_t> expected = power_on_flash(s);
-             const std::vector<uint8_t> code = {0x00, 0xE0, 0xC5, 0x11, 0x22, 0x33};
-             std::copy(code.begin(), code.end(), expected.end() - 0x10000 + 0x8004);
-             return expected;
-         },
-         "\r     Update Complete ..... "},
+        {"MacCodeBelowTheBootBlock", mac_code_run(with_record(3, six, 0x8000), {"/M00E0C5112233"}),
+         new_code_at(0x8000), update_complete},
         // O does not apply to M: the code still goes through the service.
-        {"MacCodeWithO",
-         [=] {
-             Scenario s;
-             s.board_profile = board_with(reg);
-             s.flash = with_record(3, six, 0x8000);
-             s.words = {"/O", "/M00E0C5112233"};
-             return s;
-         },
-         [](const Scenario& s) {
-             std::vector<uint8_t> expected = power_on_flash(s);
-             const std::vector<uint8_t> code = {0x00, 0xE0, 0xC5, 0x11, 0x22, 0x33};
-             std::copy(code.begin(), code.end(), expected.end() - 0x10000 + 0x8004);
-             return expected;
-         },
-         "\r     Update Complete ..... "},
+        {"MacCodeWithO", mac_code_run(with_record(3, six, 0x8000), {"/O", "/M00E0C5112233"}),
+         new_code_at(0x8000), update_complete},
         {"MacCodeWithAnUnusableBootBlock",
          [=] {
              Scenario s;

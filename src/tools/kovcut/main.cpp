@@ -20,12 +20,7 @@
 namespace {
 
 void print_boards() {
-    const std::vector<sim::BoardSummary> boards = sim::list_boards();
-    size_t width = 0;
-    for (const sim::BoardSummary& board : boards) width = std::max(width, board.name.size());
-    for (const sim::BoardSummary& board : boards)
-        std::cout << board.name << std::string(width - board.name.size() + 2, ' ')
-                  << board.description << "\n";
+    std::cout << sim::board_list_text();
 }
 
 }  // namespace

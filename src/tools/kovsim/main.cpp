@@ -53,12 +53,7 @@ int usage_error(const std::string& message) {
 }
 
 void list_boards() {
-    const std::vector<sim::BoardSummary> boards = sim::list_boards();
-    size_t width = 0;
-    for (const sim::BoardSummary& board : boards) width = std::max(width, board.name.size());
-    for (const sim::BoardSummary& board : boards)
-        std::cout << board.name << std::string(width - board.name.size() + 2, ' ')
-                  << board.description << "\n";
+    std::cout << sim::board_list_text();
 }
 
 // The host files a run writes, checked before it starts so that a mistyped
