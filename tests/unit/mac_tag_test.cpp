@@ -111,6 +111,31 @@ TEST(MacTag, BoardRecordFillsAtMostTheStore) {
     }
 }
 
+// A board record of `board_length` in the store and an image whose own
+// record of `image_length` stands at `image_at` (cut by the block's end), in
+// the block, carried: the image as it was, and as the carry must leave it,
+// the store's first `copied` bytes over the image's record.
+struct Carried {
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> written;
+};
+
+Carried carry_into_image(BoundMachine& machine, uint8_t board_length, uint32_t image_at,
+                         uint8_t image_length, size_t copied) {
+    std::vector<uint8_t> board = record(board_length, 0xA0);
+    std::copy(board.begin(), board.end(), run.saved_mac_tag.bytes);
+    Carried carried{make_image(0x10000, 4), {}};
+    std::vector<uint8_t> own = record(image_length, 0x30);
+    own.resize(std::min<size_t>(own.size(), 0x10000 - image_at));
+    std::copy(own.begin(), own.end(), carried.image.begin() + image_at);
+    put(machine, block, 0, carried.image);
+    kovrom::carry_mac_tag(block);
+    carried.written = carried.image;
+    const std::vector<uint8_t> stored = store();
+    std::copy(stored.begin(), stored.begin() + copied, carried.written.begin() + image_at);
+    return carried;
+}
+
 TEST(MacTag, CarryWritesTheStoreOverTheImagesRecordByTheImagesLength) {
     struct Case {
         uint8_t board_length;
@@ -126,18 +151,9 @@ TEST(MacTag, CarryWritesTheStoreOverTheImagesRecordByTheImagesLength) {
     };
     for (const Case& c : cases) {
         BoundMachine machine;
-        std::vector<uint8_t> board = record(c.board_length, 0xA0);
-        std::copy(board.begin(), board.end(), run.saved_mac_tag.bytes);
-        std::vector<uint8_t> image = make_image(0x10000, 4);
-        std::vector<uint8_t> own = record(c.image_length, 0x30);
-        own.resize(std::min<size_t>(own.size(), 0x10000 - c.image_at));
-        std::copy(own.begin(), own.end(), image.begin() + c.image_at);
-        put(machine, block, 0, image);
-        kovrom::carry_mac_tag(block);
-        std::vector<uint8_t> expected = image;
-        std::vector<uint8_t> stored = store();
-        std::copy(stored.begin(), stored.begin() + c.copied, expected.begin() + c.image_at);
-        EXPECT_TRUE(same_bytes(expected, get(machine, block, 0, 0x10000)))
+        const Carried carried =
+            carry_into_image(machine, c.board_length, c.image_at, c.image_length, c.copied);
+        EXPECT_TRUE(same_bytes(carried.written, get(machine, block, 0, 0x10000)))
             << int(c.image_length) << " at " << std::hex << c.image_at;
     }
 }
@@ -167,17 +183,9 @@ TEST(MacTag, VerificationPutsTheCarriedRecordIntoEveryChunkItLiesIn) {
     };
     for (const Case& c : cases) {
         BoundMachine machine;
-        std::vector<uint8_t> board = record(10, 0xA0);
-        std::copy(board.begin(), board.end(), run.saved_mac_tag.bytes);
-        std::vector<uint8_t> image = make_image(0x10000, 4);
-        std::vector<uint8_t> own = record(c.image_length, 0x30);
-        own.resize(std::min<size_t>(own.size(), 0x10000 - c.image_at));
-        std::copy(own.begin(), own.end(), image.begin() + c.image_at);
-        put(machine, block, 0, image);
-        kovrom::carry_mac_tag(block);
-        std::vector<uint8_t> written = image;
-        std::vector<uint8_t> stored = store();
-        std::copy(stored.begin(), stored.begin() + c.copied, written.begin() + c.image_at);
+        const Carried carried = carry_into_image(machine, 10, c.image_at, c.image_length, c.copied);
+        const std::vector<uint8_t>& image = carried.image;
+        const std::vector<uint8_t>& written = carried.written;
         for (uint32_t chunk = 0; chunk < 0x10000; chunk += 0x2000) {
             put(machine, other, 0,
                 std::vector<uint8_t>(image.begin() + chunk, image.begin() + chunk + 0x2000));

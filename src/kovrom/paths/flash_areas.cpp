@@ -8,10 +8,14 @@ namespace {
 
 constexpr uint32_t unit_size = 0x1000;
 
+bool programs(OptionFlags program_option) {
+    return (run.option_flags & program_option) != 0;
+}
+
 void print_area(Message label, uint32_t size, OptionFlags program_option) {
     print_message(label);
     print_hex32_h(size);
-    if ((run.option_flags & program_option) == 0) print_message(Message::reserved_suffix);
+    if (!programs(program_option)) print_message(Message::reserved_suffix);
 }
 
 }  // namespace
@@ -21,8 +25,8 @@ void show_flash_areas(uint32_t boot_block_size, uint32_t nvram_size) {
     print_area(Message::nvram_label, nvram_size, option_program_nvram);
     print_message(Message::separator_line);
 
-    const bool program_boot_block = (run.option_flags & option_program_boot_block) != 0;
-    const bool program_nvram = (run.option_flags & option_program_nvram) != 0;
+    const bool program_boot_block = programs(option_program_boot_block);
+    const bool program_nvram = programs(option_program_nvram);
     ReservedArea& reserved = run.reserved;
     if (!program_nvram) {
         // The NVRAM lies directly below the boot block.
@@ -38,12 +42,13 @@ void show_flash_areas(uint32_t boot_block_size, uint32_t nvram_size) {
 // number of them would either write a unit that holds kept bytes or keep
 // one that holds bytes to be written. A stretch that reaches the flash's
 // bottom keeps everything and writes nothing.
+bool options_reserve() {
+    return !programs(option_program_boot_block) || !programs(option_program_nvram);
+}
+
 bool reserved_sizes_fit(uint32_t boot_block_size, uint32_t nvram_size, uint32_t file_size) {
-    const bool program_boot_block = (run.option_flags & option_program_boot_block) != 0;
-    const bool program_nvram = (run.option_flags & option_program_nvram) != 0;
-    if (program_boot_block && program_nvram) return true;
     if (boot_block_size % unit_size != 0 || boot_block_size >= file_size) return false;
-    if (program_nvram) return true;
+    if (programs(option_program_nvram)) return true;
     return nvram_size % unit_size == 0 && nvram_size < file_size - boot_block_size;
 }
 

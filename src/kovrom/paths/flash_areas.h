@@ -12,9 +12,12 @@ namespace kovrom {
 // the top reserved_start bytes.
 void show_flash_areas(uint32_t boot_block_size, uint32_t nvram_size);
 
-// Whether the sizes that -B and -N reserve by can describe a flash of
-// `file_size` bytes: whole 4 KiB units, and a reserved stretch that ends
-// below the flash's bottom. True when neither option is given.
+// Whether -B or -N turned programming of an area off.
+bool options_reserve();
+
+// With -B or -N given: whether the sizes they reserve by can describe a
+// flash of `file_size` bytes: whole 4 KiB units, and a reserved stretch that
+// ends below the flash's bottom.
 bool reserved_sizes_fit(uint32_t boot_block_size, uint32_t nvram_size, uint32_t file_size);
 
 }  // namespace kovrom

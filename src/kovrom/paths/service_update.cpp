@@ -65,7 +65,7 @@ void show_part() {
 // all of them) under a run that reports success: such a run ends here,
 // before anything is erased.
 void refuse_unknown_reservation() {
-    if (option_set(option_program_boot_block) && option_set(option_program_nvram)) return;
+    if (!options_reserve()) return;
     const ServiceState& service = run.service;
     if (service.info_ok &&
         reserved_sizes_fit(service.boot_block_size, service.nvram_size, run.rom_file.file_size))

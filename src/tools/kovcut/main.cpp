@@ -15,6 +15,7 @@
 #include "campaign.h"
 #include "kovimg/rom_layout.h"
 #include "sim/board.h"
+#include "tool_cli.h"
 #include "tool_version.h"
 
 namespace {
@@ -51,16 +52,7 @@ int main(int argc, char** argv) {
     bool list_boards = false;
     app.add_flag("--list-boards", list_boards, "list the boards and exit");
     app.allow_extras(false);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
-    } catch (const CLI::CallForVersion& version) {
-        return app.exit(version);
-    } catch (const CLI::ParseError& error) {
-        std::cerr << "kovcut: " << error.what() << " (kovcut --help lists the options)\n";
-        return 2;
-    }
+    if (const auto status = kovtools::parse_command_line(app, argc, argv, "kovcut")) return *status;
     if (list_boards) {
         print_boards();
         return 0;

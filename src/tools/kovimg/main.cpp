@@ -16,6 +16,7 @@
 #include "image_make.h"
 #include "image_map.h"
 #include "rom_layout.h"
+#include "tool_cli.h"
 #include "tool_version.h"
 
 namespace {
@@ -255,16 +256,7 @@ int main(int argc, char** argv) {
     map_cmd->add_option("--nvram", map_nvram, "NVRAM size, right below the boot block (default 0)")
         ->option_text("SIZE");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
-    } catch (const CLI::CallForVersion& version) {
-        return app.exit(version);
-    } catch (const CLI::ParseError& error) {
-        std::cerr << "kovimg: " << error.what() << " (kovimg --help lists the options)\n";
-        return exit_error;
-    }
+    if (const auto status = kovtools::parse_command_line(app, argc, argv, "kovimg")) return *status;
     try {
         if (*make_cmd) {
             const std::vector<uint8_t> image = kovimg::make_image(make_recipe(make));
