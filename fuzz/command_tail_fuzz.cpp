@@ -3,9 +3,10 @@
 // the length byte says. The whole program runs on the default board with a
 // ROM image and a short file on its drive. Whatever the tail, the run ends
 // through the exit; the flash changes only by a complete update (then it is
-// the image outside the reserved area) or by an update that failed after
-// its erase began, and never inside the reserved area; a save writes the
-// flash contents to the drive and touches nothing else.
+// the image outside the kept stretch) or by an update that failed after
+// its erase began, and never inside the stretch that the tail's "/-B" and
+// "/-N" keep (worked out here from the tail's bytes and the part's layout);
+// a save writes the flash contents to the drive and touches nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,18 +28,33 @@ using namespace kovrom_fuzz;
 constexpr uint16_t tail_offset = 0x80;
 constexpr size_t tail_area = 0x80;
 
+// The default board's part is a 256 KiB part: its firmware keeps the boot
+// block in the top 16 KiB and the NVRAM area in the 16 KiB below it.
+constexpr uint32_t boot_block_size = 0x4000;
+constexpr uint32_t nvram_distance = 0x8000;
+
+// The demo firmware of `revision` with all but its top 32 KiB erased, as a
+// board's flash and as the image: the erase pass passes over the blank units
+// with a blank check each, so the run budget reaches the top units, the ones
+// that "/-B" and "/-N" keep, and an erase or write there shows.
+std::vector<uint8_t> firmware_in_top(uint8_t revision) {
+    std::vector<uint8_t> bytes = sim::make_demo_firmware(sim::demo_flash_size, revision);
+    std::fill(bytes.begin(), bytes.end() - nvram_distance, 0xFF);
+    return bytes;
+}
+
 const std::vector<uint8_t>& image() {
-    static const std::vector<uint8_t> bytes =
-        sim::make_demo_firmware(sim::demo_flash_size, sim::demo_image_revision);
+    static const std::vector<uint8_t> bytes = firmware_in_top(sim::demo_image_revision);
     return bytes;
 }
 
 // The default board with a run budget: enough for every step before the
-// update's erase and for a whole save (about 280,000 bus cycles), not for a
-// whole update (about 7.5 million). An update is cut short inside its
-// passes, where what it wrote so far is checked: the tail's business is to
-// choose the job and its reserved area, and the first erase and program
-// cycles show what it chose.
+// update's erase, for a whole save (about 280,000 bus cycles) and for the
+// erase pass over the flash above (blank checks of the erased units, then
+// the erases of the top ones), not for a whole update. An update is cut
+// short inside its passes, where what it wrote so far is checked: the tail's
+// business is to choose the job and what it keeps, and the erase pass shows
+// what it chose.
 sim::Board budgeted_default_board() {
     sim::Board board = sim::default_board();
     board.watchdog.steps = 600'000;
@@ -69,34 +85,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static sim::SessionSetup setup = [] {
         sim::SessionSetup setup;
         setup.board = budgeted_default_board();
+        setup.flash = firmware_in_top(sim::demo_board_revision);
         setup.drive = drive.path();
         return setup;
     }();
 
     std::vector<uint8_t> flash_before;
+    uint8_t prefix[tail_area];
     setup.prepare = [&](sim::Pc& pc) {
         flash_before = pc.flash_contents();
         const uint32_t psp = uint32_t{pc.dos().psp_segment()} << 4;
         for (size_t i = 0; i < std::min(size, tail_area); ++i)
             pc.poke(psp + tail_offset + static_cast<uint32_t>(i), data[i]);
+        for (size_t i = 0; i < tail_area; ++i)
+            prefix[i] = pc.peek(psp + tail_offset + static_cast<uint32_t>(i));
     };
     const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
 
     const EndOfRun end = check_run_end(result, true);
-    const simlink::ReservedArea reserved = simlink::reserved_area_of_last_run();
-    check_reserved_unchanged(flash_before, result.flash, reserved);
+    const Span kept =
+        direct_kept_span(tail_option_bits(prefix, setup.board.dos_oem_number), nvram_distance,
+                         boot_block_size, static_cast<uint32_t>(flash_before.size()));
+    check_kept_unchanged(flash_before, result.flash, kept);
     const bool drive_changed = drive.stamps() != stamps;
     const std::map<std::string, std::string> files_after =
         drive_changed ? drive.files() : files_before();
 
     if (result.outcome.end == sim::RunEnd::watchdog) {
-        check_flash_on_way_to_image(flash_before, image(), result.flash, reserved);
+        check_flash_on_way_to_image(flash_before, image(), result.flash, kept);
     } else if (result.outcome.end == sim::RunEnd::reset) {
-        check_flash_is_image(image(), result.flash, reserved);
+        check_flash_is_image(image(), result.flash, kept);
     } else if (!end.printed) {
         check_flash_untouched(flash_before, result, "a run that ended without a message");
     } else if (end.message == Message::flash_complete) {
-        check_flash_is_image(image(), result.flash, reserved);
+        check_flash_is_image(image(), result.flash, kept);
     } else if (ends_before_erase(end.message)) {
         check_flash_untouched(flash_before, result, "a run that ended before its erase");
     }

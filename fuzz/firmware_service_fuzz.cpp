@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,8 +264,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
 
     const EndOfRun end = check_run_end(result, true);
-    const simlink::ReservedArea reserved = simlink::reserved_area_of_last_run();
-    check_reserved_unchanged(flash_before, result.flash, reserved);
+    // What the command line keeps, for the sizes of the service's profile.
+    uint8_t prefix[0x80] = {static_cast<uint8_t>(std::strlen(line.tail))};
+    std::memcpy(prefix + 1, line.tail, std::strlen(line.tail));
+    prefix[1 + std::strlen(line.tail)] = '\r';
+    const Span reserved = service_kept_span(tail_option_bits(prefix, board.dos_oem_number),
+                                            board.service.boot_block_size, board.service.nvram_size,
+                                            static_cast<uint32_t>(flash_before.size()))
+                              .span;
+    check_kept_unchanged(flash_before, result.flash, reserved);
     const bool finished = end.printed && (end.message == Message::flash_complete ||
                                           end.message == Message::update_complete);
 
