@@ -7,15 +7,28 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
-scripts/check-format.sh
+# Each step's wall time, summed up at the end: where the run's time goes.
+timings=()
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  timings+=("$(printf '%-28s %4d s' "$name" $((SECONDS - start)))")
+}
 
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+step "format check" scripts/check-format.sh
 
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+step "default: configure" cmake --preset default
+step "default: build" cmake --build --preset default -j "$jobs"
+step "default: tests" ctest --preset default -j "$jobs"
+
+step "asan: configure" cmake --preset asan
+step "asan: build" cmake --build --preset asan -j "$jobs"
+step "asan: tests" ctest --preset asan -j "$jobs"
 
 # A few thousand executions per harness, at most 20 seconds each, in parallel.
-fuzz/run.sh 3000 20
+step "fuzz: build and short pass" fuzz/run.sh 3000 20
+
+printf '\nWhere the time went:\n'
+printf '  %s\n' "${timings[@]}"
+printf '  %-28s %4d s\n' "all (with the packages)" "$SECONDS"
