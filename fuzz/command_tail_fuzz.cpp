@@ -50,14 +50,15 @@ const std::vector<uint8_t>& image() {
 
 // The default board with a run budget: enough for every step before the
 // update's erase, for a whole save (about 280,000 bus cycles) and for the
-// erase pass over the flash above (blank checks of the erased units, then
-// the erases of the top ones), not for a whole update. An update is cut
-// short inside its passes, where what it wrote so far is checked: the tail's
-// business is to choose the job and what it keeps, and the erase pass shows
-// what it chose.
+// whole erase pass over the flash above (blank checks of the erased units,
+// then the erases of the top ones: about 420,000 bus cycles to the first
+// program command without "/-B" or "/-N"), not for a whole update. An
+// update is cut short early in its program pass, where what it wrote so far
+// is checked: the tail's business is to choose the job and what it keeps,
+// and the erase pass shows what it chose.
 sim::Board budgeted_default_board() {
     sim::Board board = sim::default_board();
-    board.watchdog.steps = 600'000;
+    board.watchdog.steps = 460'000;
     board.watchdog.virtual_ns = 600'000'000'000;
     return board;
 }
