@@ -88,6 +88,7 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
     while (!cpu.stopped() && cpu.resume_at) {
         const uint64_t next = *cpu.resume_at;
         cpu.resume_at.reset();
+        if (cpu.command_tail_served) stop_watching_command_tail(cpu);
         if (cpu.retranslate) {
             check_uc(uc_ctl_remove_cache(cpu.uc(), cpu.retranslate->first, cpu.retranslate->second),
                      "drop a translation");

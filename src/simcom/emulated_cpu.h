@@ -115,6 +115,12 @@ class EmulatedCpu {
     // translation must be dropped first.
     std::optional<uint64_t> resume_at;
     std::optional<std::pair<uint64_t, uint64_t>> retranslate;
+    // The command tail's hook while it is in place; whether the program
+    // has read the tail; and whether the runner is to remove the hook
+    // before it goes on.
+    std::optional<uc_hook> command_tail_hook;
+    bool command_tail_read = false;
+    bool command_tail_served = false;
     // Instructions counted but not yet charged as a watchdog step.
     uint64_t unstepped_instructions = 0;
     // What is known of the block of code that starts at an offset in the segment.

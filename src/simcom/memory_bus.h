@@ -16,4 +16,8 @@ namespace simcom {
 // start on a 4 KiB page, as the emulator maps whole pages.
 void map_memory(EmulatedCpu& cpu);
 
+// Ends the command tail's memory cycles: from here on the tail is plain
+// memory of the segment, as the rest of the PSP is.
+void stop_watching_command_tail(EmulatedCpu& cpu);
+
 }  // namespace simcom
