@@ -132,6 +132,13 @@ class EmulatedCpu {
     }
     bool is_watched(uint16_t offset) const { return watched_[offset]; }
 
+    // The pages of the segment code has run from (their stores are the emulator's).
+    bool code_page(uint32_t page) const { return code_pages_ >> page & 1; }
+    void set_code_page(uint32_t page) { code_pages_ |= 1u << page; }
+    // A block on pages still to be released: the runner releases them and
+    // starts the block again.
+    std::optional<std::pair<uint64_t, uint32_t>> release_pages;
+
     // Keeps what a hook's user data points at alive as long as the emulator.
     template <class Thing>
     Thing& keep(std::unique_ptr<Thing> thing) {
@@ -152,6 +159,7 @@ class EmulatedCpu {
     std::vector<std::shared_ptr<void>> kept_;
     std::vector<CodeBlock> blocks_ = std::vector<CodeBlock>(0x10000);
     std::vector<bool> watched_ = std::vector<bool>(0x10000);
+    uint32_t code_pages_ = 0;
 };
 
 // Throws std::runtime_error with the emulator's text when `err` is an error.

@@ -130,6 +130,33 @@ void map_segment_pages(EmulatedCpu& cpu) {
     for (uint32_t page = 0; page + 1 < pages; ++page)
         check_uc(uc_mem_unmap(cpu.uc(), spacer_first + page * code_run_bytes, code_run_bytes),
                  "unmap a spacer");
+    // Until code runs from it, a page's stores go through the hook below.
+    for (uint32_t page = 0; page < pages; ++page)
+        check_uc(uc_mem_protect(cpu.uc(), base + page * page_size, page_size,
+                                UC_PROT_READ | UC_PROT_EXEC),
+                 "hold a page's stores for the hook");
+}
+
+// Even where no translation lies, the emulator's look at the code costs
+// each store to RAM allocations of its own. A page without the write
+// permission skips that look: the emulator calls this hook and drops its own
+// store, so the hook stores the bytes into the segment, where the processor
+// reads them back as before. Such a page holds no translated code, so
+// there is nothing for the store to invalidate; the first block of code
+// that runs from a page gives the page back its write permission
+// (`release_code_pages`), and from then on its stores take the emulator's
+// own path that keeps the translations right.
+bool on_segment_store(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
+                      void* user) {
+    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+    std::vector<uint8_t>& bytes = cpu.segment_bytes();
+    const uint64_t base = cpu.segment_base();
+    for (int i = 0; i < size; ++i) {
+        const uint64_t offset = address + static_cast<uint64_t>(i) - base;
+        if (offset < bytes.size())
+            bytes[offset] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    }
+    return true;
 }
 
 // The command tail in the PSP is DOS's copy of the command line, read as
@@ -167,12 +194,35 @@ void map_memory(EmulatedCpu& cpu) {
     const uint32_t end = base + static_cast<uint32_t>(cpu.segment_bytes().size());
     map_device_range(cpu, 0, base);
     map_device_range(cpu, end, four_gib);
+    uc_hook store_hook;
+    check_uc(uc_hook_add(cpu.uc(), &store_hook, UC_HOOK_MEM_WRITE_PROT,
+                         reinterpret_cast<void*>(on_segment_store), &cpu, base, end - 1),
+             "hook the segment's stores");
     uc_hook hook;
     check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_MEM_READ,
                          reinterpret_cast<void*>(on_command_tail_read), &cpu,
                          base + command_tail_first, base + command_tail_last),
              "hook the command tail");
     cpu.command_tail_hook = hook;
+}
+
+bool holds_released_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size) {
+    const uint64_t base = cpu.segment_base();
+    for (uint64_t page = (address - base) / page_size;
+         page <= (address + size - 1 - base) / page_size; ++page)
+        if (!cpu.code_page(static_cast<uint32_t>(page))) return false;
+    return true;
+}
+
+void release_code_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size) {
+    const uint64_t base = cpu.segment_base();
+    for (uint64_t page = (address - base) / page_size;
+         page <= (address + size - 1 - base) / page_size; ++page) {
+        if (cpu.code_page(static_cast<uint32_t>(page))) continue;
+        check_uc(uc_mem_protect(cpu.uc(), base + page * page_size, page_size, UC_PROT_ALL),
+                 "give a page of code its stores");
+        cpu.set_code_page(static_cast<uint32_t>(page));
+    }
 }
 
 void stop_watching_command_tail(EmulatedCpu& cpu) {
