@@ -4,7 +4,18 @@
 // processor ran per bus cycle of the simulated PC.
 //
 // Run by hand: build/bench/com_update_bench [KOVROM.COM]
-// (by default the KOVROM.COM of this build).
+// (by default the KOVROM.COM of this build). To set a change against the
+// build before it, run scripts/bench-com.sh OLD_BUILD NEW_BUILD: it
+// alternates the two builds' runs on one pinned core and prints the
+// minimum and median of each side by side.
+//
+// The KovromCom row, before and after the emulated 386 stopped taking the
+// emulator's per-store look at translations for pages without code and
+// dropped the command tail's read hook after start-up (scripts/bench-com.sh,
+// pinned to one core of a shared machine at load 25 to 27, 3 and 4 runs):
+//   before: min 13,000 to 13,800 ms, median 13,400 to 14,200 ms
+//   after:  min  5,600 ms,           median  5,700 ms   (about 2.45x)
+// A quiet machine ran the "before" in about 9.5 s.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
