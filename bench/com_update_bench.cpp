@@ -12,9 +12,9 @@
 // The KovromCom row, before and after the emulated 386 stopped taking the
 // emulator's per-store look at translations for pages without code and
 // dropped the command tail's read hook after start-up (scripts/bench-com.sh,
-// pinned to one core of a shared machine at load 25 to 27, 3 and 4 runs):
-//   before: min 13,000 to 13,800 ms, median 13,400 to 14,200 ms
-//   after:  min  5,600 ms,           median  5,700 ms   (about 2.45x)
+// pinned to one core of a shared machine at load 18 to 27, 4 runs each):
+//   before: min 14,640 ms, median 15,360 ms
+//   after:  min  5,400 ms, median  5,773 ms   (2.71x and 2.66x)
 // A quiet machine ran the "before" in about 9.5 s.
 #include <benchmark/benchmark.h>
 
