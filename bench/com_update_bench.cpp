@@ -4,7 +4,18 @@
 // processor ran per bus cycle of the simulated PC.
 //
 // Run by hand: build/bench/com_update_bench [KOVROM.COM]
-// (by default the KOVROM.COM of this build).
+// (by default the KOVROM.COM of this build). To set a change against the
+// build before it, run scripts/bench-com.sh OLD_BUILD NEW_BUILD: it
+// alternates the two builds' runs on one pinned core and prints the
+// minimum and median of each side by side.
+//
+// The KovromCom row, before and after the emulated 386 stopped taking the
+// emulator's per-store look at translations for pages without code and
+// dropped the command tail's read hook after start-up (scripts/bench-com.sh,
+// pinned to one core of a shared machine at load 18 to 27, 4 runs each):
+//   before: min 14,640 ms, median 15,360 ms
+//   after:  min  5,400 ms, median  5,773 ms   (2.71x and 2.66x)
+// A quiet machine ran the "before" in about 9.5 s.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

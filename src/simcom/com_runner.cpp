@@ -88,6 +88,11 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
     while (!cpu.stopped() && cpu.resume_at) {
         const uint64_t next = *cpu.resume_at;
         cpu.resume_at.reset();
+        if (cpu.command_tail_served) stop_watching_command_tail(cpu);
+        if (cpu.release_pages) {
+            release_code_pages(cpu, cpu.release_pages->first, cpu.release_pages->second);
+            cpu.release_pages.reset();
+        }
         if (cpu.retranslate) {
             check_uc(uc_ctl_remove_cache(cpu.uc(), cpu.retranslate->first, cpu.retranslate->second),
                      "drop a translation");

@@ -115,6 +115,12 @@ class EmulatedCpu {
     // translation must be dropped first.
     std::optional<uint64_t> resume_at;
     std::optional<std::pair<uint64_t, uint64_t>> retranslate;
+    // The command tail's hook while it is in place; whether the program
+    // has read the tail; and whether the runner is to remove the hook
+    // before it goes on.
+    std::optional<uc_hook> command_tail_hook;
+    bool command_tail_read = false;
+    bool command_tail_served = false;
     // Instructions counted but not yet charged as a watchdog step.
     uint64_t unstepped_instructions = 0;
     // What is known of the block of code that starts at an offset in the segment.
@@ -125,6 +131,13 @@ class EmulatedCpu {
             watched_[offset + i] = true;
     }
     bool is_watched(uint16_t offset) const { return watched_[offset]; }
+
+    // The pages of the segment code has run from (their stores are the emulator's).
+    bool code_page(uint32_t page) const { return code_pages_ >> page & 1; }
+    void set_code_page(uint32_t page) { code_pages_ |= 1u << page; }
+    // A block on pages still to be released: the runner releases them and
+    // starts the block again.
+    std::optional<std::pair<uint64_t, uint32_t>> release_pages;
 
     // Keeps what a hook's user data points at alive as long as the emulator.
     template <class Thing>
@@ -146,6 +159,7 @@ class EmulatedCpu {
     std::vector<std::shared_ptr<void>> kept_;
     std::vector<CodeBlock> blocks_ = std::vector<CodeBlock>(0x10000);
     std::vector<bool> watched_ = std::vector<bool>(0x10000);
+    uint32_t code_pages_ = 0;
 };
 
 // Throws std::runtime_error with the emulator's text when `err` is an error.

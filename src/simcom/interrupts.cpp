@@ -28,6 +28,17 @@ void locate_interrupt(EmulatedCpu& cpu, uint32_t number) {
     cpu.current_address = after_int ? at_int : cs_base + ip;
 }
 
+// A program of this kind reads its command line at start-up, before it
+// asks DOS for anything further: its first DOS call after it read the tail
+// ends the tail's watch. The emulator stops after the INT, and the runner
+// removes the hook before it goes on at the next instruction.
+void end_start_up(EmulatedCpu& cpu) {
+    if (!cpu.command_tail_read || !cpu.command_tail_hook || cpu.command_tail_served) return;
+    cpu.command_tail_served = true;
+    cpu.resume_at = uint64_t{cpu.reg16(UC_X86_REG_CS)} * 16 + cpu.reg16(UC_X86_REG_IP);
+    uc_emu_stop(cpu.uc());
+}
+
 void on_interrupt(uc_engine*, uint32_t number, void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
     cpu.guarded([&] {
@@ -38,6 +49,7 @@ void on_interrupt(uc_engine*, uint32_t number, void* user) {
         switch (number) {
             case 0x21:
                 dos_call(cpu);
+                end_start_up(cpu);
                 return;
             case 0x10:
                 video_bios_call(cpu);

@@ -96,6 +96,69 @@ void map_device_range(EmulatedCpu& cpu, uint64_t first, uint64_t end) {
              "map a device range");
 }
 
+// The emulator marks every page of RAM it maps as holding code, so each
+// store to the segment first asks which translations lie on the store's
+// page. It keeps what it knows of the code per run of 1,024 pages of its own
+// RAM numbering, and when the store's run holds no translation at all the
+// question ends at once; otherwise it gathers the run's pages into a set it
+// allocates and frees on each store. So each 4 KiB page of the segment is
+// its own block of RAM, and a spacer block keeps each from the next one's
+// run: a store to a page that never held code (the stack, the data) then
+// costs no look at the code of the pages beside it. The spacers lie above
+// 4 GiB, where no access of a 386 reaches, and are unmapped once the pages
+// have their places; the numbering the pages got stays.
+constexpr uint32_t page_size = 0x1000;
+constexpr uint64_t code_run_bytes = 1024 * uint64_t{page_size};
+constexpr uint64_t spacer_first = four_gib;
+
+void map_segment_pages(EmulatedCpu& cpu) {
+    std::vector<uint8_t>& bytes = cpu.segment_bytes();
+    const uint32_t base = cpu.segment_base();
+    const auto pages = static_cast<uint32_t>(bytes.size() / page_size);
+    // The spacers share host memory that nothing reads or writes (left
+    // uninitialised, the host does not even back it).
+    const std::unique_ptr<uint8_t[]> spacer(new uint8_t[code_run_bytes]);
+    for (uint32_t page = 0; page < pages; ++page) {
+        check_uc(uc_mem_map_ptr(cpu.uc(), base + page * page_size, page_size, UC_PROT_ALL,
+                                bytes.data() + page * page_size),
+                 "map a page of the program segment");
+        if (page + 1 < pages)
+            check_uc(uc_mem_map_ptr(cpu.uc(), spacer_first + page * code_run_bytes, code_run_bytes,
+                                    UC_PROT_NONE, spacer.get()),
+                     "map a spacer");
+    }
+    for (uint32_t page = 0; page + 1 < pages; ++page)
+        check_uc(uc_mem_unmap(cpu.uc(), spacer_first + page * code_run_bytes, code_run_bytes),
+                 "unmap a spacer");
+    // Until code runs from it, a page's stores go through the hook below.
+    for (uint32_t page = 0; page < pages; ++page)
+        check_uc(uc_mem_protect(cpu.uc(), base + page * page_size, page_size,
+                                UC_PROT_READ | UC_PROT_EXEC),
+                 "hold a page's stores for the hook");
+}
+
+// Even where no translation lies, the emulator's look at the code costs
+// each store to RAM allocations of its own. A page without the write
+// permission skips that look: the emulator calls this hook and drops its own
+// store, so the hook stores the bytes into the segment, where the processor
+// reads them back as before. Such a page holds no translated code, so
+// there is nothing for the store to invalidate; the first block of code
+// that runs from a page gives the page back its write permission
+// (`release_code_pages`), and from then on its stores take the emulator's
+// own path that keeps the translations right.
+bool on_segment_store(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
+                      void* user) {
+    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+    std::vector<uint8_t>& bytes = cpu.segment_bytes();
+    const uint64_t base = cpu.segment_base();
+    for (int i = 0; i < size; ++i) {
+        const uint64_t offset = address + static_cast<uint64_t>(i) - base;
+        if (offset < bytes.size())
+            bytes[offset] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    }
+    return true;
+}
+
 // The command tail in the PSP is DOS's copy of the command line, read as
 // memory cycles like any other memory outside the program's own data (the
 // processor has already read the byte from the same bytes the PC's memory
@@ -108,6 +171,7 @@ void on_command_tail_read(uc_engine*, uc_mem_type, uint64_t address, int size, i
         if (linear < cpu.segment_base() + command_tail_first ||
             linear > cpu.segment_base() + command_tail_last)
             continue;
+        cpu.command_tail_read = true;
         cpu.guarded([&] {
             cpu.pc().far_read8(cpu.segment(), static_cast<uint16_t>(linear - cpu.segment_base()));
         });
@@ -126,16 +190,50 @@ void map_memory(EmulatedCpu& cpu) {
                       static_cast<unsigned>(cpu.segment()));
         throw sim::SessionError(text);
     }
-    std::vector<uint8_t>& bytes = cpu.segment_bytes();
-    check_uc(uc_mem_map_ptr(cpu.uc(), base, bytes.size(), UC_PROT_ALL, bytes.data()),
-             "map the program segment");
+    map_segment_pages(cpu);
+    const uint32_t end = base + static_cast<uint32_t>(cpu.segment_bytes().size());
     map_device_range(cpu, 0, base);
-    map_device_range(cpu, base + bytes.size(), four_gib);
+    map_device_range(cpu, end, four_gib);
+    uc_hook store_hook;
+    check_uc(uc_hook_add(cpu.uc(), &store_hook, UC_HOOK_MEM_WRITE_PROT,
+                         reinterpret_cast<void*>(on_segment_store), &cpu, base, end - 1),
+             "hook the segment's stores");
     uc_hook hook;
     check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_MEM_READ,
                          reinterpret_cast<void*>(on_command_tail_read), &cpu,
                          base + command_tail_first, base + command_tail_last),
              "hook the command tail");
+    cpu.command_tail_hook = hook;
+}
+
+bool holds_released_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size) {
+    const uint64_t base = cpu.segment_base();
+    for (uint64_t page = (address - base) / page_size;
+         page <= (address + size - 1 - base) / page_size; ++page)
+        if (!cpu.code_page(static_cast<uint32_t>(page))) return false;
+    return true;
+}
+
+void release_code_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size) {
+    const uint64_t base = cpu.segment_base();
+    for (uint64_t page = (address - base) / page_size;
+         page <= (address + size - 1 - base) / page_size; ++page) {
+        if (cpu.code_page(static_cast<uint32_t>(page))) continue;
+        check_uc(uc_mem_protect(cpu.uc(), base + page * page_size, page_size, UC_PROT_ALL),
+                 "give a page of code its stores");
+        cpu.set_code_page(static_cast<uint32_t>(page));
+    }
+}
+
+void stop_watching_command_tail(EmulatedCpu& cpu) {
+    if (!cpu.command_tail_hook) return;
+    check_uc(uc_hook_del(cpu.uc(), *cpu.command_tail_hook), "unhook the command tail");
+    cpu.command_tail_hook.reset();
+    // Code translated while the hook was in place reads memory the slow
+    // way; translated anew, its reads of the segment are plain host loads.
+    const uint64_t base = cpu.segment_base();
+    check_uc(uc_ctl_remove_cache(cpu.uc(), base, base + cpu.segment_bytes().size()),
+             "drop the segment's translations");
 }
 
 }  // namespace simcom

@@ -16,4 +16,13 @@ namespace simcom {
 // start on a 4 KiB page, as the emulator maps whole pages.
 void map_memory(EmulatedCpu& cpu);
 
+// Whether every page under [address, address + size) of the segment has
+// had code run from it; and giving those pages their place as pages of code.
+bool holds_released_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size);
+void release_code_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size);
+
+// Ends the command tail's memory cycles: from here on the tail is plain
+// memory of the segment, as the rest of the PSP is.
+void stop_watching_command_tail(EmulatedCpu& cpu);
+
 }  // namespace simcom

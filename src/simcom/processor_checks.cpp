@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "simcom/instruction_length.h"
+#include "simcom/memory_bus.h"
 
 namespace simcom {
 
@@ -271,6 +272,12 @@ void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
             cpu.fault("execution at " + cpu.where() + " (linear " +
                       hex(static_cast<uint32_t>(address), 8) + ") outside the program's segment " +
                       hex(cpu.segment(), 4));
+        if (!holds_released_pages(cpu, address, size)) {
+            cpu.release_pages = {address, size};
+            cpu.resume_at = address;
+            uc_emu_stop(cpu.uc());
+            return;
+        }
         CodeBlock& block = cpu.block_at(static_cast<uint16_t>(address - base));
         if (!block.known) learn_block(cpu, address, size, block);
         if ((block.watch || cpu.protection_enabled) && !block.watched) {

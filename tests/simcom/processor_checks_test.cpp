@@ -20,6 +20,7 @@ struct Case {
 const Case cases[] = {
     {"hello", sim::RunEnd::exit, "", "Hello!"},
     {"return_to_psp", sim::RunEnd::exit, "", "r"},
+    {"code_written_to_data", sim::RunEnd::exit, "", "12"},
     {"a20_closed_wraps", sim::RunEnd::exit, "", "W"},
     {"halt_interrupts_on", sim::RunEnd::exit, "", "w"},
     {"flat_read_without_limits", sim::RunEnd::fault,
