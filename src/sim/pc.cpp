@@ -94,6 +94,8 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
       faults_(board_faults(board)),
       watchdog_(board.watchdog),
       flash_contents_(board.flash_image) {
+    for (unsigned kind = 0; kind < bus_kinds; ++kind)
+        costs_[kind] = cost(static_cast<BusKind>(kind));
     if (flash_contents_.size() != board_.flash_size)
         throw BoardError("board " + board_.name + ": the flash contents hold " +
                          std::to_string(flash_contents_.size()) + " bytes, the part " +
@@ -178,22 +180,26 @@ uint32_t Pc::cost(BusKind kind) const {
     return t.io_ns;
 }
 
-void Pc::advance(uint64_t ns) {
+inline void Pc::advance(uint64_t ns) {
     clock_.advance_ns(ns);
     watchdog_.step(clock_.now_ns());
     // The keyboard controller acts on its input buffer on its own time.
-    if (kbc_->busy() && clock_.now_ns() >= kbc_->ready_at_ns()) kbc_->settle();
+    if (kbc_->busy() && clock_.now_ns() >= kbc_->ready_at_ns()) [[unlikely]]
+        kbc_->settle();
 }
 
-void Pc::charge(BusKind kind) {
-    // Power fails before the cycle takes effect: the flash keeps what the
-    // part held, and an operation in progress leaves its bytes undefined.
-    if (++bus_cycles_ == faults_.power_loss_at_cycle) {
-        if (flash_model_part_) flash_model_part_->power_lost();
-        trace_.note(clock_.now_ns(), "power lost");
-        throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
-    }
-    advance(cost(kind));
+inline void Pc::charge(BusKind kind) {
+    if (++bus_cycles_ == faults_.power_loss_at_cycle) [[unlikely]]
+        lose_power();
+    advance(costs_[static_cast<unsigned>(kind)]);
+}
+
+// Power fails before the cycle takes effect: the flash keeps what the part
+// held, and an operation in progress leaves its bytes undefined.
+void Pc::lose_power() {
+    if (flash_model_part_) flash_model_part_->power_lost();
+    trace_.note(clock_.now_ns(), "power lost");
+    throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
 }
 
 void Pc::spend(uint64_t ns) {
@@ -236,7 +242,10 @@ void Pc::io_write(uint16_t port, uint32_t value, unsigned width) {
     const uint64_t at = clock_.now_ns();
     charge(target.device ? target.kind : BusKind::io);
     trace_.record(at, CycleSpace::io, true, port, value, width);
-    if (target.device) target.device->io_write(port, value, width);
+    if (!target.device) return;
+    target.device->io_write(port, value, width);
+    // A port write may set a bridge register that decides the ROM's decode.
+    flash_window_->forget_decode();
 }
 
 // ---- Memory ------------------------------------------------------------------
@@ -254,15 +263,19 @@ uint32_t Pc::a20_masked(uint32_t address) const {
     return a20_open() ? address : address & ~uint32_t{0x100000};
 }
 
-void Pc::check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write) {
-    if (offset <= limit) return;
+inline void Pc::check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write) {
+    if (offset > limit) [[unlikely]]
+        data_limit_fault(offset, limit, segment, write);
+}
+
+void Pc::data_limit_fault(uint32_t offset, uint32_t limit, const char* segment, bool write) {
     fault(std::string(write ? "write" : "read") + " at offset " + hex(offset, 8) +
           " through a zero segment beyond the " + segment + " limit " + hex(limit, 4) +
           ": the processor raises a general protection fault (were the data segment limits "
           "loaded?)");
 }
 
-uint8_t Pc::memory_cycle_read(uint32_t physical) {
+inline uint8_t Pc::memory_cycle_read(uint32_t physical) {
     const MemoryMap::Region* region = memory_.find(physical);
     const uint64_t at = clock_.now_ns();
     charge(region ? region->kind : BusKind::memory);
@@ -271,7 +284,7 @@ uint8_t Pc::memory_cycle_read(uint32_t physical) {
     return value;
 }
 
-void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
+inline void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
     const MemoryMap::Region* region = memory_.find(physical);
     const uint64_t at = clock_.now_ns();
     charge(region ? region->kind : BusKind::memory);

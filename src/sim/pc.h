@@ -176,11 +176,18 @@ class Pc {
     uint32_t cost(BusKind kind) const;
     uint32_t a20_masked(uint32_t address) const;
     void check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write);
+    // The rare ends of a cycle, out of line so that the common one stays short.
+    [[noreturn, gnu::cold, gnu::noinline]] void lose_power();
+    [[noreturn, gnu::cold, gnu::noinline]] void data_limit_fault(uint32_t offset, uint32_t limit,
+                                                                 const char* segment, bool write);
     [[noreturn]] void fault(const std::string& message);
-    uint8_t memory_cycle_read(uint32_t physical);
-    void memory_cycle_write(uint32_t physical, uint8_t value);
+    // Every program-visible memory cycle goes through these two.
+    [[gnu::always_inline]] uint8_t memory_cycle_read(uint32_t physical);
+    [[gnu::always_inline]] void memory_cycle_write(uint32_t physical, uint8_t value);
 
     Board board_;
+    // The board's cycle cost of each bus kind, looked up once at power-on.
+    std::array<uint32_t, bus_kinds> costs_{};
     Faults faults_;
     uint64_t bus_cycles_ = 0;
     FlashModelPart* flash_model_part_ = nullptr;

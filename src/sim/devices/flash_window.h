@@ -27,26 +27,65 @@ class FlashWindow : public MemoryDevice {
 
     uint32_t base() const { return base_; }
     uint32_t size() const { return size_; }
-    void set_part(std::unique_ptr<FlashPart> part) { part_ = std::move(part); }
+    void set_part(std::unique_ptr<FlashPart> part) {
+        part_ = std::move(part);
+        forget_decode();
+    }
     FlashPart& part() { return *part_; }
-    void set_gate(RomGate* gate) { gate_ = gate; }
+    void set_gate(RomGate* gate) {
+        gate_ = gate;
+        forget_decode();
+    }
     RomGate* gate() const { return gate_; }
+    // The bridge's registers may have changed: ask it again at the next cycle.
+    void forget_decode() {
+        read_.known = false;
+        write_.known = false;
+    }
 
     uint8_t mem_read(uint32_t address) override {
-        if (!decoded(address)) return 0xFF;
-        if (part_->is_register_cycle(address))
-            return part_->register_read(fold(address - part_->register_base()));
-        return part_->read(fold(address - base_));
+        if (!read_.known || read_.address != address) [[unlikely]]
+            route_read(address);
+        if (!read_.reaches) return 0xFF;
+        return read_.register_cycle ? part_->register_read(read_.offset)
+                                    : part_->read(read_.offset);
     }
     void mem_write(uint32_t address, uint8_t value) override {
-        if (!gate_ || !decoded(address) || !gate_->rom_write_enabled(address)) return;
-        if (part_->is_register_cycle(address))
-            part_->register_write(fold(address - part_->register_base()), value);
+        if (!write_.known || write_.address != address) [[unlikely]]
+            route_write(address);
+        if (!write_.reaches) return;
+        if (write_.register_cycle)
+            part_->register_write(write_.offset, value);
         else
-            part_->write(fold(address - base_), value);
+            part_->write(write_.offset, value);
     }
 
   private:
+    // Where a cycle at one address goes. The bridge's answer holds until one
+    // of its registers changes (forget_decode), the part's register select is
+    // wired; a busy part polled at one address asks neither again.
+    struct Route {
+        bool known = false;
+        bool reaches = false;
+        bool register_cycle = false;
+        uint32_t address = 0;
+        uint32_t offset = 0;  // on the part's own address lines
+    };
+    Route route(uint32_t address, bool reaches) const {
+        Route r;
+        r.known = true;
+        r.address = address;
+        r.reaches = reaches;
+        r.register_cycle = part_->is_register_cycle(address);
+        r.offset = fold(address - (r.register_cycle ? part_->register_base() : base_));
+        return r;
+    }
+    [[gnu::noinline]] void route_read(uint32_t address) {
+        read_ = route(address, decoded(address));
+    }
+    [[gnu::noinline]] void route_write(uint32_t address) {
+        write_ = route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+    }
     bool decoded(uint32_t address) const {
         if (gate_) return gate_->rom_decoded(address);
         if (address >= base_) return true;
@@ -65,6 +104,8 @@ class FlashWindow : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
+    Route read_;
+    Route write_;
 };
 
 }  // namespace sim
