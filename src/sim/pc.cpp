@@ -279,7 +279,12 @@ inline uint8_t Pc::memory_cycle_read(uint32_t physical) {
     const MemoryMap::Region* region = memory_.find(physical);
     const uint64_t at = clock_.now_ns();
     charge(region ? region->kind : BusKind::memory);
-    const uint8_t value = region ? region->device->mem_read(physical) : 0xFF;
+    uint8_t value = 0xFF;
+    // ROM cycles are most of an update's: the window is called directly.
+    if (region && region->device == flash_window_.get())
+        value = flash_window_->mem_read(physical);
+    else if (region)
+        value = region->device->mem_read(physical);
     trace_.record(at, CycleSpace::memory, false, physical, value, 1);
     return value;
 }
@@ -289,7 +294,10 @@ inline void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
     const uint64_t at = clock_.now_ns();
     charge(region ? region->kind : BusKind::memory);
     trace_.record(at, CycleSpace::memory, true, physical, value, 1);
-    if (region) region->device->mem_write(physical, value);
+    if (region && region->device == flash_window_.get())
+        flash_window_->mem_write(physical, value);
+    else if (region)
+        region->device->mem_write(physical, value);
 }
 
 uint8_t Pc::flat_read8(uint32_t offset) {

@@ -8,6 +8,7 @@
 // space and lets no write through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -16,7 +17,7 @@
 
 namespace sim {
 
-class FlashWindow : public MemoryDevice {
+class FlashWindow final : public MemoryDevice {
   public:
     static constexpr uint32_t first = 0xFF000000u;
 
@@ -39,31 +40,30 @@ class FlashWindow : public MemoryDevice {
     RomGate* gate() const { return gate_; }
     // The bridge's registers may have changed: ask it again at the next cycle.
     void forget_decode() {
-        read_.known = false;
-        write_.known = false;
+        for (Route& r : reads_) r.known = false;
+        for (Route& r : writes_) r.known = false;
     }
 
     uint8_t mem_read(uint32_t address) override {
-        if (!read_.known || read_.address != address) [[unlikely]]
-            route_read(address);
-        if (!read_.reaches) return 0xFF;
-        return read_.register_cycle ? part_->register_read(read_.offset)
-                                    : part_->read(read_.offset);
+        const Route& r = reads_[address % routes];
+        if (!r.known || r.address != address) [[unlikely]]
+            return read_new(address);
+        return read(r);
     }
     void mem_write(uint32_t address, uint8_t value) override {
-        if (!write_.known || write_.address != address) [[unlikely]]
-            route_write(address);
-        if (!write_.reaches) return;
-        if (write_.register_cycle)
-            part_->register_write(write_.offset, value);
-        else
-            part_->write(write_.offset, value);
+        const Route& r = writes_[address % routes];
+        if (!r.known || r.address != address) [[unlikely]]
+            return write_new(address, value);
+        write(r, value);
     }
 
   private:
     // Where a cycle at one address goes. The bridge's answer holds until one
-    // of its registers changes (forget_decode), the part's register select is
-    // wired; a busy part polled at one address asks neither again.
+    // of its registers changes (forget_decode) and the part's register select
+    // is wired, so a busy part polled at one address asks neither again. A
+    // few addresses are kept, by their low bits, so that the command cycles of
+    // a program (two unlock addresses and the byte's) keep theirs.
+    static constexpr uint32_t routes = 8;
     struct Route {
         bool known = false;
         bool reaches = false;
@@ -80,11 +80,26 @@ class FlashWindow : public MemoryDevice {
         r.offset = fold(address - (r.register_cycle ? part_->register_base() : base_));
         return r;
     }
-    [[gnu::noinline]] void route_read(uint32_t address) {
-        read_ = route(address, decoded(address));
+    uint8_t read(const Route& r) {
+        if (!r.reaches) return 0xFF;
+        return r.register_cycle ? part_->register_read(r.offset) : part_->read(r.offset);
     }
-    [[gnu::noinline]] void route_write(uint32_t address) {
-        write_ = route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+    void write(const Route& r, uint8_t value) {
+        if (!r.reaches) return;
+        if (r.register_cycle)
+            part_->register_write(r.offset, value);
+        else
+            part_->write(r.offset, value);
+    }
+    [[gnu::noinline]] uint8_t read_new(uint32_t address) {
+        Route& r = reads_[address % routes];
+        r = route(address, decoded(address));
+        return read(r);
+    }
+    [[gnu::noinline]] void write_new(uint32_t address, uint8_t value) {
+        Route& r = writes_[address % routes];
+        r = route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+        write(r, value);
     }
     bool decoded(uint32_t address) const {
         if (gate_) return gate_->rom_decoded(address);
@@ -104,8 +119,8 @@ class FlashWindow : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
-    Route read_;
-    Route write_;
+    std::array<Route, routes> reads_{};
+    std::array<Route, routes> writes_{};
 };
 
 }  // namespace sim
