@@ -242,10 +242,7 @@ void Pc::io_write(uint16_t port, uint32_t value, unsigned width) {
     const uint64_t at = clock_.now_ns();
     charge(target.device ? target.kind : BusKind::io);
     trace_.record(at, CycleSpace::io, true, port, value, width);
-    if (!target.device) return;
-    target.device->io_write(port, value, width);
-    // A port write may set a bridge register that decides the ROM's decode.
-    flash_window_->forget_decode();
+    if (target.device) target.device->io_write(port, value, width);
 }
 
 // ---- Memory ------------------------------------------------------------------
@@ -337,6 +334,10 @@ void Pc::set_flash_part(std::unique_ptr<FlashPart> part) {
 
 void Pc::finish_flash_operations() {
     if (flash_model_part_) flash_model_part_->run_to_completion();
+}
+
+void Pc::rom_gate_changed() {
+    flash_window_->forget_decode();
 }
 
 void Pc::set_rom_gate(RomGate* gate) {

@@ -116,6 +116,9 @@ class Pc {
     // The south bridge's decode and write enable; nullptr = decode it all and
     // let no write reach the part.
     void set_rom_gate(RomGate* gate);
+    // A register the gate's answers depend on was written: the window asks
+    // the gate again from the next cycle on.
+    void rom_gate_changed();
     // The firmware's flash service; nullptr = none (port writes go to ports).
     void set_flash_service(FlashService* service) { service_ = service; }
 

@@ -39,20 +39,17 @@ class FlashWindow final : public MemoryDevice {
     }
     RomGate* gate() const { return gate_; }
     // The bridge's registers may have changed: ask it again at the next cycle.
-    void forget_decode() {
-        for (Route& r : reads_) r.known = false;
-        for (Route& r : writes_) r.known = false;
-    }
+    void forget_decode() { ++epoch_; }
 
     uint8_t mem_read(uint32_t address) override {
         const Route& r = reads_[address % routes];
-        if (!r.known || r.address != address) [[unlikely]]
+        if (r.epoch != epoch_ || r.address != address) [[unlikely]]
             return read_new(address);
         return read(r);
     }
     void mem_write(uint32_t address, uint8_t value) override {
         const Route& r = writes_[address % routes];
-        if (!r.known || r.address != address) [[unlikely]]
+        if (r.epoch != epoch_ || r.address != address) [[unlikely]]
             return write_new(address, value);
         write(r, value);
     }
@@ -65,7 +62,7 @@ class FlashWindow final : public MemoryDevice {
     // a program (two unlock addresses and the byte's) keep theirs.
     static constexpr uint32_t routes = 8;
     struct Route {
-        bool known = false;
+        uint32_t epoch = 0;  // the route holds while it matches the window's
         bool reaches = false;
         bool register_cycle = false;
         uint32_t address = 0;
@@ -73,7 +70,7 @@ class FlashWindow final : public MemoryDevice {
     };
     Route route(uint32_t address, bool reaches) const {
         Route r;
-        r.known = true;
+        r.epoch = epoch_;
         r.address = address;
         r.reaches = reaches;
         r.register_cycle = part_->is_register_cycle(address);
@@ -119,6 +116,7 @@ class FlashWindow final : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
+    uint32_t epoch_ = 1;
     std::array<Route, routes> reads_{};
     std::array<Route, routes> writes_{};
 };
