@@ -273,28 +273,28 @@ void Pc::data_limit_fault(uint32_t offset, uint32_t limit, const char* segment, 
 }
 
 inline uint8_t Pc::memory_cycle_read(uint32_t physical) {
-    const MemoryMap::Region* region = memory_.find(physical);
+    const MemoryMap::Region& region = memory_.stretch(physical);
     const uint64_t at = clock_.now_ns();
-    charge(region ? region->kind : BusKind::memory);
+    charge(region.kind);
     uint8_t value = 0xFF;
     // ROM cycles are most of an update's: the window is called directly.
-    if (region && region->device == flash_window_.get())
+    if (region.device == flash_window_.get())
         value = flash_window_->mem_read(physical);
-    else if (region)
-        value = region->device->mem_read(physical);
+    else if (region.device)
+        value = region.device->mem_read(physical);
     trace_.record(at, CycleSpace::memory, false, physical, value, 1);
     return value;
 }
 
 inline void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
-    const MemoryMap::Region* region = memory_.find(physical);
+    const MemoryMap::Region& region = memory_.stretch(physical);
     const uint64_t at = clock_.now_ns();
-    charge(region ? region->kind : BusKind::memory);
+    charge(region.kind);
     trace_.record(at, CycleSpace::memory, true, physical, value, 1);
-    if (region && region->device == flash_window_.get())
+    if (region.device == flash_window_.get())
         flash_window_->mem_write(physical, value);
-    else if (region)
-        region->device->mem_write(physical, value);
+    else if (region.device)
+        region.device->mem_write(physical, value);
 }
 
 uint8_t Pc::flat_read8(uint32_t offset) {

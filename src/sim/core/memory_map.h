@@ -29,12 +29,19 @@ class MemoryMap {
 
     // The region answering `address`, or nullptr. Its first and last are those
     // of the stretch where that device answers (a mapping cut by a later one
-    // answers in pieces). Every memory cycle asks, and a program works in one
-    // place for long (a poll, a copy): the last stretch found is tried first.
+    // answers in pieces).
     const Region* find(uint32_t address) const {
+        const Region& r = stretch(address);
+        return r.device ? &r : nullptr;
+    }
+    // The stretch holding `address`: its device, or none where nothing is
+    // mapped (then of kind memory). Every memory cycle asks, and a program
+    // works in one place for long (a poll, a copy): the last stretch found is
+    // tried first.
+    const Region& stretch(uint32_t address) const {
         if (address - last_found_->first > last_found_->last - last_found_->first) [[unlikely]]
             last_found_ = &*search(address);
-        return last_found_->device ? last_found_ : nullptr;
+        return *last_found_;
     }
 
   private:

@@ -43,13 +43,13 @@ class FlashWindow final : public MemoryDevice {
 
     uint8_t mem_read(uint32_t address) override {
         const Route& r = reads_[address % routes];
-        if (r.epoch != epoch_ || r.address != address) [[unlikely]]
+        if (r.key != key_of(address)) [[unlikely]]
             return read_new(address);
         return read(r);
     }
     void mem_write(uint32_t address, uint8_t value) override {
         const Route& r = writes_[address % routes];
-        if (r.epoch != epoch_ || r.address != address) [[unlikely]]
+        if (r.key != key_of(address)) [[unlikely]]
             return write_new(address, value);
         write(r, value);
     }
@@ -62,16 +62,16 @@ class FlashWindow final : public MemoryDevice {
     // a program (two unlock addresses and the byte's) keep theirs.
     static constexpr uint32_t routes = 8;
     struct Route {
-        uint32_t epoch = 0;  // the route holds while it matches the window's
+        uint64_t key = 0;  // the address and the epoch it was found in
         bool reaches = false;
         bool register_cycle = false;
-        uint32_t address = 0;
         uint32_t offset = 0;  // on the part's own address lines
     };
+    // A route holds while its epoch is the window's.
+    uint64_t key_of(uint32_t address) const { return epoch_ << 32 | address; }
     Route route(uint32_t address, bool reaches) const {
         Route r;
-        r.epoch = epoch_;
-        r.address = address;
+        r.key = key_of(address);
         r.reaches = reaches;
         r.register_cycle = part_->is_register_cycle(address);
         r.offset = fold(address - (r.register_cycle ? part_->register_base() : base_));
@@ -116,7 +116,7 @@ class FlashWindow final : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
-    uint32_t epoch_ = 1;
+    uint64_t epoch_ = 1;
     std::array<Route, routes> reads_{};
     std::array<Route, routes> writes_{};
 };
