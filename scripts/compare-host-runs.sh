@@ -6,6 +6,9 @@
 #
 #   scripts/compare-host-runs.sh OLD_KOVSIM NEW_KOVSIM [WORK_DIR]
 #
+# With COMPARE_COM=KOVROM.COM in the environment every job runs that program
+# on the emulated 386 (kovsim --com) instead of the host build.
+#
 # Exit status 0 when every job matches. Jobs: direct updates of each command
 # set family, both ROM buses and both sizes, the service path, a save, and a
 # few faults (a hung erase, a stuck bit, power loss part way, a hub lock).
@@ -66,6 +69,7 @@ run_one() {
   local side=$1 binary=$2 job=$3
   local name board extra words
   IFS='|' read -r name board extra words <<<"$job"
+  [[ -n ${COMPARE_COM:-} ]] && extra="$extra --com $COMPARE_COM"
   local dir="$work/$side/$name"
   rm -rf "$dir"
   mkdir -p "$dir/drive"
@@ -83,6 +87,7 @@ run_one() {
 }
 export -f run_one
 export work
+[[ -n ${COMPARE_COM:-} ]] && export COMPARE_COM=$(realpath "$COMPARE_COM")
 
 for side in old new; do
   binary=$old
