@@ -21,11 +21,15 @@
 // ratio and the host time are given as min and median.
 //
 // Run by hand: build/bench/flash_update_bench [repetitions]
+// Old and new side by side (an older build of this bench, run as a child):
+//   taskset -c 14 build/bench/flash_update_bench 7 --against /path/to/old/flash_update_bench
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -387,11 +391,138 @@ void print_row(const Row& row, const Summary& sum) {
     std::fflush(stdout);
 }
 
+// ---- Side by side with another build of this bench ------------------------
+//
+// With --against OLD, each round runs OLD once (all rows, one image a row,
+// the same image this build's runs use) and every row here once, the order
+// of the two swapped every round, so load on the machine falls on both
+// alike. OLD's rows are read from its table.
+
+struct Sides {
+    std::vector<double> old_host_s, new_host_s;
+    double old_simulated_s = -1, new_simulated_s = -1;
+    bool failed = false;
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// One pass of the other build: per row (family and board) its simulated and
+// host seconds; a row it fails or lacks is left out.
+bool run_other_build(const std::string& bench, std::vector<Sides>& sides) {
+    const std::string command = "'" + bench + "' 1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return false;
+    std::vector<bool> seen(std::size(rows));
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::vector<std::string> w =
+            words_of(std::string(buffer, std::strcspn(buffer, "\n")));
+        // family board part bus erases simulated floor ratio ratio host host speed [notes]
+        if (w.size() < 12 || w[4].find_first_not_of("0123456789") != std::string::npos) continue;
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            if (seen[i] || w[0] != rows[i].family || w[1] != rows[i].board) continue;
+            seen[i] = true;
+            if (w[5] == "-" || w[9] == "-") break;
+            sides[i].old_simulated_s = std::atof(w[5].c_str());
+            sides[i].old_host_s.push_back(std::atof(w[9].c_str()));
+            break;
+        }
+    }
+    return pclose(pipe) == 0;
+}
+
+void run_this_build(std::vector<Sides>& sides) {
+    uint32_t seed = 1;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const uint32_t row_seed = seed++;
+        Measured m;
+        try {
+            m = run_row(rows[i], row_seed);
+        } catch (const std::exception& e) {
+            m.failed = true;
+        }
+        if (m.failed) {
+            sides[i].failed = true;
+            continue;
+        }
+        sides[i].new_simulated_s = m.simulated_s;
+        sides[i].new_host_s.push_back(m.host_s);
+    }
+}
+
+int run_against(const std::string& other, unsigned rounds) {
+    std::vector<Sides> sides(std::size(rows));
+    bool other_ok = true;
+    for (unsigned r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) other_ok = run_other_build(other, sides) && other_ok;
+        run_this_build(sides);
+        if (r % 2 == 1) other_ok = run_other_build(other, sides) && other_ok;
+        std::fprintf(stderr, "round %u of %u done\n", r + 1, rounds);
+    }
+    std::printf("%u rounds, old and new alternating; one image a row, the same for both.\n",
+                rounds);
+    std::printf("old: %s\n\n", other.c_str());
+    std::printf("%-12s %-19s %11s %8s %8s %8s %8s %9s %9s %9s %9s\n", "family", "board",
+                "simulated s", "old host", "old host", "new host", "new host", "old sim/h",
+                "new sim/h", "new sim/h", "speed-up");
+    std::printf("%-12s %-19s %11s %8s %8s %8s %8s %9s %9s %9s %9s\n", "", "", "", "min", "median",
+                "min", "median", "median", "median", "worst", "median");
+    bool any_failed = !other_ok;
+    double lowest = 1e30;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Sides& s = sides[i];
+        if (s.failed || s.new_host_s.empty() || s.old_host_s.empty()) {
+            std::printf("%-12s %-19s FAILED or missing on one side\n", rows[i].family,
+                        rows[i].board);
+            any_failed = true;
+            continue;
+        }
+        // The old table prints simulated seconds to the millisecond.
+        const bool same_simulated = std::abs(s.old_simulated_s - s.new_simulated_s) < 0.0005 + 1e-9;
+        const double old_speed = s.old_simulated_s / median(s.old_host_s);
+        const double new_speed = s.new_simulated_s / median(s.new_host_s);
+        const double worst =
+            s.new_simulated_s / *std::max_element(s.new_host_s.begin(), s.new_host_s.end());
+        lowest = std::min(lowest, new_speed);
+        std::printf("%-12s %-19s %11.3f %8.3f %8.3f %8.3f %8.3f %9.1f %9.1f %9.1f %8.2fx%s\n",
+                    rows[i].family, rows[i].board, s.new_simulated_s, minimum(s.old_host_s),
+                    median(s.old_host_s), minimum(s.new_host_s), median(s.new_host_s), old_speed,
+                    new_speed, worst, new_speed / old_speed,
+                    same_simulated ? "" : "  SIMULATED TIME DIFFERS");
+        any_failed = any_failed || !same_simulated;
+    }
+    double old_total = 0, new_total = 0;
+    for (const Sides& s : sides) {
+        for (double h : s.old_host_s) old_total += h;
+        for (double h : s.new_host_s) new_total += h;
+    }
+    std::printf("host time of all runs: old %.2f s, new %.2f s; lowest new median sim/host %.1f\n",
+                old_total, new_total, lowest);
+    return any_failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     unsigned repetitions = 5;
-    if (argc > 1) repetitions = static_cast<unsigned>(std::max(1, std::atoi(argv[1])));
+    std::string against;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--against" && i + 1 < argc)
+            against = argv[++i];
+        else
+            repetitions = static_cast<unsigned>(std::max(1, std::atoi(argv[i])));
+    }
+    if (!against.empty()) return run_against(against, repetitions);
 
     std::printf("Floor figures (the table of datasheet times the part models charge):\n");
     const datasheet::PartTimes* listed[std::size(floors)] = {};

@@ -94,6 +94,8 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
       faults_(board_faults(board)),
       watchdog_(board.watchdog),
       flash_contents_(board.flash_image) {
+    for (unsigned kind = 0; kind < bus_kinds; ++kind)
+        costs_[kind] = cost(static_cast<BusKind>(kind));
     if (flash_contents_.size() != board_.flash_size)
         throw BoardError("board " + board_.name + ": the flash contents hold " +
                          std::to_string(flash_contents_.size()) + " bytes, the part " +
@@ -178,22 +180,26 @@ uint32_t Pc::cost(BusKind kind) const {
     return t.io_ns;
 }
 
-void Pc::advance(uint64_t ns) {
+inline void Pc::advance(uint64_t ns) {
     clock_.advance_ns(ns);
     watchdog_.step(clock_.now_ns());
     // The keyboard controller acts on its input buffer on its own time.
-    if (kbc_->busy() && clock_.now_ns() >= kbc_->ready_at_ns()) kbc_->settle();
+    if (kbc_->busy() && clock_.now_ns() >= kbc_->ready_at_ns()) [[unlikely]]
+        kbc_->settle();
 }
 
-void Pc::charge(BusKind kind) {
-    // Power fails before the cycle takes effect: the flash keeps what the
-    // part held, and an operation in progress leaves its bytes undefined.
-    if (++bus_cycles_ == faults_.power_loss_at_cycle) {
-        if (flash_model_part_) flash_model_part_->power_lost();
-        trace_.note(clock_.now_ns(), "power lost");
-        throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
-    }
-    advance(cost(kind));
+inline void Pc::charge(BusKind kind) {
+    if (++bus_cycles_ == faults_.power_loss_at_cycle) [[unlikely]]
+        lose_power();
+    advance(costs_[static_cast<unsigned>(kind)]);
+}
+
+// Power fails before the cycle takes effect: the flash keeps what the part
+// held, and an operation in progress leaves its bytes undefined.
+void Pc::lose_power() {
+    if (flash_model_part_) flash_model_part_->power_lost();
+    trace_.note(clock_.now_ns(), "power lost");
+    throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
 }
 
 void Pc::spend(uint64_t ns) {
@@ -254,29 +260,41 @@ uint32_t Pc::a20_masked(uint32_t address) const {
     return a20_open() ? address : address & ~uint32_t{0x100000};
 }
 
-void Pc::check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write) {
-    if (offset <= limit) return;
+inline void Pc::check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write) {
+    if (offset > limit) [[unlikely]]
+        data_limit_fault(offset, limit, segment, write);
+}
+
+void Pc::data_limit_fault(uint32_t offset, uint32_t limit, const char* segment, bool write) {
     fault(std::string(write ? "write" : "read") + " at offset " + hex(offset, 8) +
           " through a zero segment beyond the " + segment + " limit " + hex(limit, 4) +
           ": the processor raises a general protection fault (were the data segment limits "
           "loaded?)");
 }
 
-uint8_t Pc::memory_cycle_read(uint32_t physical) {
-    const MemoryMap::Region* region = memory_.find(physical);
+inline uint8_t Pc::memory_cycle_read(uint32_t physical) {
+    const MemoryMap::Region& region = memory_.stretch(physical);
     const uint64_t at = clock_.now_ns();
-    charge(region ? region->kind : BusKind::memory);
-    const uint8_t value = region ? region->device->mem_read(physical) : 0xFF;
+    charge(region.kind);
+    uint8_t value = 0xFF;
+    // ROM cycles are most of an update's: the window is called directly.
+    if (region.device == flash_window_.get())
+        value = flash_window_->mem_read(physical);
+    else if (region.device)
+        value = region.device->mem_read(physical);
     trace_.record(at, CycleSpace::memory, false, physical, value, 1);
     return value;
 }
 
-void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
-    const MemoryMap::Region* region = memory_.find(physical);
+inline void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
+    const MemoryMap::Region& region = memory_.stretch(physical);
     const uint64_t at = clock_.now_ns();
-    charge(region ? region->kind : BusKind::memory);
+    charge(region.kind);
     trace_.record(at, CycleSpace::memory, true, physical, value, 1);
-    if (region) region->device->mem_write(physical, value);
+    if (region.device == flash_window_.get())
+        flash_window_->mem_write(physical, value);
+    else if (region.device)
+        region.device->mem_write(physical, value);
 }
 
 uint8_t Pc::flat_read8(uint32_t offset) {
@@ -316,6 +334,10 @@ void Pc::set_flash_part(std::unique_ptr<FlashPart> part) {
 
 void Pc::finish_flash_operations() {
     if (flash_model_part_) flash_model_part_->run_to_completion();
+}
+
+void Pc::rom_gate_changed() {
+    flash_window_->forget_decode();
 }
 
 void Pc::set_rom_gate(RomGate* gate) {

@@ -116,6 +116,9 @@ class Pc {
     // The south bridge's decode and write enable; nullptr = decode it all and
     // let no write reach the part.
     void set_rom_gate(RomGate* gate);
+    // A register the gate's answers depend on was written: the window asks
+    // the gate again from the next cycle on.
+    void rom_gate_changed();
     // The firmware's flash service; nullptr = none (port writes go to ports).
     void set_flash_service(FlashService* service) { service_ = service; }
 
@@ -176,11 +179,18 @@ class Pc {
     uint32_t cost(BusKind kind) const;
     uint32_t a20_masked(uint32_t address) const;
     void check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write);
+    // The rare ends of a cycle, out of line so that the common one stays short.
+    [[noreturn, gnu::cold, gnu::noinline]] void lose_power();
+    [[noreturn, gnu::cold, gnu::noinline]] void data_limit_fault(uint32_t offset, uint32_t limit,
+                                                                 const char* segment, bool write);
     [[noreturn]] void fault(const std::string& message);
-    uint8_t memory_cycle_read(uint32_t physical);
-    void memory_cycle_write(uint32_t physical, uint8_t value);
+    // Every program-visible memory cycle goes through these two.
+    [[gnu::always_inline]] uint8_t memory_cycle_read(uint32_t physical);
+    [[gnu::always_inline]] void memory_cycle_write(uint32_t physical, uint8_t value);
 
     Board board_;
+    // The board's cycle cost of each bus kind, looked up once at power-on.
+    std::array<uint32_t, bus_kinds> costs_{};
     Faults faults_;
     uint64_t bus_cycles_ = 0;
     FlashModelPart* flash_model_part_ = nullptr;

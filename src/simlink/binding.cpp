@@ -10,19 +10,24 @@
 
 namespace simlink {
 
-namespace {
+namespace detail {
 
 sim::Pc* bound_pc = nullptr;
+
+void no_run_in_progress() {
+    throw std::logic_error("machine call outside a simulated run");
+}
+
+}  // namespace detail
+
+using detail::bound_pc;
+
+namespace {
 
 static_assert(run_state_offset + sizeof(kovrom::RunState) <= 0x10000,
               "the run state must fit the program's 64 KiB segment");
 
 }  // namespace
-
-sim::Pc& current_pc() {
-    if (!bound_pc) throw std::logic_error("machine call outside a simulated run");
-    return *bound_pc;
-}
 
 CurrentPcGuard::CurrentPcGuard(sim::Pc& pc) {
     if (bound_pc) throw std::logic_error("simulated runs do not nest");

@@ -5,9 +5,18 @@
 
 namespace simlink {
 
+namespace detail {
+extern sim::Pc* bound_pc;
+[[noreturn, gnu::cold, gnu::noinline]] void no_run_in_progress();
+}  // namespace detail
+
 // The machine of the run in progress; calling it outside a run is a bug of
-// the host program (std::logic_error).
-sim::Pc& current_pc();
+// the host program (std::logic_error). Every machine call asks, so it is inline.
+inline sim::Pc& current_pc() {
+    if (!detail::bound_pc) [[unlikely]]
+        detail::no_run_in_progress();
+    return *detail::bound_pc;
+}
 
 // Binds `pc` for the lifetime of the guard; runs do not nest.
 class CurrentPcGuard {

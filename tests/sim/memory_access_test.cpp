@@ -137,6 +137,45 @@ TEST(FlashWindow, WritesReachThePartOnlyThroughAnOpenGate) {
     }
 }
 
+// The window remembers where a cycle at an address goes; a bridge register
+// written through the configuration ports must change that from the very next
+// cycle at the same address, for reads (the decode) and writes (the enable).
+TEST(FlashWindow, BridgeRegisterWritesTakeEffectAtTheNextCycleToTheSameAddress) {
+    sim::Board board = sim::default_board();  // VIA 686 at device 7, Rx40 and Rx43 clear
+    board.a20_open = true;
+    auto pc = make_pc(board);
+    pc->cpu().ds_limit = pc->cpu().es_limit = 0xFFFFFFFF;
+    auto set_register = [&](uint8_t reg, uint8_t value) {
+        pc->io_write(0xCF8, 0x80000000u | (7u << 11) | (reg & 0xFCu), 4);
+        pc->io_write(static_cast<uint16_t>(0xCFC + (reg & 3)), value, 1);
+    };
+    // Rx43 bit 6 decodes FFF80000h-FFFDFFFFh; a 256 KiB part answers there.
+    const uint32_t below_boot = 0xFFFC1234;
+    const uint8_t stored = pc->flash_contents()[0x1234];
+    ASSERT_NE(stored, 0xFF) << "the byte must tell decoded from not decoded";
+    const struct {
+        uint8_t rx43;
+        uint8_t read_back;
+    } reads[] = {{0x00, 0xFF}, {0x40, stored}, {0x00, 0xFF}, {0x40, stored}};
+    for (const auto& r : reads) {
+        set_register(0x43, r.rx43);
+        EXPECT_EQ(pc->flat_read8(below_boot), r.read_back) << "Rx43 " << int{r.rx43};
+        EXPECT_EQ(pc->flat_read8(below_boot), r.read_back) << "Rx43 " << int{r.rx43} << " again";
+    }
+
+    auto part = std::make_unique<RecordingPart>();
+    RecordingPart& recorded = *part;
+    pc->set_flash_part(std::move(part));
+    const uint32_t boot = 0xFFFF5555;  // decoded whatever the registers say
+    size_t expected_writes = 0;
+    for (const uint8_t rx40 : {0x00, 0x01, 0x00, 0x01, 0x00}) {
+        set_register(0x40, rx40);
+        for (int i = 0; i < 2; ++i) pc->flat_write8(boot, 0xAA);
+        if (rx40 & 0x01) expected_writes += 2;
+        EXPECT_EQ(recorded.writes.size(), expected_writes) << "Rx40 " << int{rx40};
+    }
+}
+
 TEST(FlashWindow, PlainRomIgnoresWritesAndTheWindowEndsAtItsSize) {
     auto pc = make_pc(board_with_a20(true));
     pc->cpu().ds_limit = pc->cpu().es_limit = 0xFFFFFFFF;

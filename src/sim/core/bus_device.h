@@ -15,6 +15,7 @@ enum class BusKind : uint8_t {
     rom_isa,     // ROM cycle through an ISA/X-bus bridge (PIIX4, VIA 686, SiS)
     rom_lpc,     // ROM cycle on LPC / firmware hub
 };
+inline constexpr unsigned bus_kinds = 6;
 
 // A device on I/O ports. `width` is 1, 2 or 4 bytes; a port device that sees
 // a wider access than it decodes answers as the hardware would.

@@ -25,24 +25,36 @@ class CycleObserver {
 
 class BusTrace {
   public:
-    void set_sink(std::ostream* sink) { sink_ = sink; }
-    void set_observer(CycleObserver* observer) { observer_ = observer; }
+    void set_sink(std::ostream* sink) {
+        sink_ = sink;
+        enabled_ = enabled();
+    }
+    void set_observer(CycleObserver* observer) {
+        observer_ = observer;
+        enabled_ = enabled();
+    }
     bool enabled() const { return sink_ != nullptr || observer_ != nullptr; }
 
     // `width` in bytes (1, 2 or 4).
     void record(uint64_t now_ns, CycleSpace space, bool write, uint32_t address, uint32_t value,
                 unsigned width) {
-        if (sink_) write_line(now_ns, space, write, address, value, width);
-        if (observer_) observer_->cycle(now_ns, space, write, address, value, width);
+        if (enabled_) [[unlikely]]
+            pass_on(now_ns, space, write, address, value, width);
     }
     // A free-form note in the trace (a reset pulse, a service call, ...).
     void note(uint64_t now_ns, const char* text);
 
   private:
+    [[gnu::noinline]] void pass_on(uint64_t now_ns, CycleSpace space, bool write, uint32_t address,
+                                   uint32_t value, unsigned width) {
+        if (sink_) write_line(now_ns, space, write, address, value, width);
+        if (observer_) observer_->cycle(now_ns, space, write, address, value, width);
+    }
     void write_line(uint64_t now_ns, CycleSpace space, bool write, uint32_t address, uint32_t value,
                     unsigned width);
     std::ostream* sink_ = nullptr;
     CycleObserver* observer_ = nullptr;
+    bool enabled_ = false;  // the one test a cycle costs with the trace off
 };
 
 }  // namespace sim

@@ -19,15 +19,41 @@ class MemoryMap {
         BusKind kind = BusKind::memory;
     };
 
+    MemoryMap() { resolve(); }
+    MemoryMap(const MemoryMap&) = delete;
+    MemoryMap& operator=(const MemoryMap&) = delete;
+
     // Devices receive full physical addresses.
     void map(uint32_t first, uint32_t last, MemoryDevice& device, BusKind kind);
     void unmap(const MemoryDevice& device);
 
-    // The region answering `address`, or nullptr.
-    const Region* find(uint32_t address) const;
+    // The region answering `address`, or nullptr. Its first and last are those
+    // of the stretch where that device answers (a mapping cut by a later one
+    // answers in pieces).
+    const Region* find(uint32_t address) const {
+        const Region& r = stretch(address);
+        return r.device ? &r : nullptr;
+    }
+    // The stretch holding `address`: its device, or none where nothing is
+    // mapped (then of kind memory). Every memory cycle asks, and a program
+    // works in one place for long (a poll, a copy): the last stretch found is
+    // tried first.
+    const Region& stretch(uint32_t address) const {
+        if (address - last_found_->first > last_found_->last - last_found_->first) [[unlikely]]
+            last_found_ = &*search(address);
+        return *last_found_;
+    }
 
   private:
-    std::vector<Region> regions_;
+    // Recomputes the stretches from the mappings, after every map and unmap.
+    void resolve();
+    std::vector<Region>::const_iterator search(uint32_t address) const;
+
+    std::vector<Region> mapped_;  // in the order mapped
+    // Who answers where: disjoint stretches in address order covering all of
+    // 4 GiB, with no device where nothing is mapped.
+    std::vector<Region> stretches_;
+    mutable const Region* last_found_ = nullptr;
 };
 
 }  // namespace sim

@@ -6,15 +6,14 @@
 
 namespace sim {
 
-void Watchdog::step(uint64_t now_ns) {
-    ++steps_;
+// Reached only once a budget is used up: the step count's, or else the time's.
+void Watchdog::expire() const {
     if (steps_ > budget_.steps)
         throw RunStop{RunEnd::watchdog, "the run used up its budget of " +
                                             std::to_string(budget_.steps) + " machine steps"};
-    if (now_ns > budget_.virtual_ns)
-        throw RunStop{RunEnd::watchdog, "the run used up its budget of " +
-                                            std::to_string(budget_.virtual_ns / 1000) +
-                                            " us of simulated time"};
+    throw RunStop{RunEnd::watchdog, "the run used up its budget of " +
+                                        std::to_string(budget_.virtual_ns / 1000) +
+                                        " us of simulated time"};
 }
 
 }  // namespace sim

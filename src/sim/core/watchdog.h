@@ -22,10 +22,15 @@ class Watchdog {
     uint64_t steps() const { return steps_; }
 
     // Counts one step at virtual time `now_ns`; throws RunStop{watchdog}
-    // once a budget is used up.
-    void step(uint64_t now_ns);
+    // once a budget is used up. Every bus cycle takes a step, so the check
+    // stays inline and the stop is built out of line.
+    void step(uint64_t now_ns) {
+        if (++steps_ > budget_.steps || now_ns > budget_.virtual_ns) [[unlikely]]
+            expire();
+    }
 
   private:
+    [[noreturn, gnu::cold, gnu::noinline]] void expire() const;
     WatchdogBudget budget_;
     uint64_t steps_ = 0;
 };

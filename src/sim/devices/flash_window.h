@@ -8,6 +8,7 @@
 // space and lets no write through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -16,7 +17,7 @@
 
 namespace sim {
 
-class FlashWindow : public MemoryDevice {
+class FlashWindow final : public MemoryDevice {
   public:
     static constexpr uint32_t first = 0xFF000000u;
 
@@ -27,26 +28,76 @@ class FlashWindow : public MemoryDevice {
 
     uint32_t base() const { return base_; }
     uint32_t size() const { return size_; }
-    void set_part(std::unique_ptr<FlashPart> part) { part_ = std::move(part); }
+    void set_part(std::unique_ptr<FlashPart> part) {
+        part_ = std::move(part);
+        forget_decode();
+    }
     FlashPart& part() { return *part_; }
-    void set_gate(RomGate* gate) { gate_ = gate; }
+    void set_gate(RomGate* gate) {
+        gate_ = gate;
+        forget_decode();
+    }
     RomGate* gate() const { return gate_; }
+    // The bridge's registers may have changed: ask it again at the next cycle.
+    void forget_decode() { ++epoch_; }
 
     uint8_t mem_read(uint32_t address) override {
-        if (!decoded(address)) return 0xFF;
-        if (part_->is_register_cycle(address))
-            return part_->register_read(fold(address - part_->register_base()));
-        return part_->read(fold(address - base_));
+        const Route& r = reads_[address % routes];
+        if (r.key != key_of(address)) [[unlikely]]
+            return read_new(address);
+        return read(r);
     }
     void mem_write(uint32_t address, uint8_t value) override {
-        if (!gate_ || !decoded(address) || !gate_->rom_write_enabled(address)) return;
-        if (part_->is_register_cycle(address))
-            part_->register_write(fold(address - part_->register_base()), value);
-        else
-            part_->write(fold(address - base_), value);
+        const Route& r = writes_[address % routes];
+        if (r.key != key_of(address)) [[unlikely]]
+            return write_new(address, value);
+        write(r, value);
     }
 
   private:
+    // Where a cycle at one address goes. The bridge's answer holds until one
+    // of its registers changes (forget_decode) and the part's register select
+    // is wired, so a busy part polled at one address asks neither again. A
+    // few addresses are kept, by their low bits, so that the command cycles of
+    // a program (two unlock addresses and the byte's) keep theirs.
+    static constexpr uint32_t routes = 8;
+    struct Route {
+        uint64_t key = 0;  // the address and the epoch it was found in
+        bool reaches = false;
+        bool register_cycle = false;
+        uint32_t offset = 0;  // on the part's own address lines
+    };
+    // A route holds while its epoch is the window's.
+    uint64_t key_of(uint32_t address) const { return epoch_ << 32 | address; }
+    Route route(uint32_t address, bool reaches) const {
+        Route r;
+        r.key = key_of(address);
+        r.reaches = reaches;
+        r.register_cycle = part_->is_register_cycle(address);
+        r.offset = fold(address - (r.register_cycle ? part_->register_base() : base_));
+        return r;
+    }
+    uint8_t read(const Route& r) {
+        if (!r.reaches) return 0xFF;
+        return r.register_cycle ? part_->register_read(r.offset) : part_->read(r.offset);
+    }
+    void write(const Route& r, uint8_t value) {
+        if (!r.reaches) return;
+        if (r.register_cycle)
+            part_->register_write(r.offset, value);
+        else
+            part_->write(r.offset, value);
+    }
+    [[gnu::noinline]] uint8_t read_new(uint32_t address) {
+        Route& r = reads_[address % routes];
+        r = route(address, decoded(address));
+        return read(r);
+    }
+    [[gnu::noinline]] void write_new(uint32_t address, uint8_t value) {
+        Route& r = writes_[address % routes];
+        r = route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+        write(r, value);
+    }
     bool decoded(uint32_t address) const {
         if (gate_) return gate_->rom_decoded(address);
         if (address >= base_) return true;
@@ -65,6 +116,9 @@ class FlashWindow : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
+    uint64_t epoch_ = 1;
+    std::array<Route, routes> reads_{};
+    std::array<Route, routes> writes_{};
 };
 
 }  // namespace sim

@@ -98,11 +98,13 @@ ChipsetDevices install_chipset(Pc& pc, const ChipsetProfile& profile) {
     if (!devices.rom_gate) return devices;
 
     pc.set_rom_gate(devices.rom_gate);
-    // Notes the moments the ROM becomes writable or stops being so, and moves
-    // the ROM window to the other bus when a register write re-routes it.
+    // Tells the ROM window that the gate may answer otherwise now, notes the
+    // moments the ROM becomes writable or stops being so, and moves the ROM
+    // window to the other bus when a register write re-routes it.
     auto was = std::make_shared<bool>(rom_writes_enabled(devices.rom_gate, pc.board().flash_size));
     auto bus = std::make_shared<BusKind>(devices.rom_gate->rom_bus());
     auto watch = [&pc, gate = devices.rom_gate, was, bus] {
+        pc.rom_gate_changed();
         if (gate->rom_bus() != *bus) {
             *bus = gate->rom_bus();
             pc.set_rom_gate(gate);

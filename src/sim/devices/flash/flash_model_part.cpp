@@ -42,17 +42,6 @@ FlashModelPart::FlashModelPart(const FlashModel& model, std::span<uint8_t> array
     }
 }
 
-bool FlashModelPart::busy() const {
-    return exceeded_ || now() < busy_until_ns_;
-}
-
-uint8_t FlashModelPart::toggle_status() {
-    toggle_ = !toggle_;
-    const uint8_t dq7 = busy_erase_ ? 0x00 : static_cast<uint8_t>(~busy_data_ & 0x80);
-    const bool dq5 = exceeded_ && now() >= busy_until_ns_;
-    return static_cast<uint8_t>(dq7 | (toggle_ ? 0x40 : 0x00) | (dq5 ? 0x20 : 0x00));
-}
-
 void FlashModelPart::reset_after_limit() {
     exceeded_ = false;
     busy_until_ns_ = 0;

@@ -34,7 +34,7 @@ class FlashModelPart : public FlashPart {
     // Left in ID or status mode (reads would not return the array).
     virtual bool in_id_mode() const = 0;
     // Busy with an embedded operation at the current virtual time.
-    bool busy() const;
+    bool busy() const { return exceeded_ || now() < busy_until_ns_; }
     // Power fails now: an operation in progress leaves its bytes undefined.
     virtual void power_lost();
     // Power stays on after the program ends: what is pending completes.
@@ -55,7 +55,12 @@ class FlashModelPart : public FlashPart {
     uint64_t now() const { return clock_.now_ns(); }
     // Reads while an embedded operation runs: DQ7 the complement of the
     // data's bit 7 (0 during erase), DQ6 toggling on every read.
-    uint8_t toggle_status();
+    uint8_t toggle_status() {
+        toggle_ = !toggle_;
+        const uint8_t dq7 = busy_erase_ ? 0x00 : static_cast<uint8_t>(~busy_data_ & 0x80);
+        const bool dq5 = exceeded_ && now() >= busy_until_ns_;
+        return static_cast<uint8_t>(dq7 | (toggle_ ? 0x40 : 0x00) | (dq5 ? 0x20 : 0x00));
+    }
     // Programming only clears bits. A byte that did not take is stored as it
     // took and busy for the program time; what the part shows then is the
     // command set's to decide.
