@@ -1,126 +1,112 @@
 #!/usr/bin/env bash
-# Runs the same kovsim jobs with two builds and compares what each run left,
-# byte for byte: exit status, kovsim's own output, console, screen, report,
-# flash, the drive folder and the bus trace. Each job runs on the host build
-# of the utility and, with --com, on that build's KOVROM.COM on the emulated
-# 386. Use it to show that a change to the simulator or the emulator leaves
-# every simulated figure as it was.
+# Runs two builds of kovsim (host build of the utility) over the same set of
+# jobs and compares what each run leaves, byte for byte: the report, the bus
+# trace (as a SHA-256, a full update traces hundreds of MB), the console
+# bytes, the final screen, the flash contents and the drive folder.
 #
-#   scripts/compare-runs.sh OLD_BUILD_DIR NEW_BUILD_DIR [JOBS_IN_PARALLEL]
+#   scripts/compare-host-runs.sh OLD_KOVSIM NEW_KOVSIM [WORK_DIR]
 #
-# Exit status: 0 every run the same, 1 a difference (listed), 2 usage.
+# With COMPARE_COM=KOVROM.COM in the environment every job runs that program
+# on the emulated 386 (kovsim --com) instead of the host build.
+#
+# Exit status 0 when every job matches. Jobs: direct updates of each command
+# set family, both ROM buses and both sizes, the service path, a save, and a
+# few faults (a hung erase, a stuck bit, power loss part way, a hub lock).
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 OLD_BUILD_DIR NEW_BUILD_DIR [JOBS_IN_PARALLEL]" >&2
+if [[ $# -lt 2 ]]; then
+  echo "usage: $0 OLD_KOVSIM NEW_KOVSIM [WORK_DIR]" >&2
   exit 2
 fi
 old=$(realpath "$1")
 new=$(realpath "$2")
-parallel=${3:-4}
-for b in "$old" "$new"; do
-  [ -x "$b/src/tools/kovsim" ] && [ -f "$b/KOVROM.COM" ] || {
-    echo "$b: no src/tools/kovsim or KOVROM.COM" >&2
-    exit 2
-  }
-done
+work=${3:-$(mktemp -d /tmp/kovrom-compare-XXXXXX)}
+mkdir -p "$work"
+jobs_in_parallel=${COMPARE_JOBS:-4}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/compare-runs-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-kovimg="$new/src/tools/kovimg"
+# Fixed pseudo-random images (the same bytes on every run of the script).
+python3 - "$work" <<'EOF'
+import random, sys
+for kib in (256, 512):
+    r = random.Random(kib)
+    with open(f"{sys.argv[1]}/IMG{kib}.ROM", "wb") as f:
+        f.write(bytes(r.getrandbits(8) for _ in range(kib * 1024)))
+EOF
 
-# Images: random contents of each flash size, and the service firmware's.
-mkdir -p "$work/images"
-"$kovimg" make --size 256K --random 3 "$work/images/256.ROM" >/dev/null
-"$kovimg" make --size 512K --random 4 "$work/images/512.ROM" >/dev/null
-"$kovimg" make --size 256K --random 5 --rup B2 "$work/images/svc256.ROM" >/dev/null
-"$kovimg" make --size 512K --random 6 --rup B2 --c7s --hts "$work/images/svc512.ROM" >/dev/null
-# A byte the image wants 0 where the stuck bit holds it 1.
-cp "$work/images/256.ROM" "$work/images/stuck256.ROM"
-printf '\x00' | dd of="$work/images/stuck256.ROM" bs=1 seek=$((0x21234)) conv=notrunc status=none
-
-# NAME|IMAGE (copied to the drive as BIOS.ROM, or -)|kovsim options and words
+# name | board | extra kovsim options | the utility's words
 jobs=(
-  "update-sst39|256|--board default -- BIOS.ROM"
-  "update-am29f040|512|--board piix4_am29f040 -- BIOS.ROM"
-  "update-am29f002|256|--board via686 --part AM29F002T -- BIOS.ROM"
-  "update-hub|512|--board ich5 --part 82802AB -- BIOS.ROM"
-  "update-sst28sf|512|--board piix4_sst28sf040 -- BIOS.ROM"
-  "update-w29c040-page|512|--board via8235_w29c040 -- BIOS.ROM"
-  "update-reserved|512|--board ich5 --part SST49LF004A -- BIOS.ROM /-B /-N"
-  "service-register|svc256|--board via686_service_register_256k -- BIOS.ROM"
-  "service-area|svc512|--board via686_service_area_512k -- BIOS.ROM"
-  "save|-|--board ich5 -- SAVE.ROM /S"
-  "identify-emm386|-|--board via686_emm386 -- /I"
-  "list|-|--board default -- /L"
-  "fault-stuck-bit|stuck256|--board via686 --part AM29F002T --fault stuck-bit@0xFFFE1234 -- BIOS.ROM"
-  "fault-erase|256|--board default --fault erase-not-blank -- BIOS.ROM"
-  "fault-power-loss|512|--board piix4_am29f040 --fault power-loss@200000 -- BIOS.ROM"
-  "fault-kbc|256|--board default --fault kbc-stuck -- BIOS.ROM"
+  "sst39_isa|default||IMG256.ROM /O"
+  "am29f002_isa|via686|--part AM29F002T|IMG256.ROM /O"
+  "mx29f002_piix4|piix4||IMG256.ROM /O"
+  "mx29f002_lpc|via8233||IMG256.ROM /O"
+  "sst39_ich|ich2||IMG256.ROM /O"
+  "sst49lf002a_ich|ich4||IMG256.ROM /O"
+  "fwh_82802ab|ich2_fwh||IMG512.ROM /O"
+  "sst49lf004a_512k|ich5_sst49lf004a||IMG512.ROM /O"
+  "am29f040_512k|piix4_am29f040||IMG512.ROM /O"
+  "sst28sf040_512k|piix4_sst28sf040||IMG512.ROM /O"
+  "w29c040_page|via8235_w29c040||IMG512.ROM /O"
+  "gtk35lv020|via8237||IMG256.ROM /O"
+  "mbm29f400|via686_mbm29f400||IMG512.ROM /O"
+  "keep_boot_nvram|default||IMG256.ROM /O /-B /-N"
+  "service_area_512k|via686_service_area_512k||IMG512.ROM"
+  "service_register_256k|via686_service_register_256k||IMG256.ROM /-B"
+  "service_status_fault|via686_service_register_512k|--fault service-status@3:17|IMG512.ROM"
+  "save|default||SAVED.ROM /S"
+  "save_512k|ich5_sst49lf004a||SAVED.ROM /S"
+  "identify|ich2_fwh||/I"
+  "erase_hang|default|--fault erase-hang|IMG256.ROM /O"
+  "stuck_bit|via686|--part AM29F002T --fault stuck-bit@0xFFFE1234|IMG256.ROM /O"
+  "power_loss|ich2|--fault power-loss@2000000|IMG256.ROM /O"
+  "locked_block|ich2_fwh|--fault locked-block@3|IMG512.ROM /O"
+  "program_hang_hub|ich5|--fault program-hang|IMG256.ROM /O"
+  "emm386|via686_emm386||IMG256.ROM /O"
+  "kbc_stuck|default|--fault kbc-stuck|IMG256.ROM /O"
+  "refresh_stuck|via8233|--fault refresh-stuck|IMG256.ROM /O"
 )
 
-# One run: JOB_INDEX SIDE(old|new) MODE(host|com)
 run_one() {
-  local index=$1 side=$2 mode=$3
-  local build
-  [ "$side" = old ] && build=$old || build=$new
-  IFS='|' read -r name image args <<<"${jobs[$index]}"
-  local out="$work/runs/$name.$mode.$side"
-  mkdir -p "$out/drive"
-  [ "$image" = - ] || cp "$work/images/$image.ROM" "$out/drive/BIOS.ROM"
-  local com=()
-  [ "$mode" = com ] && com=(--com "$build/KOVROM.COM")
+  local side=$1 binary=$2 job=$3
+  local name board extra words
+  IFS='|' read -r name board extra words <<<"$job"
+  [[ -n ${COMPARE_COM:-} ]] && extra="$extra --com $COMPARE_COM"
+  local dir="$work/$side/$name"
+  rm -rf "$dir"
+  mkdir -p "$dir/drive"
+  cp "$work/IMG256.ROM" "$work/IMG512.ROM" "$dir/drive/"
   local status=0
-  # shellcheck disable=SC2086
-  (cd "$out" && "$build/src/tools/kovsim" --drive drive --flash flash.bin --report report.json \
-    --trace trace.txt --screen screen.txt --console console.bin "${com[@]}" $args \
-    >stdout.txt 2>stderr.txt) || status=$?
-  echo "$status" >"$out/status"
-  # The trace is large: keep its digest and its length.
-  if [ -f "$out/trace.txt" ]; then
-    { sha256sum <"$out/trace.txt"; wc -l <"$out/trace.txt"; } >"$out/trace.digest"
-    rm "$out/trace.txt"
-  fi
+  # Relative names, so that what kovsim prints is the same for both sides.
+  cd "$dir"
+  # shellcheck disable=SC2086  # the extra options and the words split on blanks
+  "$binary" --board "$board" $extra --drive drive --flash flash.bin --console console.bin \
+    --screen screen.txt --report report.json --trace >(sha256sum >trace.sha256) -- $words \
+    >stdout 2>stderr || status=$?
+  echo "$status" >status
+  # The trace's hash is written by a process of its own: wait until it is there.
+  for _ in $(seq 100); do [[ -s trace.sha256 ]] && break; sleep 0.1; done
 }
 export -f run_one
-export work old new
-export jobs_text
-jobs_text=$(printf '%s\n' "${jobs[@]}")
+export work
+[[ -n ${COMPARE_COM:-} ]] && export COMPARE_COM=$(realpath "$COMPARE_COM")
 
-# Bash arrays do not cross into the workers: each re-reads the job list.
-worker() {
-  mapfile -t jobs <<<"$jobs_text"
-  run_one "$@"
-}
-export -f worker
-
-for i in "${!jobs[@]}"; do
-  for mode in host com; do
-    for side in old new; do echo "$i $side $mode"; done
-  done
-done | xargs -P "$parallel" -L 1 bash -c 'worker "$@"' _
-
-differ=0
-for i in "${!jobs[@]}"; do
-  IFS='|' read -r name _ _ <<<"${jobs[$i]}"
-  for mode in host com; do
-    a="$work/runs/$name.$mode.old"
-    b="$work/runs/$name.$mode.new"
-    if diff -r "$a" "$b" >"$work/diff.txt" 2>&1; then
-      cycles=$(grep -o '"bus_cycles": [0-9]*' "$a/report.json" 2>/dev/null | grep -o '[0-9]*$' || echo -)
-      message=$(grep -o '"end_message": "[^"]*"' "$a/report.json" 2>/dev/null | cut -d'"' -f4 || true)
-      printf 'same     %-22s %-4s status %s, bus cycles %s, "%s"\n' "$name" "$mode" "$(cat "$a/status")" \
-        "$cycles" "$message"
-    else
-      differ=1
-      printf 'DIFFERS  %-22s %-4s\n' "$name" "$mode"
-      head -20 "$work/diff.txt" | sed 's/^/    /'
-    fi
-  done
+for side in old new; do
+  binary=$old
+  [[ $side == new ]] && binary=$new
+  printf '%s\n' "${jobs[@]}" | xargs -P "$jobs_in_parallel" -I{} bash -c 'run_one "$@"' _ \
+    "$side" "$binary" {}
 done
-if cmp -s "$old/KOVROM.COM" "$new/KOVROM.COM"; then
-  echo "KOVROM.COM: the same in both builds"
-else
-  echo "KOVROM.COM differs between the builds"
-fi
-exit "$differ"
+
+failed=0
+for job in "${jobs[@]}"; do
+  name=${job%%|*}
+  if diff -r "$work/old/$name" "$work/new/$name" >"$work/$name.diff" 2>&1; then
+    printf '%-24s same (exit %s, trace %s)\n' "$name" "$(cat "$work/new/$name/status")" \
+      "$(cut -c1-12 "$work/new/$name/trace.sha256")"
+    rm "$work/$name.diff"
+  else
+    printf '%-24s DIFFERS: see %s\n' "$name" "$work/$name.diff"
+    failed=1
+  fi
+done
+[[ $failed == 0 ]] && echo "all ${#jobs[@]} jobs identical (work dir $work)"
+exit "$failed"
