@@ -6,19 +6,22 @@
 #   fuzz/run.sh [EXECUTIONS] [SECONDS] [WORKERS]
 #   fuzz/run.sh --replay [DIR]
 #
-# The light harnesses (*_light_fuzz) run from the fuzz-fast build
-# (AddressSanitizer alone, no comparison tracing), several times faster;
-# --replay then runs every input of the corpora a run grew (DIR, default
-# build-fuzz/fuzz-runs, one <harness>/corpus folder each) and of the seed
-# corpora once under the fuzz build's AddressSanitizer and UBSan, which is
-# how CI's short pass checks what the long runs found.
-#
 # EXECUTIONS per harness (default 10000); SECONDS, when given, also caps each
 # harness's time; WORKERS above 1 runs each harness in libFuzzer's fork mode
 # with that many worker processes sharing one corpus (for long runs by hand),
-# EXECUTIONS then counting over all of them. The corpora grown by a run stay in build-fuzz/fuzz-runs/,
-# never in the repository; a failing input is kept there as crash-*. Exits
+# EXECUTIONS then counting over all of them. The corpora grown by a run stay
+# in build-fuzz/fuzz-runs/; a failing input is kept there as crash-*. Exits
 # nonzero when any harness finds a failure.
+#
+# For long runs, KOVROM_FUZZ_LONG=1 runs the light harnesses (*_light_fuzz)
+# from the fuzz-fast build (AddressSanitizer alone, no comparison tracing,
+# several times faster) and every harness with ASan's quarantine off (freed
+# blocks are reused at once: a whole-PC run allocates megabytes afresh for
+# every input) and its scratch drive in /dev/shm. What such a run grows is then checked under the full set:
+# --replay runs every input of the seed corpora, of fuzz/replay/<harness>/
+# (the long runs' minimised corpora, kept in the repository) and of DIR
+# (default build-fuzz/fuzz-runs, a <harness>/corpus folder each) once under
+# the fuzz build's AddressSanitizer and UBSan, with ASan's defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +37,7 @@ if [ "${1:-}" = --replay ]; then
   status=0
   for h in "${harnesses[@]}"; do
     corpora=("fuzz/corpus/$h")
+    [ -d "fuzz/replay/$h" ] && corpora+=("fuzz/replay/$h")
     [ -d "$grown/$h/corpus" ] && corpora+=("$grown/$h/corpus")
     log=$(mktemp)
     if build-fuzz/fuzz/$h -runs=0 -max_len="${max_len[$h]}" -timeout=60 -rss_limit_mb=4096 \
@@ -52,12 +56,18 @@ executions=${1:-10000}
 seconds=${2:-0}
 workers=${3:-1}
 
+long=${KOVROM_FUZZ_LONG:-0}
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j "$(nproc)"
-light=()
-for h in "${harnesses[@]}"; do [[ $h == *_light_fuzz ]] && light+=(--target "$h"); done
-cmake --preset fuzz-fast > /dev/null
-cmake --build --preset fuzz-fast -j "$(nproc)" "${light[@]}"
+if [ "$long" = 1 ]; then
+  light=()
+  for h in "${harnesses[@]}"; do [[ $h == *_light_fuzz ]] && light+=(--target "$h"); done
+  cmake --preset fuzz-fast > /dev/null
+  cmake --build --preset fuzz-fast -j "$(nproc)" "${light[@]}"
+  export ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0
+  # The harnesses' scratch drives are refilled for many inputs: in memory.
+  [ -d /dev/shm ] && export TMPDIR=/dev/shm
+fi
 # The structured harnesses read their input field by field: let libFuzzer
 # try long inputs from the start.
 declare -A extra=([image_checks_fuzz]=-len_control=0 [firmware_service_fuzz]=-len_control=0
@@ -70,7 +80,7 @@ for h in "${harnesses[@]}"; do
   fork=()
   [ "$workers" -gt 1 ] && fork=(-fork="$workers")
   build=build-fuzz
-  [[ $h == *_light_fuzz ]] && build=build-fuzz-fast
+  [ "$long" = 1 ] && [[ $h == *_light_fuzz ]] && build=build-fuzz-fast
   $build/fuzz/$h "${fork[@]}" -runs="$executions" -max_total_time="$seconds" -max_len="${max_len[$h]}" \
     ${extra[$h]:-} -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$runs/$h/" \
     "$runs/$h/corpus" "fuzz/corpus/$h" > "$runs/$h/log" 2>&1 &

@@ -4,7 +4,7 @@
 # trace (as a SHA-256, a full update traces hundreds of MB), the console
 # bytes, the final screen, the flash contents and the drive folder.
 #
-#   scripts/compare-host-runs.sh OLD_KOVSIM NEW_KOVSIM [WORK_DIR]
+#   scripts/compare-runs.sh OLD_KOVSIM NEW_KOVSIM [WORK_DIR]
 #
 # With COMPARE_COM=KOVROM.COM in the environment every job runs that program
 # on the emulated 386 (kovsim --com) instead of the host build.

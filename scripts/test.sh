@@ -28,6 +28,9 @@ step "asan: tests" ctest --preset asan -j "$jobs"
 
 # A few thousand executions per harness, at most 20 seconds each, in parallel.
 step "fuzz: build and short pass" fuzz/run.sh 3000 20
+# What the long runs grew (fuzz/replay/) and the short pass found, once each
+# under both sanitizers.
+step "fuzz: corpus replay" fuzz/run.sh --replay
 
 printf '\nWhere the time went:\n'
 printf '  %s\n' "${timings[@]}"
