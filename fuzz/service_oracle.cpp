@@ -1,0 +1,311 @@
+// The oracles of the service path. Every expected value comes from the
+// input (the command tail, the image, the board's flash before the run) and
+// from what the firmware reported to get info as the hostile answers left
+// it; what the program kept, reserved or carried is never asked.
+#include "service_oracle.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace kovrom_fuzz {
+namespace {
+
+using kovrom::Message;
+
+constexpr uint32_t top_size = 0x10000;
+constexpr uint32_t unit = 0x1000;
+constexpr uint32_t gpnv_erase_length = 0x2000;
+constexpr uint32_t mac_store_size = 32;   // the utility's record store, filled with blanks
+constexpr uint8_t dos_oem_number = 0xFF;  // both machines' DOS
+
+std::span<const uint8_t> top_of(const std::vector<uint8_t>& flash) {
+    return std::span<const uint8_t>(flash).last(top_size);
+}
+
+[[noreturn]] void fail_at(const char* what, uint32_t offset, uint8_t found) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (flash byte %05X is %02X)", what,
+                  static_cast<unsigned>(offset), static_cast<unsigned>(found));
+    fail(text);
+}
+
+// The record the M option's digits make: "$MA", 4 + the code bytes, the code.
+std::string new_record(const char* tail) {
+    const char* digits = std::strstr(tail, "/M");
+    std::string record = "$MA";
+    std::string code;
+    auto value = [](char c) {
+        const auto folded = static_cast<uint8_t>(c > 0x60 ? c - 0x20 : c);
+        const auto v = static_cast<uint8_t>(folded - 0x30);
+        return static_cast<uint8_t>(v > 9 ? v - 7 : v);
+    };
+    for (const char* p = digits + 2; p[0] && p[0] != ' ' && p[1] && p[1] != ' '; p += 2)
+        code += static_cast<char>(value(p[0]) * 16 + value(p[1]));
+    record += static_cast<char>(code.size() + 4);
+    return record + code;
+}
+
+bool reserves(uint16_t bits) {
+    return (bits & (tail_program_boot_block | tail_program_nvram)) !=
+           (tail_program_boot_block | tail_program_nvram);
+}
+
+void check_untouched(const ServiceRun& run, const char* why) {
+    require(!run.firmware->erased_or_wrote(),
+            std::string("the firmware was asked to erase or write: ") + why);
+    require(*run.after == *run.before, std::string("the flash changed: ") + why);
+}
+
+// ---- update -----------------------------------------------------------------
+
+struct UpdateExpectation {
+    Span kept;
+    Span record;                // the image's record, which receives the board's bytes
+    Span checksum;              // the refreshed field (class 38h)
+    uint32_t written_from = 0;  // the update writes the top `image size` bytes
+};
+
+bool set_aside(const UpdateExpectation& e, uint32_t i) {
+    return e.kept.contains(i) || e.record.contains(i) || e.checksum.contains(i);
+}
+
+void check_update(const ServiceRun& run, uint16_t bits) {
+    const std::vector<uint8_t>& before = *run.before;
+    const std::vector<uint8_t>& after = *run.after;
+    const std::vector<uint8_t>& image = service_image(run.input->line->image);
+    const auto flash_size = static_cast<uint32_t>(before.size());
+    const std::optional<ReportedSizes> sizes = run.firmware->sizes_before_first_change();
+
+    UpdateExpectation e;
+    if (reserves(bits)) {
+        if (!sizes) return check_untouched(run, "the update keeps an area of sizes never reported");
+        const ServiceKept kept =
+            service_kept_span(bits, sizes->boot_block_size, sizes->nvram_size, flash_size);
+        if (!kept.fits)
+            return check_untouched(run, "the reported sizes cannot describe this flash");
+        e.kept = kept.span;
+        check_kept_unchanged(before, after, e.kept);
+    }
+    if (image.size() > flash_size)
+        return check_untouched(run, "the image is larger than the flash");
+    e.written_from = flash_size - static_cast<uint32_t>(image.size());
+    const uint32_t image_top = static_cast<uint32_t>(image.size()) - top_size;
+    const uint32_t flash_top = flash_size - top_size;
+
+    const std::optional<RecordPlace> board = find_record(top_of(before));
+    const std::optional<RecordPlace> image_record =
+        find_record(std::span<const uint8_t>(image).subspan(image_top, top_size));
+    if (board && image_record)
+        e.record = {flash_top + image_record->offset,
+                    flash_top + image_record->offset + image_record->length};
+    const bool refreshes = board && run.firmware_class == 0x38;
+    if (refreshes) {
+        const uint32_t field =
+            checksum_field(std::span<const uint8_t>(image).subspan(image_top, top_size));
+        e.checksum = {flash_top + field, flash_top + field + 4};
+    }
+
+    // What an update may leave: below the image the old bytes; in it the
+    // image's, or (cut short) the old or erased ones.
+    for (uint32_t i = 0; i < flash_size; ++i) {
+        if (set_aside(e, i)) continue;
+        const uint8_t want = i < e.written_from ? before[i] : image[i - e.written_from];
+        if (after[i] == want) continue;
+        if (i < e.written_from)
+            fail_at("the update changed the flash below its image", i, after[i]);
+        if (run.printed && run.message == Message::flash_complete)
+            fail_at(
+                "after \"Flash Complete\" the flash differs from the image outside the kept "
+                "stretch",
+                i, after[i]);
+        // A unit programmed over a failed erase (a firmware that said
+        // otherwise) keeps the bits both bytes clear.
+        if (after[i] != before[i] && after[i] != 0xFF && after[i] != (before[i] & want))
+            fail_at("an update wrote a byte that is neither the old one, the image's nor erased", i,
+                    after[i]);
+    }
+    if (!run.printed || run.message != Message::flash_complete) return;
+
+    // The image's record holds the board's bytes, then the store's blanks.
+    if (board && image_record) {
+        const uint32_t board_at = flash_top + board->offset;
+        for (uint32_t k = 0; k < std::min<uint32_t>(image_record->length, mac_store_size); ++k) {
+            const uint32_t at = e.record.first + k;
+            if (e.kept.contains(at)) continue;
+            const uint8_t want =
+                k < board->length && board_at + k < flash_size ? before[board_at + k] : 0x20;
+            if (after[at] != want)
+                fail_at(
+                    "after \"Flash Complete\" the image's MAC record does not hold the "
+                    "board's code",
+                    at, after[at]);
+        }
+    }
+    if (refreshes) {
+        require(sizes.has_value(),
+                "a class 38h update refreshed the checksum without a reported boot block size");
+        const uint32_t covered = std::min(sizes->boot_block_size, top_size) & ~3u;
+        const bool kept_covered = e.kept.first < flash_top + covered && e.kept.end > flash_top;
+        if (!kept_covered)
+            require(boot_block_sum(top_of(after), sizes->boot_block_size) == 0,
+                    "after \"Flash Complete\" the boot block checksum does not hold");
+    }
+}
+
+// ---- M option ---------------------------------------------------------------
+
+void check_mac_code(const ServiceRun& run) {
+    const std::vector<uint8_t>& before = *run.before;
+    const std::vector<uint8_t>& after = *run.after;
+    const auto flash_size = static_cast<uint32_t>(before.size());
+    const uint32_t flash_top = flash_size - top_size;
+    const std::optional<ReportedSizes> sizes = run.firmware->sizes_before_first_change();
+    const std::optional<RecordPlace> board = find_record(top_of(before));
+    const std::string record = new_record(run.input->line->tail);
+
+    // The block as the M option makes it: the board's top 64 KiB with the
+    // new record over the board's.
+    std::vector<uint8_t> block(before.end() - top_size, before.end());
+    if (board)
+        for (size_t k = 0; k < record.size() && board->offset + k < top_size; ++k)
+            block[board->offset + k] = static_cast<uint8_t>(record[k]);
+    const uint32_t field = checksum_field(block);
+    const bool usable = sizes && sizes->boot_block_size != 0 &&
+                        sizes->boot_block_size <= top_size && sizes->boot_block_size % unit == 0;
+    // Units of the top 64 KiB it may rewrite: the top boot block, and those
+    // holding the record or (class 38h) the checksum field.
+    uint32_t units = 0;
+    auto mark = [&](uint32_t first, uint32_t length) {
+        for (uint32_t u = first / unit; u <= std::min(first + length - 1, top_size - 1) / unit; ++u)
+            units |= 1u << u;
+    };
+    if (usable) {
+        mark(top_size - sizes->boot_block_size, sizes->boot_block_size);
+        if (board) mark(board->offset, board->length ? board->length : 1);
+        if (run.firmware_class == 0x38) mark(field, 4);
+    }
+    for (uint32_t i = 0; i < flash_size; ++i) {
+        const bool allowed = i >= flash_top && ((units >> ((i - flash_top) / unit)) & 1);
+        if (!allowed && after[i] != before[i])
+            fail_at("the M option changed the flash outside the units it may rewrite", i, after[i]);
+    }
+    if (!run.printed || run.message != Message::update_complete) return;
+    require(board.has_value(), "\"Update Complete\" on a board without a MAC record");
+    require(usable, "\"Update Complete\" without a boot block size that names whole units");
+    require(board->length == record.size(), "\"Update Complete\" for a code of another length");
+    // Nothing reads the rewritten units back: a failed erase or write the
+    // firmware called done leaves what nobody could know.
+    if (run.firmware->covered_a_failure()) return;
+    const Span new_bytes{flash_top + board->offset,
+                         flash_top + board->offset + static_cast<uint32_t>(record.size())};
+    const Span field_bytes =
+        run.firmware_class == 0x38 ? Span{flash_top + field, flash_top + field + 4} : Span{};
+    for (uint32_t i = flash_top; i < flash_size; ++i) {
+        if (field_bytes.contains(i)) continue;
+        const uint8_t want =
+            new_bytes.contains(i) ? static_cast<uint8_t>(record[i - new_bytes.first]) : before[i];
+        if (after[i] != want)
+            fail_at(new_bytes.contains(i)
+                        ? "after \"Update Complete\" the board's record does not hold the new code"
+                        : "after \"Update Complete\" a rewritten unit lost the board's bytes",
+                    i, after[i]);
+    }
+    if (run.firmware_class == 0x38)
+        require(boot_block_sum(top_of(after), sizes->boot_block_size) == 0,
+                "after \"Update Complete\" the boot block checksum does not hold");
+}
+
+// ---- G option ---------------------------------------------------------------
+
+void check_gpnv(const ServiceRun& run) {
+    const std::vector<uint8_t>& before = *run.before;
+    const std::vector<uint8_t>& after = *run.after;
+    const auto flash_size = static_cast<uint32_t>(before.size());
+    const std::optional<ReportedSizes> sizes = run.firmware->sizes_before_first_change();
+    // The GPNV area's erase calls all name the bottom of the NVRAM area and
+    // clear the 8 KiB above it: that stretch, when it lies inside the flash
+    // and below the boot block, is all the erase may touch.
+    Span gpnv;
+    if (sizes) {
+        const uint64_t bottom = uint64_t{sizes->boot_block_size} + sizes->nvram_size;
+        if (sizes->nvram_size >= gpnv_erase_length && bottom <= flash_size)
+            gpnv = {static_cast<uint32_t>(flash_size - bottom),
+                    static_cast<uint32_t>(flash_size - bottom + gpnv_erase_length)};
+    }
+    for (uint32_t i = 0; i < flash_size; ++i) {
+        if (after[i] == before[i]) continue;
+        if (!gpnv.contains(i))
+            fail_at(
+                "the GPNV erase changed the flash outside the GPNV stretch below the boot "
+                "block",
+                i, after[i]);
+        if (after[i] != 0xFF) fail_at("the GPNV erase left a byte that is not erased", i, after[i]);
+    }
+    if (!run.printed || run.message != Message::gpnv_area_erased) return;
+    require(gpnv.end != 0, "\"Erase GPNV Area OK\" where the reported sizes name no GPNV area");
+    for (uint32_t i = gpnv.first; i < gpnv.end; ++i)
+        if (after[i] != 0xFF)
+            fail_at("after \"Erase GPNV Area OK\" the GPNV stretch is not erased", i, after[i]);
+}
+
+}  // namespace
+
+std::optional<RecordPlace> find_record(std::span<const uint8_t> region) {
+    for (size_t at = 0; at + 4 <= region.size(); at += 2)
+        if (region[at] == '$' && region[at + 1] == 'M' && region[at + 2] == 'A')
+            return region[at + 3] == 0
+                       ? std::nullopt
+                       : std::optional<RecordPlace>{{static_cast<uint32_t>(at), region[at + 3]}};
+    return std::nullopt;
+}
+
+uint32_t checksum_field(std::span<const uint8_t> top) {
+    for (uint32_t at = 0; at < 0xFFFC; at += 4)
+        if (std::memcmp(top.data() + at, "$BCS", 4) == 0) return at + 4;
+    return 0xFF50;
+}
+
+uint32_t boot_block_sum(std::span<const uint8_t> top, uint32_t boot_block_size) {
+    uint32_t sum = 0;
+    const uint32_t words = std::min(boot_block_size, top_size) / 4;
+    for (uint32_t w = 0; w < words; ++w)
+        sum += uint32_t{top[4 * w]} | uint32_t{top[4 * w + 1]} << 8 |
+               uint32_t{top[4 * w + 2]} << 16 | uint32_t{top[4 * w + 3]} << 24;
+    return 0u - sum;
+}
+
+void check_service_run(const ServiceRun& run) {
+    if (run.quiet) check_untouched(run, "a run that ended without a message");
+    if (run.printed && ends_before_erase(run.message))
+        check_untouched(run, "a run that ended before its erase");
+    uint8_t prefix[0x80];
+    service_tail_prefix(run.input->line->tail, prefix);
+    switch (run.input->line->job) {
+        case ServiceJob::update:
+            check_update(run, tail_option_bits(prefix, dos_oem_number));
+            break;
+        case ServiceJob::mac_code:
+            check_mac_code(run);
+            break;
+        case ServiceJob::gpnv:
+            check_gpnv(run);
+            break;
+        case ServiceJob::save:
+            // Reads only: the flash stays as it was.
+            check_untouched(run, "a save");
+            break;
+    }
+}
+
+void check_saved_file(const std::string* saved, const std::vector<uint8_t>& flash) {
+    require(saved != nullptr, "a successful save left no file");
+    const std::string bytes(flash.begin(), flash.end());
+    if (*saved == bytes) return;
+    size_t at = 0;
+    while (at < saved->size() && at < bytes.size() && (*saved)[at] == bytes[at]) ++at;
+    fail("a successful save wrote " + std::to_string(saved->size()) +
+         " bytes that differ from the flash from offset " + std::to_string(at));
+}
+
+}  // namespace kovrom_fuzz
