@@ -22,10 +22,12 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "image_oracle.h"
 #include "kovrom/checks/boot_block_checksum.h"
 #include "kovrom/checks/firmware_identity.h"
 #include "kovrom/checks/mac_tag.h"
@@ -42,35 +44,10 @@ namespace {
 using kovrom::Message;
 using kovrom::run;
 using namespace kovrom_fuzz;
+using namespace image_oracle;
 
-constexpr uint32_t block_size = 0x10000;
-constexpr uint32_t chunk_size = 0x2000;
 constexpr uint16_t image_segment = 0x3000;  // the 64 KiB block the checks work on
 constexpr uint16_t scratch_segment = 0x6000;
-
-using Block = std::vector<uint8_t>;
-
-// A fill byte, then placements: "$BCS", a "$MA" record with its length byte
-// and code bytes, or a run of raw bytes, each at an offset of the input's.
-Block make_block(FuzzedDataProvider& input) {
-    Block block(block_size, input.ConsumeIntegral<uint8_t>());
-    const int placements = input.ConsumeIntegralInRange(0, 6);
-    for (int i = 0; i < placements; ++i) {
-        const int kind = input.ConsumeIntegralInRange(0, 2);
-        uint32_t at = input.ConsumeIntegral<uint16_t>();
-        if (input.ConsumeBool()) at = at & ~3u;
-        std::string bytes;
-        if (kind == 0) bytes = "$BCS";
-        if (kind == 1) {
-            bytes = "$MA";
-            bytes += static_cast<char>(input.ConsumeIntegral<uint8_t>());
-        }
-        bytes += input.ConsumeRandomLengthString(48);
-        for (size_t k = 0; k < bytes.size() && at + k < block_size; ++k)
-            block[at + k] = static_cast<uint8_t>(bytes[k]);
-    }
-    return block;
-}
 
 // The two segments the checks work in, backed by host bytes the harness
 // fills and reads directly; the core still reaches them by bus cycles.
@@ -89,47 +66,11 @@ Block get(sim::Pc&, uint16_t segment, uint32_t count) {
     return Block(block.begin(), block.begin() + count);
 }
 
-uint32_t dword_at(const Block& block, uint32_t at) {
-    return uint32_t{block[at]} | uint32_t{block[at + 1]} << 8 | uint32_t{block[at + 2]} << 16 |
-           uint32_t{block[at + 3]} << 24;
-}
-
-uint16_t expected_checksum_field(const Block& block) {
-    for (uint32_t at = 0; at < 0xFFFC; at += 4)
-        if (block[at] == '$' && block[at + 1] == 'B' && block[at + 2] == 'C' &&
-            block[at + 3] == 'S')
-            return static_cast<uint16_t>(at + 4);
-    return 0xFF50;
-}
-
-uint32_t sum_of_words(const Block& block, uint32_t boot_block_size) {
-    const uint32_t covered = std::min(boot_block_size, block_size) & ~3u;
-    uint32_t sum = 0;
-    for (uint32_t at = 0; at < covered; at += 4) sum += dword_at(block, at);
-    return sum;
-}
-
-// The first "$MA" at an even offset of block[start, start + size) whose
-// header fits; found only when its length byte is not 0.
-kovrom::MacTagPlace expected_mac_tag(const Block& block, uint32_t start, uint32_t size) {
-    kovrom::MacTagPlace place;
-    for (uint32_t p = 0; p + 4 <= size; p += 2) {
-        const uint32_t at = start + p;
-        if (block[at] == '$' && block[at + 1] == 'M' && block[at + 2] == 'A') {
-            place.length = block[at + 3];
-            place.found = place.length != 0;
-            place.offset = static_cast<uint16_t>(p);
-            return place;
-        }
-    }
-    return place;
-}
-
 void check_mac_search(sim::Pc& pc, const Block& block, uint32_t start, uint32_t size) {
     put(pc, scratch_segment, block.data(), block_size);
     const kovrom::MacTagPlace found =
         kovrom::find_mac_tag(scratch_segment, static_cast<uint16_t>(start), size);
-    const kovrom::MacTagPlace expected = expected_mac_tag(block, start, size);
+    const MacRecord expected = mac_record(block, start, size);
     require(found.found == expected.found, "the MAC record search disagrees on its presence");
     if (found.found)
         require(found.offset == expected.offset && found.length == expected.length,
@@ -164,7 +105,7 @@ struct Machine {
 
 void check_checksum(sim::Pc& pc, const Block& image, uint32_t boot_block_size) {
     put(pc, image_segment, image.data(), block_size);
-    require(kovrom::find_checksum_field(image_segment) == expected_checksum_field(image),
+    require(kovrom::find_checksum_field(image_segment) == checksum_field(image),
             "the checksum field is not behind the first aligned \"$BCS\"");
     require(kovrom::boot_block_sum(image_segment, boot_block_size) ==
                 0u - sum_of_words(image, boot_block_size),
@@ -176,36 +117,27 @@ void check_checksum(sim::Pc& pc, const Block& image, uint32_t boot_block_size) {
 // the verification of the eight chunks from the bottom up.
 void check_carry_and_verify(sim::Pc& pc, const Block& board_top, const Block& image,
                             uint32_t boot_block_size) {
+    const MacRecord board_record = mac_record(board_top, 0, block_size);
+    std::optional<Block> store;
+    if (board_record.found) store = saved_store(board_top, 0, block_size, board_record);
+    const Block carried = carried_image(image, store);
+
     put(pc, image_segment, board_top.data(), block_size);
     const kovrom::MacTagPlace board = kovrom::find_mac_tag(image_segment, 0, block_size);
     if (board.found) kovrom::save_board_mac_tag(image_segment, 0, block_size, board);
-    const Block store(run.saved_mac_tag.bytes,
-                      run.saved_mac_tag.bytes + kovrom::mac_tag_store_size);
-
     put(pc, image_segment, image.data(), block_size);
     if (board.found) kovrom::carry_mac_tag(image_segment);
-    const Block carried = get(pc, image_segment, block_size);
-    const kovrom::MacTagPlace record = expected_mac_tag(image, 0, block_size);
-    for (uint32_t i = 0; i < block_size; ++i) {
-        const bool in_record = board.found && record.found && i >= record.offset &&
-                               i < uint32_t{record.offset} + record.length;
-        if (!in_record) {
-            require(carried[i] == image[i], "the carry changed a byte outside the record");
-        } else if (i - record.offset < kovrom::mac_tag_store_size) {
-            require(carried[i] == store[i - record.offset],
-                    "the carry did not put the board's record in place");
-        }
-    }
+    require(get(pc, image_segment, block_size) == carried,
+            "the carry did not leave the image with the board's record in place of its own");
 
     kovrom::refresh_boot_block_checksum(image_segment, boot_block_size);
     const Block written = get(pc, image_segment, block_size);
     const bool has_checksum = run.firmware_class == kovrom::checksum_firmware_class;
-    const uint32_t field = expected_checksum_field(carried);
+    const uint32_t field = checksum_field(carried);
     for (uint32_t i = 0; i < block_size; ++i)
         if (!(has_checksum && i >= field && i < field + 4))
             require(written[i] == carried[i], "the refresh changed a byte outside its field");
-    const uint32_t covered = std::min(boot_block_size, block_size) & ~3u;
-    if (has_checksum && field + 4 <= covered)
+    if (has_checksum && field + 4 <= words_covered(boot_block_size))
         require(sum_of_words(written, boot_block_size) == 0,
                 "the refreshed boot block does not sum to 0");
 
@@ -214,9 +146,10 @@ void check_carry_and_verify(sim::Pc& pc, const Block& board_top, const Block& im
     // whole record over the patched field, so the update fails its verify
     // there (tests/scenario/image_checks_test.cpp shows the whole run). Only
     // a layout where the two stay apart must verify.
-    const bool field_cuts_record = has_checksum && board.found && record.found &&
-                                   field < uint32_t{record.offset} + record.length &&
-                                   uint32_t{record.offset} < field + 4;
+    const MacRecord record = mac_record(image, 0, block_size);
+    const bool field_cuts_record = has_checksum && store && record.found &&
+                                   field < record.offset + record.length &&
+                                   record.offset < field + 4;
     for (uint32_t chunk = 0; chunk < block_size; chunk += chunk_size) {
         put(pc, image_segment, image.data() + chunk, chunk_size);
         kovrom::patch_checksum_into_chunk(image_segment, 0);
@@ -238,9 +171,8 @@ void check_printed_code(sim::Pc& pc, const Block& image, uint32_t start, uint32_
     const size_t before = pc.dos().console_bytes().size();
     kovrom::print_mac_code(image_segment, static_cast<uint16_t>(start), available);
     const size_t printed = pc.dos().console_bytes().size() - before;
-    const uint32_t length = image[(start + 3) & 0xFFFF];
-    const uint32_t most = length > 4 && available > 4 ? std::min(length, available) - 4 : 0;
-    require(printed == 3 * most, "the MAC code printed is not its record's code bytes");
+    require(printed == printed_code_bytes(image, start, available),
+            "the MAC code printed is not its record's code bytes");
 }
 
 void check_identity(sim::Pc& pc, uint32_t file_size) {

@@ -1,0 +1,274 @@
+// The image checks on arbitrary bytes, on the light machine: one group of
+// checks per input, chosen by the input, each compared with what the bytes
+// alone say (fuzz/image_oracle.h). What must hold:
+// - checksum: the field is behind the first "$BCS" at an offset divisible by
+//   4 (or at FF50h), and the boot block sum is the two's complement of the
+//   sum of its dwords;
+// - MAC search: the record found in a region of the board's top 64 KiB and
+//   in the whole image is the first "$MA" at an even offset whose header
+//   fits, absent when its length byte is 0;
+// - carry and verify: the board's record saved and carried changes only the
+//   image record's own bytes, to the board's; the refresh of class 38h
+//   changes only the field and leaves the boot block summing to 0 when the
+//   field lies inside it; each 8 KiB file-side chunk of the verification is
+//   then exactly what was written, unless the field lies inside the record;
+// - printed MAC code: never more than the record's code bytes and its region;
+// - identity: the handle is closed, and the answer is the one the F000
+//   "_TG_" block and the file's first aligned copy of its identity give.
+// A machine stop (a fault, the step budget) in any of them is a failure.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "image_oracle.h"
+#include "kovrom/checks/boot_block_checksum.h"
+#include "kovrom/checks/firmware_identity.h"
+#include "kovrom/checks/mac_tag.h"
+#include "kovrom/run/run_state.h"
+#include "light/light_check.h"
+#include "light/light_machine.h"
+
+namespace {
+
+using namespace image_oracle;
+using kovrom::Message;
+using kovrom::run;
+using light::fail;
+using light::require;
+
+constexpr uint16_t image_segment = 0x3000;  // the 64 KiB block the checks work on
+constexpr uint16_t scratch_segment = 0x6000;
+constexpr uint64_t step_budget = 2'000'000;
+
+void put(uint16_t segment, const uint8_t* bytes, uint32_t count) {
+    light::copy_in(light::linear(segment, 0), bytes, count);
+}
+
+Block get(uint16_t segment, uint32_t count) {
+    Block block(count);
+    light::copy_out(light::linear(segment, 0), block.data(), count);
+    return block;
+}
+
+template <class Body>
+void on_machine(const char* what, Body&& body) {
+    const light::Outcome outcome = light::run(body);
+    if (outcome.end == light::End::returned) return;
+    char text[256];
+    std::snprintf(text, sizeof text, "%s stopped the machine: %s", what, outcome.reason);
+    fail(text);
+}
+
+void check_checksum(FuzzedDataProvider& input) {
+    const uint32_t boot_block_size = input.ConsumeIntegralInRange<uint32_t>(0, 0x20000);
+    const Block image = make_block(input);
+    put(image_segment, image.data(), block_size);
+    uint16_t field = 0;
+    uint32_t sum = 0;
+    on_machine("the checksum search", [&] {
+        field = kovrom::find_checksum_field(image_segment);
+        sum = kovrom::boot_block_sum(image_segment, boot_block_size);
+    });
+    require(field == checksum_field(image),
+            "the checksum field is not behind the first aligned \"$BCS\"");
+    require(sum == 0u - sum_of_words(image, boot_block_size),
+            "the boot block sum is not the two's complement of its words");
+}
+
+void check_mac_search(const Block& block, uint32_t start, uint32_t size) {
+    put(scratch_segment, block.data(), block_size);
+    kovrom::MacTagPlace found;
+    on_machine("the MAC record search", [&] {
+        found = kovrom::find_mac_tag(scratch_segment, static_cast<uint16_t>(start), size);
+    });
+    const MacRecord expected = mac_record(block, start, size);
+    require(found.found == expected.found, "the MAC record search disagrees on its presence");
+    if (found.found)
+        require(found.offset == expected.offset && found.length == expected.length,
+                "the MAC record search found another record");
+}
+
+void check_mac_searches(FuzzedDataProvider& input) {
+    const Block board_top = make_block(input);
+    const Block image = make_block(input);
+    const uint32_t start = input.ConsumeIntegral<uint16_t>();
+    const uint32_t size = input.ConsumeIntegralInRange<uint32_t>(0, block_size - start);
+    check_mac_search(board_top, start, size);
+    check_mac_search(image, 0, block_size);
+}
+
+// The service path's order: the board's record saved, the image's top
+// 64 KiB in the block, the record carried and the checksum refreshed; then
+// the verification of the eight chunks from the bottom up.
+void check_carry_and_verify(FuzzedDataProvider& input) {
+    run.firmware_class =
+        input.ConsumeBool() ? kovrom::checksum_firmware_class : input.ConsumeIntegral<uint8_t>();
+    const uint32_t boot_block_size = input.ConsumeIntegralInRange<uint32_t>(0, 0x20000);
+    const Block board_top = make_block(input);
+    const Block image = make_block(input);
+
+    const MacRecord board = mac_record(board_top, 0, block_size);
+    std::optional<Block> store;
+    if (board.found) store = saved_store(board_top, 0, block_size, board);
+    const Block carried = carried_image(image, store);
+
+    put(image_segment, board_top.data(), block_size);
+    on_machine("the save of the board's record", [&] {
+        const kovrom::MacTagPlace place = kovrom::find_mac_tag(image_segment, 0, block_size);
+        if (place.found) kovrom::save_board_mac_tag(image_segment, 0, block_size, place);
+    });
+    put(image_segment, image.data(), block_size);
+    on_machine("the carry", [&] {
+        if (store) kovrom::carry_mac_tag(image_segment);
+    });
+    require(get(image_segment, block_size) == carried,
+            "the carry did not leave the image with the board's record in place of its own");
+
+    on_machine("the refresh",
+               [&] { kovrom::refresh_boot_block_checksum(image_segment, boot_block_size); });
+    const Block written = get(image_segment, block_size);
+    const bool has_checksum = run.firmware_class == kovrom::checksum_firmware_class;
+    const uint32_t field = checksum_field(carried);
+    for (uint32_t i = 0; i < block_size; ++i)
+        if (!(has_checksum && i >= field && i < field + 4))
+            require(written[i] == carried[i], "the refresh changed a byte outside its field");
+    if (has_checksum && field + 4 <= words_covered(boot_block_size))
+        require(sum_of_words(written, boot_block_size) == 0,
+                "the refreshed boot block does not sum to 0");
+
+    // A checksum field inside the carried record is cut by the refreshed
+    // value as written, while the file side gets the whole record over the
+    // patched field: only a layout where the two stay apart must verify.
+    const MacRecord record = mac_record(image, 0, block_size);
+    const bool field_cuts_record = has_checksum && store && record.found &&
+                                   field < record.offset + record.length &&
+                                   record.offset < field + 4;
+    for (uint32_t chunk = 0; chunk < block_size; chunk += chunk_size) {
+        put(image_segment, image.data() + chunk, chunk_size);
+        on_machine("the verification's file side", [&] {
+            kovrom::patch_checksum_into_chunk(image_segment, 0);
+            kovrom::carry_mac_into_file_chunk(image_segment, 0, chunk);
+        });
+        const Block file_side = get(image_segment, chunk_size);
+        if (!field_cuts_record &&
+            !std::equal(file_side.begin(), file_side.end(), written.begin() + chunk)) {
+            char what[96];
+            std::snprintf(what, sizeof what,
+                          "the verification's file side of chunk %05X is not what was written",
+                          static_cast<unsigned>(chunk));
+            fail(what);
+        }
+    }
+}
+
+void check_printed_code(FuzzedDataProvider& input) {
+    const Block image = make_block(input);
+    const uint32_t start = input.ConsumeIntegral<uint16_t>() & ~1u;
+    const uint32_t available = input.ConsumeIntegralInRange<uint32_t>(0, block_size - start);
+    put(image_segment, image.data(), block_size);
+    const size_t before = light::console().size();
+    on_machine("the printed MAC code", [&] {
+        kovrom::print_mac_code(image_segment, static_cast<uint16_t>(start), available);
+    });
+    require(light::console().size() - before == printed_code_bytes(image, start, available),
+            "the MAC code printed is not its record's code bytes");
+}
+
+// ---- identity --------------------------------------------------------------
+
+constexpr uint32_t tag_block_size = 12;  // "_TG_", identity, one byte, three digits
+constexpr uint32_t file_block_size = 8;  // identity, one byte, three digits
+
+uint16_t version_of(const uint8_t* digits) {
+    auto value = [](uint8_t digit) { return static_cast<uint8_t>(digit - '0'); };
+    return static_cast<uint16_t>(100 * value(digits[0]) + 10 * value(digits[1]) + value(digits[2]));
+}
+
+// The answer the F000 block and the file give: accepted, or the refusal.
+std::optional<Message> expected_identity(const Block& f000, const std::string& file, bool present) {
+    if (!present) return Message::file_not_found;
+    uint32_t tag = 0;
+    while (tag < 0xFFFC && std::memcmp(&f000[tag], "_TG_", 4) != 0) tag += 4;
+    if (tag >= 0xFFFC || tag + tag_block_size > block_size) return Message::bios_tag_not_found;
+    const uint8_t* identity = &f000[tag + 4];
+    const uint16_t running = version_of(&f000[tag + 9]);
+    for (uint32_t at = 0; at + 4 <= file.size(); at += 4) {
+        if (std::memcmp(file.data() + at, identity, 4) != 0) continue;
+        if (at + file_block_size > file.size()) return Message::bios_version_id_not_found;
+        const uint16_t version = version_of(reinterpret_cast<const uint8_t*>(file.data() + at + 5));
+        if (version >= running) return std::nullopt;
+        return Message::bios_file_older;
+    }
+    return Message::bios_version_id_not_found;
+}
+
+void check_identity(FuzzedDataProvider& input) {
+    Block f000 = make_block(input);
+    uint8_t block[file_block_size] = {};
+    const bool tagged = input.ConsumeBool();
+    if (tagged) {
+        const uint32_t at = input.ConsumeIntegral<uint16_t>() & ~3u;
+        input.ConsumeData(block, sizeof block);
+        const uint8_t tag[4] = {'_', 'T', 'G', '_'};
+        for (uint32_t k = 0; k < tag_block_size && at + k < block_size; ++k)
+            f000[at + k] = k < 4 ? tag[k] : block[k - 4];
+    }
+    const bool present = input.ConsumeIntegralInRange(0, 7) != 0;
+    const bool copy_block = tagged && input.ConsumeBool();
+    const uint32_t copy_at = input.ConsumeIntegral<uint16_t>();
+    uint8_t file_digits[3];
+    input.ConsumeData(file_digits, sizeof file_digits);
+    std::string file = input.ConsumeRemainingBytesAsString();
+    if (copy_block && !file.empty()) {
+        // The firmware's identity somewhere in the file, its digits the input's.
+        const uint32_t at = (copy_at % file.size()) & ~(copy_at & 0x8000 ? 0u : 3u);
+        std::memcpy(block + 5, file_digits, sizeof file_digits);
+        for (uint32_t k = 0; k < file_block_size && at + k < file.size(); ++k)
+            file[at + k] = static_cast<char>(block[k]);
+    }
+
+    std::memcpy(light::shadow(), f000.data(), block_size);
+    if (present)
+        light::put_file("BIOS.ROM", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    std::strcpy(run.rom_file.file_name, "bios.rom");
+    run.rom_file.file_size = static_cast<uint32_t>(file.size());
+    bool accepted = false;
+    on_machine("the identity check", [&] { accepted = kovrom::check_firmware_identity(); });
+    require(light::files_open() == 0, "the identity check left its handle open");
+    const std::optional<Message> expected = expected_identity(f000, file, present);
+    require(accepted == !expected, accepted ? "the identity check accepted an image it must refuse"
+                                            : "the identity check refused an image it must accept");
+    if (!accepted)
+        require(run.pending_message == *expected, "the identity check refused for another reason");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    light::Config config;
+    config.step_budget = step_budget;
+    light::reset(config);
+    switch (input.ConsumeIntegralInRange(0, 4)) {
+        case 0:
+            check_checksum(input);
+            break;
+        case 1:
+            check_mac_searches(input);
+            break;
+        case 2:
+            check_carry_and_verify(input);
+            break;
+        case 3:
+            check_printed_code(input);
+            break;
+        default:
+            check_identity(input);
+            break;
+    }
+    return 0;
+}

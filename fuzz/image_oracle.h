@@ -1,0 +1,60 @@
+// What the image checks must give, computed from the bytes alone: the
+// expected values both image-check harnesses compare the core's answers
+// with. Nothing here asks the utility; each function restates the firmware
+// format, not the code that reads it.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace image_oracle {
+
+inline constexpr uint32_t block_size = 0x10000;
+inline constexpr uint32_t chunk_size = 0x2000;  // the verification compares 8 KiB at a time
+inline constexpr uint32_t mac_store_size = 32;  // the utility keeps at most 32 bytes of a record
+
+using Block = std::vector<uint8_t>;
+
+// A 64 KiB block from the input: a fill byte, then placements of "$BCS", a
+// "$MA" record with its length byte, or raw bytes, each followed by input
+// bytes, at an offset of the input's (4-aligned when the input says so).
+Block make_block(FuzzedDataProvider& input);
+
+uint32_t dword_at(const Block& block, uint32_t at);
+
+// The checksum field: just behind the first "$BCS" at an offset divisible by
+// 4 below FFFCh, else FF50h.
+uint16_t checksum_field(const Block& block);
+
+// The sum of the little-endian dwords of the boot block as the top 64 KiB
+// holds it: boot_block_size / 4 dwords from offset 0, never past the block.
+uint32_t sum_of_words(const Block& block, uint32_t boot_block_size);
+uint32_t words_covered(uint32_t boot_block_size);
+
+// A "$MA" record: at an even offset of the region, its header (4 bytes)
+// inside the region; found only when its length byte is not 0.
+struct MacRecord {
+    bool found = false;
+    uint32_t offset = 0;  // from the start of the region
+    uint8_t length = 0;
+};
+MacRecord mac_record(const Block& block, uint32_t start, uint32_t size);
+
+// The 32-byte store after the board's record was saved: "$MA", 20h and
+// blanks, overlaid by the record's first bytes (at most 32, none past the
+// region's end).
+Block saved_store(const Block& board, uint32_t start, uint32_t size, const MacRecord& record);
+
+// The image block after the board's store was carried into its record: as
+// many bytes as the image's length byte says, at most 32 and none past the
+// block. No board record or no image record: the image unchanged.
+Block carried_image(const Block& image, const std::optional<Block>& store);
+
+// The bytes the printed MAC code shows for the record at `offset` of a
+// region of `available` bytes: three characters per code byte.
+uint32_t printed_code_bytes(const Block& block, uint32_t offset, uint32_t available);
+
+}  // namespace image_oracle

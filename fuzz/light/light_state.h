@@ -1,0 +1,86 @@
+// The light machine's state, shared by the files that implement its calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "light/light_machine.h"
+
+namespace light::detail {
+
+inline constexpr unsigned bank_shift = 16;  // memory is cleared per 64 KiB bank
+inline constexpr unsigned first_handle = 5;
+inline constexpr unsigned handle_count = 20;
+inline constexpr unsigned file_slots = 8;
+inline constexpr unsigned block_slots = 4;
+
+struct File {
+    std::string name;  // upper case; empty = free slot
+    std::vector<uint8_t> bytes;
+};
+
+struct Handle {
+    File* file = nullptr;  // nullptr = closed
+    uint8_t access = 0;    // 0 read, 1 write, 2 both
+    uint32_t position = 0;
+};
+
+struct Block {
+    uint16_t segment = 0;  // 0 = free slot
+    uint16_t paragraphs = 0;
+};
+
+struct State {
+    uint8_t* run_bytes = nullptr;  // the core's run state, seen at run_base
+    uint32_t run_base = 0;
+    uint32_t run_size = 0;
+    uint32_t dirty_banks = 0;
+    uint32_t shadow_first = 0, shadow_end = 0;
+    bool limits_loaded = false;
+    bool interrupts_enabled = true;
+    uint64_t steps = 0, step_budget = 0;
+    Ports ports;
+    Service service = nullptr;
+    void* service_context = nullptr;
+    std::string console, keys;
+    size_t next_key = 0;
+    uint8_t oem_number = 0xFF;
+    uint8_t video_mode = 3, cursor_row = 0, cursor_column = 0;
+    uint8_t return_code = 0;
+    uint16_t program_paragraphs = 0;
+    std::array<File, file_slots> files;
+    std::array<Handle, handle_count> handles;
+    std::array<Block, block_slots> blocks;
+    char reason[160] = {};
+};
+
+extern State state;
+extern uint8_t memory[memory_size];
+
+// One machine call: past the budget the run stops.
+inline void step() {
+    if (++state.steps > state.step_budget) throw Stop{End::budget};
+}
+
+[[noreturn]] void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+inline uint8_t load(uint32_t linear) {
+    if (linear - state.run_base < state.run_size) return state.run_bytes[linear - state.run_base];
+    return memory[linear];
+}
+
+inline void store(uint32_t linear, uint8_t value) {
+    if (linear - state.run_base < state.run_size) {
+        state.run_bytes[linear - state.run_base] = value;
+        return;
+    }
+    if (linear - shadow_base < 0x10000 &&
+        !(linear - shadow_base >= state.shadow_first && linear - shadow_base < state.shadow_end))
+        return;  // the shadow is write-protected
+    state.dirty_banks |= 1u << (linear >> bank_shift);
+    memory[linear] = value;
+}
+
+}  // namespace light::detail
