@@ -45,7 +45,7 @@ sim::Board board_for(const ServiceCase& input) {
     sim::Board board = area_board;
     if (!input.part_behind_service) board.flash.part.clear();
     board.service = input.service;
-    board.flash_image = board_flash(input);
+    board.flash_image = board_flash(input, board.flash_size);
     board.firmware_overrides = input.firmware_overrides;
     // A run budget: the probes, the information calls, a save and the first
     // attempts of an update fit; a whole update (about 7 million steps) is cut
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::getenv("KOVROM_FUZZ_VERBOSE")) describe_service_case(input);
 
     static const ScratchDrive drive;
-    const std::map<std::string, std::string>& files_before = service_drive_files();
+    const std::map<std::string, std::string>& files_before = service_drive_files(board.flash_size);
     // The drive is refilled only after a run that changed it.
     static std::map<std::string, ScratchDrive::Stamp> stamps;
     if (stamps.empty()) {

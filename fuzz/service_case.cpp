@@ -83,6 +83,15 @@ void decode_service(FuzzedDataProvider& input, ServiceCase& c) {
     for (int i = 0; i < faults; ++i) add_fault(input, service.faults);
 }
 
+// The demo firmware of any size from 64 KiB up, its size code at F479h
+// naming it ('0' 64 KiB, '1' 128 KiB, as the firmware's table has them).
+std::vector<uint8_t> demo_firmware(uint32_t size, uint8_t revision) {
+    std::vector<uint8_t> image = sim::make_demo_firmware(size, revision);
+    if (size == 0x10000) image[size - top_size + 0xF479] = '0';
+    if (size == 0x20000) image[size - top_size + 0xF479] = '1';
+    return image;
+}
+
 void put(std::vector<uint8_t>& image, size_t at, const char* bytes, size_t count) {
     std::memcpy(image.data() + at, bytes, count);
 }
@@ -90,9 +99,7 @@ void put(std::vector<uint8_t>& image, size_t at, const char* bytes, size_t count
 // The newer firmware with a record of six code bytes at 2000h of its top
 // 64 KiB and "$BCS" at 100h, its field making the words of the first 16 KiB
 // of the top 64 KiB add up to 0.
-std::vector<uint8_t> image_with_record() {
-    std::vector<uint8_t> image =
-        sim::make_demo_firmware(sim::demo_flash_size, sim::demo_image_revision);
+std::vector<uint8_t> image_with_record(std::vector<uint8_t> image) {
     const size_t top = image.size() - top_size;
     put(image, top + 0x2000, "$MA\x0A\x00\x0B\x0C\x0D\x0E\x0F", 10);
     put(image, top + 0x100, "$BCS", 4);
@@ -113,7 +120,7 @@ ServiceCase decode_service_case(FuzzedDataProvider& input) {
     // Mostly a plain ROM behind the service, so a run the firmware sends down
     // the direct path ends at the identification instead of updating the
     // part there (the command tail harness covers that path).
-    c.part_behind_service = input.ConsumeIntegralInRange(0, 7) == 0;
+    c.part_behind_service = input.ConsumeIntegralInRange(0, 7) == 7;
     decode_service(input, c);
 
     // F000: signatures, parameter areas and any bytes, where the input says.
@@ -156,9 +163,10 @@ ServiceCase decode_service_case(FuzzedDataProvider& input) {
     return c;
 }
 
-std::vector<uint8_t> board_flash(const ServiceCase& input) {
-    static const std::vector<uint8_t> demo =
-        sim::make_demo_firmware(sim::demo_flash_size, sim::demo_board_revision);
+std::vector<uint8_t> board_flash(const ServiceCase& input, uint32_t flash_size) {
+    static std::map<uint32_t, std::vector<uint8_t>> demos;
+    auto& demo = demos[flash_size];
+    if (demo.empty()) demo = demo_firmware(flash_size, sim::demo_board_revision);
     std::vector<uint8_t> flash = demo;
     if (input.board_record) {
         const size_t at = flash.size() - top_size + input.board_record->offset;
@@ -168,26 +176,33 @@ std::vector<uint8_t> board_flash(const ServiceCase& input) {
     return flash;
 }
 
-const std::vector<uint8_t>& service_image(const char* name) {
-    static const std::vector<uint8_t> plain =
-        sim::make_demo_firmware(sim::demo_flash_size, sim::demo_image_revision);
-    static const std::vector<uint8_t> recorded = image_with_record();
-    static const std::vector<uint8_t> short_image(plain.end() - top_size, plain.end());
-    if (std::strcmp(name, "MACBIOS.ROM") == 0) return recorded;
-    if (std::strcmp(name, "SHORT.ROM") == 0) return short_image;
-    return plain;
+struct DriveImages {
+    std::vector<uint8_t> plain, recorded, short_image;
+    std::map<std::string, std::string> files;
+};
+
+const DriveImages& drive_images(uint32_t flash_size) {
+    static std::map<uint32_t, DriveImages> made;
+    DriveImages& images = made[flash_size];
+    if (!images.plain.empty()) return images;
+    images.plain = demo_firmware(flash_size, sim::demo_image_revision);
+    images.recorded = image_with_record(images.plain);
+    images.short_image.assign(images.plain.end() - flash_size / 2, images.plain.end());
+    images.files = {{"BIOS.ROM", {images.plain.begin(), images.plain.end()}},
+                    {"MACBIOS.ROM", {images.recorded.begin(), images.recorded.end()}},
+                    {"SHORT.ROM", {images.short_image.begin(), images.short_image.end()}}};
+    return images;
 }
 
-const std::map<std::string, std::string>& service_drive_files() {
-    static const std::map<std::string, std::string> files = [] {
-        std::map<std::string, std::string> made;
-        for (const char* name : {"BIOS.ROM", "MACBIOS.ROM", "SHORT.ROM"}) {
-            const std::vector<uint8_t>& bytes = service_image(name);
-            made[name] = std::string(bytes.begin(), bytes.end());
-        }
-        return made;
-    }();
-    return files;
+const std::vector<uint8_t>& service_image(const char* name, uint32_t flash_size) {
+    const DriveImages& images = drive_images(flash_size);
+    if (std::strcmp(name, "MACBIOS.ROM") == 0) return images.recorded;
+    if (std::strcmp(name, "SHORT.ROM") == 0) return images.short_image;
+    return images.plain;
+}
+
+const std::map<std::string, std::string>& service_drive_files(uint32_t flash_size) {
+    return drive_images(flash_size).files;
 }
 
 void service_tail_prefix(const char* tail, uint8_t (&prefix)[0x80]) {

@@ -45,15 +45,17 @@ struct ServiceCase {
 
 ServiceCase decode_service_case(FuzzedDataProvider& input);
 
-// The flash a run starts from: the board's demo firmware with the record
-// of `input` placed in its top 64 KiB.
-std::vector<uint8_t> board_flash(const ServiceCase& input);
+// The flash of `flash_size` bytes a run starts from: the board's demo
+// firmware (its size code at F479h telling the size) with the record of
+// `input` placed in its top 64 KiB.
+std::vector<uint8_t> board_flash(const ServiceCase& input, uint32_t flash_size);
 
-// The images on the drive, by file name: BIOS.ROM (the newer demo firmware),
-// MACBIOS.ROM (the same with a MAC record and a boot block checksum that
-// holds for the default 16 KiB boot block) and SHORT.ROM (its top 64 KiB).
-const std::map<std::string, std::string>& service_drive_files();
-const std::vector<uint8_t>& service_image(const char* name);
+// The images on the drive for a flash of `flash_size` bytes, by file name:
+// BIOS.ROM (the newer demo firmware), MACBIOS.ROM (the same with a MAC
+// record and a boot block checksum that holds for the default 16 KiB boot
+// block) and SHORT.ROM (a file of half the flash's size).
+const std::map<std::string, std::string>& service_drive_files(uint32_t flash_size);
+const std::vector<uint8_t>& service_image(const char* name, uint32_t flash_size);
 
 // The tail as the program segment prefix holds it from 80h on.
 void service_tail_prefix(const char* tail, uint8_t (&prefix)[0x80]);

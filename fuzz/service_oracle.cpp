@@ -4,6 +4,8 @@
 // it; what the program kept, reserved or carried is never asked.
 #include "service_oracle.h"
 
+#include "image_oracle.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +59,21 @@ void check_untouched(const ServiceRun& run, const char* why) {
     require(*run.after == *run.before, std::string("the flash changed: ") + why);
 }
 
+// The field at `field` of the flash's top 64 KiB holds the checksum the
+// refresh makes of `block`: the complement of the sum of its covered words
+// with the field taken as 0.
+void check_refreshed_field(std::vector<uint8_t> block, const std::vector<uint8_t>& after,
+                           uint32_t field, uint32_t boot_block_size, Span kept, const char* what) {
+    std::fill_n(block.begin() + field, 4, 0);
+    const uint32_t value = boot_block_sum(block, boot_block_size);
+    const auto flash_top = static_cast<uint32_t>(after.size()) - top_size;
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t at = flash_top + field + k;
+        if (!kept.contains(at) && after[at] != static_cast<uint8_t>(value >> (8 * k)))
+            fail_at(what, at, after[at]);
+    }
+}
+
 // ---- update -----------------------------------------------------------------
 
 struct UpdateExpectation {
@@ -73,7 +90,8 @@ bool set_aside(const UpdateExpectation& e, uint32_t i) {
 void check_update(const ServiceRun& run, uint16_t bits) {
     const std::vector<uint8_t>& before = *run.before;
     const std::vector<uint8_t>& after = *run.after;
-    const std::vector<uint8_t>& image = service_image(run.input->line->image);
+    const std::vector<uint8_t>& image =
+        service_image(run.input->line->image, static_cast<uint32_t>(before.size()));
     const auto flash_size = static_cast<uint32_t>(before.size());
     const std::optional<ReportedSizes> sizes = run.firmware->sizes_before_first_change();
 
@@ -87,8 +105,10 @@ void check_update(const ServiceRun& run, uint16_t bits) {
         e.kept = kept.span;
         check_kept_unchanged(before, after, e.kept);
     }
-    if (image.size() > flash_size)
-        return check_untouched(run, "the image is larger than the flash");
+    // Every ROM size the firmware's size code names is a whole number of
+    // 64 KiB, and none exceeds the flash.
+    if (image.size() > flash_size || image.size() < top_size)
+        return check_untouched(run, "the image's size is no ROM size of this flash");
     e.written_from = flash_size - static_cast<uint32_t>(image.size());
     const uint32_t image_top = static_cast<uint32_t>(image.size()) - top_size;
     const uint32_t flash_top = flash_size - top_size;
@@ -96,15 +116,22 @@ void check_update(const ServiceRun& run, uint16_t bits) {
     const std::optional<RecordPlace> board = find_record(top_of(before));
     const std::optional<RecordPlace> image_record =
         find_record(std::span<const uint8_t>(image).subspan(image_top, top_size));
-    if (board && image_record)
+    // The image's top 64 KiB as the program pass writes it: the board's
+    // record bytes (then the store's blanks) over the image's record.
+    std::vector<uint8_t> carried(image.begin() + image_top, image.end());
+    if (board && image_record) {
         e.record = {flash_top + image_record->offset,
                     flash_top + image_record->offset + image_record->length};
-    const bool refreshes = board && run.firmware_class == 0x38;
-    if (refreshes) {
-        const uint32_t field =
-            checksum_field(std::span<const uint8_t>(image).subspan(image_top, top_size));
-        e.checksum = {flash_top + field, flash_top + field + 4};
+        const uint32_t board_at = flash_top + board->offset;
+        for (uint32_t k = 0; k < std::min<uint32_t>(image_record->length, mac_store_size) &&
+                             image_record->offset + k < top_size;
+             ++k)
+            carried[image_record->offset + k] =
+                k < board->length && board_at + k < flash_size ? before[board_at + k] : 0x20;
     }
+    const bool refreshes = board && run.firmware_class == 0x38;
+    const uint32_t field = checksum_field(carried);
+    if (refreshes) e.checksum = {flash_top + field, flash_top + field + 4};
 
     // What an update may leave: below the image the old bytes; in it the
     // image's, or (cut short) the old or erased ones.
@@ -127,29 +154,20 @@ void check_update(const ServiceRun& run, uint16_t bits) {
     }
     if (!run.printed || run.message != Message::flash_complete) return;
 
-    // The image's record holds the board's bytes, then the store's blanks.
-    if (board && image_record) {
-        const uint32_t board_at = flash_top + board->offset;
-        for (uint32_t k = 0; k < std::min<uint32_t>(image_record->length, mac_store_size); ++k) {
-            const uint32_t at = e.record.first + k;
-            if (e.kept.contains(at)) continue;
-            const uint8_t want =
-                k < board->length && board_at + k < flash_size ? before[board_at + k] : 0x20;
-            if (after[at] != want)
-                fail_at(
-                    "after \"Flash Complete\" the image's MAC record does not hold the "
-                    "board's code",
-                    at, after[at]);
-        }
-    }
+    // The image's record holds the board's bytes, then the store's blanks;
+    // the refreshed field the checksum of those bytes.
+    for (uint32_t i = e.record.first; i < e.record.end && i < e.record.first + mac_store_size; ++i)
+        if (!e.kept.contains(i) && after[i] != carried[i - flash_top])
+            fail_at(
+                "after \"Flash Complete\" the image's MAC record does not hold the board's code", i,
+                after[i]);
     if (refreshes) {
         require(sizes.has_value(),
                 "a class 38h update refreshed the checksum without a reported boot block size");
-        const uint32_t covered = std::min(sizes->boot_block_size, top_size) & ~3u;
-        const bool kept_covered = e.kept.first < flash_top + covered && e.kept.end > flash_top;
-        if (!kept_covered)
-            require(boot_block_sum(top_of(after), sizes->boot_block_size) == 0,
-                    "after \"Flash Complete\" the boot block checksum does not hold");
+        if (image_record && image_record->length > mac_store_size) return;
+        check_refreshed_field(carried, after, field, sizes->boot_block_size, e.kept,
+                              "after \"Flash Complete\" the checksum field does not hold the "
+                              "sum of the carried image");
     }
 }
 
@@ -212,8 +230,9 @@ void check_mac_code(const ServiceRun& run) {
                     i, after[i]);
     }
     if (run.firmware_class == 0x38)
-        require(boot_block_sum(top_of(after), sizes->boot_block_size) == 0,
-                "after \"Update Complete\" the boot block checksum does not hold");
+        check_refreshed_field(block, after, field, sizes->boot_block_size, {},
+                              "after \"Update Complete\" the checksum field does not hold the "
+                              "sum of the board's bytes with the new record");
 }
 
 // ---- G option ---------------------------------------------------------------
@@ -251,34 +270,35 @@ void check_gpnv(const ServiceRun& run) {
 
 }  // namespace
 
+// The record and checksum formats are the image oracle's.
 std::optional<RecordPlace> find_record(std::span<const uint8_t> region) {
-    for (size_t at = 0; at + 4 <= region.size(); at += 2)
-        if (region[at] == '$' && region[at + 1] == 'M' && region[at + 2] == 'A')
-            return region[at + 3] == 0
-                       ? std::nullopt
-                       : std::optional<RecordPlace>{{static_cast<uint32_t>(at), region[at + 3]}};
-    return std::nullopt;
+    const image_oracle::Block block(region.begin(), region.end());
+    const image_oracle::MacRecord record =
+        image_oracle::mac_record(block, 0, static_cast<uint32_t>(block.size()));
+    if (!record.found) return std::nullopt;
+    return RecordPlace{record.offset, record.length};
 }
 
 uint32_t checksum_field(std::span<const uint8_t> top) {
-    for (uint32_t at = 0; at < 0xFFFC; at += 4)
-        if (std::memcmp(top.data() + at, "$BCS", 4) == 0) return at + 4;
-    return 0xFF50;
+    return image_oracle::checksum_field(image_oracle::Block(top.begin(), top.end()));
 }
 
 uint32_t boot_block_sum(std::span<const uint8_t> top, uint32_t boot_block_size) {
-    uint32_t sum = 0;
-    const uint32_t words = std::min(boot_block_size, top_size) / 4;
-    for (uint32_t w = 0; w < words; ++w)
-        sum += uint32_t{top[4 * w]} | uint32_t{top[4 * w + 1]} << 8 |
-               uint32_t{top[4 * w + 2]} << 16 | uint32_t{top[4 * w + 3]} << 24;
-    return 0u - sum;
+    return 0u -
+           image_oracle::sum_of_words(image_oracle::Block(top.begin(), top.end()), boot_block_size);
 }
 
 void check_service_run(const ServiceRun& run) {
     if (run.quiet) check_untouched(run, "a run that ended without a message");
     if (run.printed && ends_before_erase(run.message))
         check_untouched(run, "a run that ended before its erase");
+    // A firmware that answered nothing wrote nothing: the flash changes only
+    // when the run took the direct path to a part behind the service, which
+    // the command tail harness checks.
+    if (run.firmware->answered().empty()) {
+        if (!run.input->part_behind_service) check_untouched(run, "no service call was answered");
+        return;
+    }
     uint8_t prefix[0x80];
     service_tail_prefix(run.input->line->tail, prefix);
     switch (run.input->line->job) {

@@ -3,6 +3,7 @@
 // (a system-management interrupt on real boards) and leaves its registers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,6 +39,13 @@ class ServiceMemory {
   public:
     virtual uint8_t peek(uint32_t physical) = 0;
     virtual void poke(uint32_t physical, uint8_t value) = 0;
+    // Whole stretches, as the firmware's string moves make them.
+    virtual void peek_block(uint32_t physical, std::span<uint8_t> to) {
+        for (size_t i = 0; i < to.size(); ++i) to[i] = peek(physical + static_cast<uint32_t>(i));
+    }
+    virtual void poke_block(uint32_t physical, std::span<const uint8_t> from) {
+        for (size_t i = 0; i < from.size(); ++i) poke(physical + static_cast<uint32_t>(i), from[i]);
+    }
     virtual uint16_t program_segment() const = 0;
     // The part's bytes, lowest address first; the size never changes.
     virtual std::span<uint8_t> flash() = 0;

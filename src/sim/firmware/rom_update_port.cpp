@@ -184,9 +184,11 @@ RomUpdatePort::Results RomUpdatePort::write(ServiceMemory& memory, const Argumen
     const std::span<uint8_t> flash = memory.flash();
     const ServiceFaults& faults = profile_.faults;
     const auto base = static_cast<uint32_t>(0x1'0000'0000ull - flash.size());
+    scratch_.resize(call.ecx);
+    memory.peek_block(*from, scratch_);
     // Programming can only clear bits; the unit must have been erased.
     for (uint32_t i = 0; i < call.ecx; ++i) {
-        uint8_t stored = flash[*first + i] & memory.peek(*from + i);
+        uint8_t stored = flash[*first + i] & scratch_[i];
         if (faults.stuck_bit_address == base + static_cast<uint32_t>(*first) + i)
             stored = static_cast<uint8_t>(stored | 1u << faults.stuck_bit);
         flash[*first + i] = stored;
@@ -199,8 +201,7 @@ RomUpdatePort::Results RomUpdatePort::read(ServiceMemory& memory, const Argument
     const auto first = flash_range(memory, call.edi, call.ecx, false);
     const auto to = window(memory, call.esi, call.ecx);
     if (!first || !to) return {};
-    const std::span<const uint8_t> flash = memory.flash();
-    for (uint32_t i = 0; i < call.ecx; ++i) memory.poke(*to + i, flash[*first + i]);
+    memory.poke_block(*to, memory.flash().subspan(*first, call.ecx));
     return Results{0};
 }
 
@@ -219,8 +220,15 @@ RomUpdatePort::Results RomUpdatePort::check_buffer(ServiceMemory& memory, const 
         return {};
     const auto at = window(memory, candidate, profile_.check_bytes);
     if (!at || *at % profile_.check_alignment != 0) return {};
-    for (uint32_t i = 0; i < profile_.check_bytes; ++i)
-        if (memory.peek(*at + i) != static_cast<uint8_t>(pattern >> (8 * (i & 1)))) return {};
+    scratch_.resize(profile_.check_bytes);
+    memory.peek_block(*at, scratch_);
+    if (expected_.size() != profile_.check_bytes || expected_pattern_ != pattern) {
+        expected_.resize(profile_.check_bytes);
+        for (uint32_t i = 0; i < profile_.check_bytes; ++i)
+            expected_[i] = static_cast<uint8_t>(pattern >> (8 * (i & 1)));
+        expected_pattern_ = pattern;
+    }
+    if (scratch_ != expected_) return {};
     return Results{0};
 }
 

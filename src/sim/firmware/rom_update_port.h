@@ -64,6 +64,8 @@ class RomUpdatePort : public FlashService, public IoDevice {
     std::map<uint8_t, unsigned> calls_by_function_;
     std::optional<uint16_t> first_candidate_;
     std::vector<ServiceCallRecord> calls_;
+    std::vector<uint8_t> scratch_, expected_;  // a call's window bytes, the pattern they need
+    uint16_t expected_pattern_ = 0;
 };
 
 }  // namespace sim
