@@ -6,6 +6,7 @@
 // The flash is 64 KiB (size code '0'), so a whole update fits every input.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +40,21 @@ class LightMemory final : public sim::ServiceMemory {
     explicit LightMemory(std::vector<uint8_t>& flash) : flash_(flash) {}
     uint8_t peek(uint32_t physical) override { return light::read8(physical); }
     void poke(uint32_t physical, uint8_t value) override { light::write8(physical, value); }
+    // The transfer window lies in the core's run state, which the light
+    // machine keeps in the core's own object: that part is copied from there
+    // at once, the rest from the machine's memory.
     void peek_block(uint32_t physical, std::span<uint8_t> to) override {
-        light::copy_out(physical, to.data(), static_cast<uint32_t>(to.size()));
+        const uint32_t base = light::linear(light::program_segment, light::run_state_offset);
+        const uint32_t end = physical + static_cast<uint32_t>(to.size());
+        const uint32_t first = std::clamp(base, physical, end);
+        const uint32_t last =
+            std::clamp(base + static_cast<uint32_t>(sizeof(kovrom::RunState)), first, end);
+        light::copy_out(physical, to.data(), first - physical);
+        if (last > first)
+            std::memcpy(to.data() + (first - physical),
+                        reinterpret_cast<const uint8_t*>(&kovrom::run) + (first - base),
+                        last - first);
+        light::copy_out(last, to.data() + (last - physical), end - last);
     }
     void poke_block(uint32_t physical, std::span<const uint8_t> from) override {
         light::copy_in(physical, from.data(), static_cast<uint32_t>(from.size()));
