@@ -125,7 +125,7 @@ void check_carry_and_verify(FuzzedDataProvider& input) {
     on_machine("the carry", [&] {
         if (store) kovrom::carry_mac_tag(image_segment);
     });
-    require(get(image_segment, block_size) == carried,
+    require(same_bytes(get(image_segment, block_size).data(), carried.data(), block_size),
             "the carry did not leave the image with the board's record in place of its own");
 
     on_machine("the refresh",
@@ -133,9 +133,9 @@ void check_carry_and_verify(FuzzedDataProvider& input) {
     const Block written = get(image_segment, block_size);
     const bool has_checksum = run.firmware_class == kovrom::checksum_firmware_class;
     const uint32_t field = checksum_field(carried);
-    for (uint32_t i = 0; i < block_size; ++i)
-        if (!(has_checksum && i >= field && i < field + 4))
-            require(written[i] == carried[i], "the refresh changed a byte outside its field");
+    require(same_bytes(written.data(), carried.data(), block_size, has_checksum ? field : 0,
+                       has_checksum ? field + 4 : 0),
+            "the refresh changed a byte outside its field");
     if (has_checksum && field + 4 <= words_covered(boot_block_size))
         require(sum_of_words(written, boot_block_size) == 0,
                 "the refreshed boot block does not sum to 0");
@@ -155,7 +155,7 @@ void check_carry_and_verify(FuzzedDataProvider& input) {
         });
         const Block file_side = get(image_segment, chunk_size);
         if (!field_cuts_record &&
-            !std::equal(file_side.begin(), file_side.end(), written.begin() + chunk)) {
+            !same_bytes(file_side.data(), written.data() + chunk, chunk_size)) {
             char what[96];
             std::snprintf(what, sizeof what,
                           "the verification's file side of chunk %05X is not what was written",
@@ -182,6 +182,7 @@ void check_printed_code(FuzzedDataProvider& input) {
 
 constexpr uint32_t tag_block_size = 12;  // "_TG_", identity, one byte, three digits
 constexpr uint32_t file_block_size = 8;  // identity, one byte, three digits
+constexpr uint8_t tag_signature[4] = {'_', 'T', 'G', '_'};
 
 uint16_t version_of(const uint8_t* digits) {
     auto value = [](uint8_t digit) { return static_cast<uint8_t>(digit - '0'); };
@@ -192,12 +193,15 @@ uint16_t version_of(const uint8_t* digits) {
 std::optional<Message> expected_identity(const Block& f000, const std::string& file, bool present) {
     if (!present) return Message::file_not_found;
     uint32_t tag = 0;
-    while (tag < 0xFFFC && std::memcmp(&f000[tag], "_TG_", 4) != 0) tag += 4;
+    while (tag < 0xFFFC && !same_bytes(&f000[tag], tag_signature, 4)) tag += 4;
     if (tag >= 0xFFFC || tag + tag_block_size > block_size) return Message::bios_tag_not_found;
     const uint8_t* identity = &f000[tag + 4];
     const uint16_t running = version_of(&f000[tag + 9]);
     for (uint32_t at = 0; at + 4 <= file.size(); at += 4) {
-        if (std::memcmp(file.data() + at, identity, 4) != 0) continue;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(file.data()) + at;
+        if (bytes[0] != identity[0] || bytes[1] != identity[1] || bytes[2] != identity[2] ||
+            bytes[3] != identity[3])
+            continue;
         if (at + file_block_size > file.size()) return Message::bios_version_id_not_found;
         const uint16_t version = version_of(reinterpret_cast<const uint8_t*>(file.data() + at + 5));
         if (version >= running) return std::nullopt;
@@ -213,9 +217,8 @@ void check_identity(FuzzedDataProvider& input) {
     if (tagged) {
         const uint32_t at = input.ConsumeIntegral<uint16_t>() & ~3u;
         input.ConsumeData(block, sizeof block);
-        const uint8_t tag[4] = {'_', 'T', 'G', '_'};
         for (uint32_t k = 0; k < tag_block_size && at + k < block_size; ++k)
-            f000[at + k] = k < 4 ? tag[k] : block[k - 4];
+            f000[at + k] = k < 4 ? tag_signature[k] : block[k - 4];
     }
     const bool present = input.ConsumeIntegralInRange(0, 7) != 0;
     const bool copy_block = tagged && input.ConsumeBool();

@@ -1,6 +1,7 @@
 #include "image_oracle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace image_oracle {
@@ -88,6 +89,14 @@ uint32_t printed_code_bytes(const Block& block, uint32_t offset, uint32_t availa
     const uint32_t length = block[(offset + 3) & 0xFFFF];
     const uint32_t code = length > 4 && available > 4 ? std::min(length, available) - 4 : 0;
     return 3 * code;
+}
+
+bool same_bytes(const uint8_t* a, const uint8_t* b, uint32_t count, uint32_t skip_first,
+                uint32_t skip_end) {
+    skip_first = std::min(skip_first, count);
+    skip_end = std::clamp(skip_end, skip_first, count);
+    return std::memcmp(a, b, skip_first) == 0 &&
+           std::memcmp(a + skip_end, b + skip_end, count - skip_end) == 0;
 }
 
 }  // namespace image_oracle

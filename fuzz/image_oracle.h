@@ -57,4 +57,10 @@ Block carried_image(const Block& image, const std::optional<Block>& store);
 // region of `available` bytes: three characters per code byte.
 uint32_t printed_code_bytes(const Block& block, uint32_t offset, uint32_t available);
 
+// Byte comparisons of the harnesses, kept out of their instrumented code:
+// whether a[i] == b[i] for every i in [0, count) outside [skip_first,
+// skip_end).
+bool same_bytes(const uint8_t* a, const uint8_t* b, uint32_t count, uint32_t skip_first = 0,
+                uint32_t skip_end = 0);
+
 }  // namespace image_oracle
