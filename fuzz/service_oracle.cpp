@@ -262,6 +262,9 @@ void check_gpnv(const ServiceRun& run) {
         if (after[i] != 0xFF) fail_at("the GPNV erase left a byte that is not erased", i, after[i]);
     }
     if (!run.printed || run.message != Message::gpnv_area_erased) return;
+    // An erase the service refused but the firmware answered as done: the
+    // program, which knows no flash size here, cannot tell.
+    if (run.firmware->covered_a_failure()) return;
     require(gpnv.end != 0, "\"Erase GPNV Area OK\" where the reported sizes name no GPNV area");
     for (uint32_t i = gpnv.first; i < gpnv.end; ++i)
         if (after[i] != 0xFF)
