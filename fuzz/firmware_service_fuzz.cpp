@@ -45,7 +45,7 @@ sim::Board board_for(const ServiceCase& input) {
     sim::Board board = area_board;
     if (!input.part_behind_service) board.flash.part.clear();
     board.service = input.service;
-    board.flash_image = board_flash(input, board.flash_size);
+    board_flash(input, board.flash_size, board.flash_image);
     board.firmware_overrides = input.firmware_overrides;
     // A run budget: the probes, the information calls, a save and the first
     // attempts of an update fit; a whole update (about 7 million steps) is cut

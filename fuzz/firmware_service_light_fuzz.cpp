@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,8 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ServiceCase input = decode_service_case(provider);
     if (std::getenv("KOVROM_FUZZ_VERBOSE")) describe_service_case(input);
 
-    std::vector<uint8_t> flash = board_flash(input, flash_size);
-    const std::vector<uint8_t> before = flash;
+    // Kept from input to input, so that no run allocates its flash afresh.
+    static std::vector<uint8_t> flash, before;
+    board_flash(input, flash_size, flash);
+    before.assign(flash.begin(), flash.end());
     light::Config config;
     config.tail = input.line->tail;
     config.keys = input.keys;
@@ -170,6 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_failure_note(run.printed ? "the run ended with message " +
                                        std::to_string(static_cast<unsigned>(run.message))
                                  : std::string());
+    if (std::getenv("KOVROM_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "end %d, message %u%s, %zu service calls\n",
+                     static_cast<int>(outcome.end), static_cast<unsigned>(run.message),
+                     run.printed ? "" : " (not printed)", answers.answered().size());
     check_service_run(run);
 
     const std::vector<uint8_t>* saved = light::file("SAVED.ROM");

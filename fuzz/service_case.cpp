@@ -76,7 +76,10 @@ void decode_service(FuzzedDataProvider& input, ServiceCase& c) {
     service.hts_offset = signature_place(input, sim::default_hts_offset);
     service.boot_block_size = size_setting(input);
     service.nvram_size = size_setting(input);
-    service.check_bytes = input.ConsumeIntegralInRange<uint32_t>(0, 0x4000);
+    // Mostly a check the program's 8 KiB of pattern can pass, so that most
+    // runs get past the probe to their job.
+    service.check_bytes =
+        input.ConsumeBool() ? 0x1000 : input.ConsumeIntegralInRange<uint32_t>(0, 0x4000);
     service.check_alignment = input.ConsumeBool() ? 1 : input.ConsumeIntegralInRange(1, 0x1000);
     service.part_name = input.ConsumeRandomLengthString(40);
     const int faults = input.ConsumeIntegralInRange(0, 3);
@@ -163,17 +166,16 @@ ServiceCase decode_service_case(FuzzedDataProvider& input) {
     return c;
 }
 
-std::vector<uint8_t> board_flash(const ServiceCase& input, uint32_t flash_size) {
+void board_flash(const ServiceCase& input, uint32_t flash_size, std::vector<uint8_t>& flash) {
     static std::map<uint32_t, std::vector<uint8_t>> demos;
     auto& demo = demos[flash_size];
     if (demo.empty()) demo = demo_firmware(flash_size, sim::demo_board_revision);
-    std::vector<uint8_t> flash = demo;
+    flash.assign(demo.begin(), demo.end());
     if (input.board_record) {
         const size_t at = flash.size() - top_size + input.board_record->offset;
         for (size_t i = 0; i < input.board_record->bytes.size(); ++i)
             flash[at + i] = static_cast<uint8_t>(input.board_record->bytes[i]);
     }
-    return flash;
 }
 
 struct DriveImages {

@@ -48,7 +48,7 @@ ServiceCase decode_service_case(FuzzedDataProvider& input);
 // The flash of `flash_size` bytes a run starts from: the board's demo
 // firmware (its size code at F479h telling the size) with the record of
 // `input` placed in its top 64 KiB.
-std::vector<uint8_t> board_flash(const ServiceCase& input, uint32_t flash_size);
+void board_flash(const ServiceCase& input, uint32_t flash_size, std::vector<uint8_t>& flash);
 
 // The images on the drive for a flash of `flash_size` bytes, by file name:
 // BIOS.ROM (the newer demo firmware), MACBIOS.ROM (the same with a MAC

@@ -110,6 +110,9 @@ void check_update(const ServiceRun& run, uint16_t bits) {
     if (image.size() > flash_size || image.size() < top_size)
         return check_untouched(run, "the image's size is no ROM size of this flash");
     e.written_from = flash_size - static_cast<uint32_t>(image.size());
+    const bool complete = run.printed && run.message == Message::flash_complete;
+    // A flash left as it was passes all that follows but a claim of success.
+    if (!complete && after == before) return;
     const uint32_t image_top = static_cast<uint32_t>(image.size()) - top_size;
     const uint32_t flash_top = flash_size - top_size;
 
@@ -174,6 +177,8 @@ void check_update(const ServiceRun& run, uint16_t bits) {
 // ---- M option ---------------------------------------------------------------
 
 void check_mac_code(const ServiceRun& run) {
+    if (*run.after == *run.before && !(run.printed && run.message == Message::update_complete))
+        return;
     const std::vector<uint8_t>& before = *run.before;
     const std::vector<uint8_t>& after = *run.after;
     const auto flash_size = static_cast<uint32_t>(before.size());
@@ -238,6 +243,8 @@ void check_mac_code(const ServiceRun& run) {
 // ---- G option ---------------------------------------------------------------
 
 void check_gpnv(const ServiceRun& run) {
+    if (*run.after == *run.before && !(run.printed && run.message == Message::gpnv_area_erased))
+        return;
     const std::vector<uint8_t>& before = *run.before;
     const std::vector<uint8_t>& after = *run.after;
     const auto flash_size = static_cast<uint32_t>(before.size());
