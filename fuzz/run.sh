@@ -4,6 +4,14 @@
 # executions, each starting from its seed corpus in fuzz/corpus/<harness>/.
 #
 #   fuzz/run.sh [EXECUTIONS] [SECONDS] [WORKERS]
+#   fuzz/run.sh --replay [DIR]
+#
+# The light harnesses (*_light_fuzz) run from the fuzz-fast build
+# (AddressSanitizer alone, no comparison tracing), several times faster;
+# --replay then runs every input of the corpora a run grew (DIR, default
+# build-fuzz/fuzz-runs, one <harness>/corpus folder each) and of the seed
+# corpora once under the fuzz build's AddressSanitizer and UBSan, which is
+# how CI's short pass checks what the long runs found.
 #
 # EXECUTIONS per harness (default 10000); SECONDS, when given, also caps each
 # harness's time; WORKERS above 1 runs each harness in libFuzzer's fork mode
@@ -13,19 +21,47 @@
 # nonzero when any harness finds a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+harnesses=(command_tail_fuzz image_checks_fuzz firmware_service_fuzz board_profile_fuzz dos_path_fuzz
+           image_checks_light_fuzz)
+declare -A max_len=([command_tail_fuzz]=128 [image_checks_fuzz]=4096 [firmware_service_fuzz]=1024
+                    [board_profile_fuzz]=4096 [dos_path_fuzz]=160 [image_checks_light_fuzz]=4096)
+
+if [ "${1:-}" = --replay ]; then
+  grown=${2:-build-fuzz/fuzz-runs}
+  cmake --preset fuzz > /dev/null
+  cmake --build --preset fuzz -j "$(nproc)"
+  status=0
+  for h in "${harnesses[@]}"; do
+    corpora=("fuzz/corpus/$h")
+    [ -d "$grown/$h/corpus" ] && corpora+=("$grown/$h/corpus")
+    log=$(mktemp)
+    if build-fuzz/fuzz/$h -runs=0 -max_len="${max_len[$h]}" -timeout=60 -rss_limit_mb=4096 \
+         "${corpora[@]}" > "$log" 2>&1; then result=ok; else result=FAILED; status=1; fi
+    inputs=$(grep -aoE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+    printf '%-24s %-7s %10s inputs replayed\n' "$h" "$result" "${inputs:-?}"
+    if [ "$result" = FAILED ]; then
+      grep -aE 'kovrom fuzz check failed|ERROR: |runtime error|Running: ' "$log" | tail -5 || true
+    fi
+    rm -f "$log"
+  done
+  exit $status
+fi
+
 executions=${1:-10000}
 seconds=${2:-0}
 workers=${3:-1}
 
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j "$(nproc)"
-
-harnesses=(command_tail_fuzz image_checks_fuzz firmware_service_fuzz board_profile_fuzz dos_path_fuzz)
-declare -A max_len=([command_tail_fuzz]=128 [image_checks_fuzz]=4096 [firmware_service_fuzz]=1024
-                    [board_profile_fuzz]=4096 [dos_path_fuzz]=160)
+light=()
+for h in "${harnesses[@]}"; do [[ $h == *_light_fuzz ]] && light+=(--target "$h"); done
+cmake --preset fuzz-fast > /dev/null
+cmake --build --preset fuzz-fast -j "$(nproc)" "${light[@]}"
 # The structured harnesses read their input field by field: let libFuzzer
 # try long inputs from the start.
-declare -A extra=([image_checks_fuzz]=-len_control=0 [firmware_service_fuzz]=-len_control=0)
+declare -A extra=([image_checks_fuzz]=-len_control=0 [firmware_service_fuzz]=-len_control=0
+                  [image_checks_light_fuzz]=-len_control=0)
 runs=build-fuzz/fuzz-runs
 pids=()
 for h in "${harnesses[@]}"; do
@@ -33,7 +69,9 @@ for h in "${harnesses[@]}"; do
   rm -f "$runs/$h"/crash-* "$runs/$h"/timeout-* "$runs/$h"/oom-*
   fork=()
   [ "$workers" -gt 1 ] && fork=(-fork="$workers")
-  build-fuzz/fuzz/$h "${fork[@]}" -runs="$executions" -max_total_time="$seconds" -max_len="${max_len[$h]}" \
+  build=build-fuzz
+  [[ $h == *_light_fuzz ]] && build=build-fuzz-fast
+  $build/fuzz/$h "${fork[@]}" -runs="$executions" -max_total_time="$seconds" -max_len="${max_len[$h]}" \
     ${extra[$h]:-} -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$runs/$h/" \
     "$runs/$h/corpus" "fuzz/corpus/$h" > "$runs/$h/log" 2>&1 &
   pids+=($!)
