@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool drive_changed = drive.stamps() != stamps;
     if (input.line->job == ServiceJob::save && end.printed &&
-        end.message == Message::rom_saving_successful) {
+        end.message == Message::rom_saving_successful && !firmware.covered_a_failed_read()) {
         const auto files = drive.files();
         const auto saved = files.find("SAVED.ROM");
         check_saved_file(saved == files.end() ? nullptr : &saved->second, result.flash);

@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<uint8_t>* saved = light::file("SAVED.ROM");
     if (input.line->job == ServiceJob::save && run.printed &&
-        run.message == Message::rom_saving_successful) {
+        run.message == Message::rom_saving_successful && !answers.covered_a_failed_read()) {
         const std::string bytes = saved ? std::string(saved->begin(), saved->end()) : "";
         check_saved_file(saved ? &bytes : nullptr, flash);
     } else if (input.line->job != ServiceJob::save) {

@@ -86,6 +86,12 @@ bool HostileAnswers::covered_a_failure() const {
     return false;
 }
 
+bool HostileAnswers::covered_a_failed_read() const {
+    for (const AnsweredCall& call : answered_)
+        if (call.function == fn_read && call.status == 0 && call.model_status != 0) return true;
+    return false;
+}
+
 std::optional<ReportedSizes> HostileAnswers::sizes_before_first_change() const {
     size_t first_change = answered_.size();
     for (size_t i = 0; i < answered_.size(); ++i)

@@ -64,6 +64,8 @@ class HostileAnswers : public sim::FlashService {
     // An erase or write the service failed was answered as done: the flash
     // then holds what the caller cannot know.
     bool covered_a_failure() const;
+    // The same for a read: the window then held what the flash does not.
+    bool covered_a_failed_read() const;
 
   private:
     sim::RomUpdatePort model_;

@@ -158,7 +158,9 @@ void check_update(const ServiceRun& run, uint16_t bits) {
     if (!run.printed || run.message != Message::flash_complete) return;
 
     // The image's record holds the board's bytes, then the store's blanks;
-    // the refreshed field the checksum of those bytes.
+    // the refreshed field the checksum of those bytes. A failed read of the
+    // board's top the firmware called done gave the program other bytes.
+    if (run.firmware->covered_a_failed_read()) return;
     for (uint32_t i = e.record.first; i < e.record.end && i < e.record.first + mac_store_size; ++i)
         if (!e.kept.contains(i) && after[i] != carried[i - flash_top])
             fail_at(
@@ -218,8 +220,9 @@ void check_mac_code(const ServiceRun& run) {
     require(usable, "\"Update Complete\" without a boot block size that names whole units");
     require(board->length == record.size(), "\"Update Complete\" for a code of another length");
     // Nothing reads the rewritten units back: a failed erase or write the
-    // firmware called done leaves what nobody could know.
-    if (run.firmware->covered_a_failure()) return;
+    // firmware called done, or a failed read of the board's bytes it called
+    // done, leaves what nobody could know.
+    if (run.firmware->covered_a_failure() || run.firmware->covered_a_failed_read()) return;
     const Span new_bytes{flash_top + board->offset,
                          flash_top + board->offset + static_cast<uint32_t>(record.size())};
     const Span field_bytes =
