@@ -3,7 +3,8 @@
 // the simulator's own service model over the light machine's memory and a
 // flash array of the harness, and the same oracles (service_oracle.h). No
 // simulated PC, drive folder or report: a run costs what the core costs.
-// The flash is 64 KiB (size code '0'), so a whole update fits every input.
+// The flash is the whole-PC board's 256 KiB, the smallest ROM size the
+// update's size check takes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ namespace {
 using kovrom::Message;
 using namespace kovrom_fuzz;
 
-constexpr uint32_t flash_size = 0x10000;
+constexpr uint32_t flash_size = 0x40000;
 // Enough for the probe's longest search and six whole attempts; an input
 // that spends more (a probe that starts over and over) is cut.
 constexpr uint64_t step_budget = 400'000;
@@ -42,28 +43,43 @@ class LightMemory final : public sim::ServiceMemory {
     uint8_t peek(uint32_t physical) override { return light::read8(physical); }
     void poke(uint32_t physical, uint8_t value) override { light::write8(physical, value); }
     // The transfer window lies in the core's run state, which the light
-    // machine keeps in the core's own object: that part is copied from there
-    // at once, the rest from the machine's memory.
+    // machine keeps in the core's own object: that part is moved there at
+    // once, the rest through the machine's memory.
     void peek_block(uint32_t physical, std::span<uint8_t> to) override {
-        const uint32_t base = light::linear(light::program_segment, light::run_state_offset);
-        const uint32_t end = physical + static_cast<uint32_t>(to.size());
-        const uint32_t first = std::clamp(base, physical, end);
-        const uint32_t last =
-            std::clamp(base + static_cast<uint32_t>(sizeof(kovrom::RunState)), first, end);
-        light::copy_out(physical, to.data(), first - physical);
-        if (last > first)
-            std::memcpy(to.data() + (first - physical),
-                        reinterpret_cast<const uint8_t*>(&kovrom::run) + (first - base),
-                        last - first);
-        light::copy_out(last, to.data() + (last - physical), end - last);
+        const Split split = split_at_run_state(physical, static_cast<uint32_t>(to.size()));
+        light::copy_out(physical, to.data(), split.first - physical);
+        if (split.last > split.first)
+            std::memcpy(to.data() + (split.first - physical), run_bytes() + split.offset,
+                        split.last - split.first);
+        light::copy_out(split.last, to.data() + (split.last - physical), split.end - split.last);
     }
     void poke_block(uint32_t physical, std::span<const uint8_t> from) override {
-        light::copy_in(physical, from.data(), static_cast<uint32_t>(from.size()));
+        const Split split = split_at_run_state(physical, static_cast<uint32_t>(from.size()));
+        light::copy_in(physical, from.data(), split.first - physical);
+        if (split.last > split.first)
+            std::memcpy(run_bytes() + split.offset, from.data() + (split.first - physical),
+                        split.last - split.first);
+        light::copy_in(split.last, from.data() + (split.last - physical), split.end - split.last);
     }
     uint16_t program_segment() const override { return light::program_segment; }
     std::span<uint8_t> flash() override { return flash_; }
 
   private:
+    // [physical, end) cut at the run state's bounds: [first, last) lies in
+    // it, at `offset` of the core's object.
+    struct Split {
+        uint32_t first, last, end, offset;
+    };
+    static Split split_at_run_state(uint32_t physical, uint32_t count) {
+        const uint32_t base = light::linear(light::program_segment, light::run_state_offset);
+        const uint32_t end = physical + count;
+        const uint32_t first = std::clamp(base, physical, end);
+        const uint32_t last =
+            std::clamp(base + static_cast<uint32_t>(sizeof(kovrom::RunState)), first, end);
+        return {first, last, end, first - base};
+    }
+    static uint8_t* run_bytes() { return reinterpret_cast<uint8_t*>(&kovrom::run); }
+
     std::vector<uint8_t>& flash_;
 };
 

@@ -18,7 +18,7 @@ using kovrom::Message;
 constexpr uint32_t top_size = 0x10000;
 constexpr uint32_t unit = 0x1000;
 constexpr uint32_t gpnv_erase_length = 0x2000;
-constexpr uint32_t mac_store_size = 32;   // the utility's record store, filled with blanks
+using image_oracle::mac_store_size;
 constexpr uint8_t dos_oem_number = 0xFF;  // both machines' DOS
 
 std::span<const uint8_t> top_of(const std::vector<uint8_t>& flash) {
@@ -119,26 +119,36 @@ void check_update(const ServiceRun& run, uint16_t bits) {
     const std::optional<RecordPlace> board = find_record(top_of(before));
     const std::optional<RecordPlace> image_record =
         find_record(std::span<const uint8_t>(image).subspan(image_top, top_size));
-    // The image's top 64 KiB as the program pass writes it: the board's
-    // record bytes (then the store's blanks) over the image's record.
+    // The image's top 64 KiB as the program pass writes it: the utility's
+    // store ("$MA", 20h and blanks under the board's record bytes) over the
+    // image's record.
     std::vector<uint8_t> carried(image.begin() + image_top, image.end());
-    if (board && image_record) {
+    if (board) {
+        const image_oracle::Block board_top(before.end() - top_size, before.end());
+        carried = image_oracle::carried_image(
+            carried, image_oracle::saved_store(board_top, 0, top_size,
+                                               image_oracle::mac_record(board_top, 0, top_size)));
+    }
+    if (board && image_record)
         e.record = {flash_top + image_record->offset,
                     flash_top + image_record->offset + image_record->length};
-        const uint32_t board_at = flash_top + board->offset;
-        for (uint32_t k = 0; k < std::min<uint32_t>(image_record->length, mac_store_size) &&
-                             image_record->offset + k < top_size;
-             ++k)
-            carried[image_record->offset + k] =
-                k < board->length && board_at + k < flash_size ? before[board_at + k] : 0x20;
-    }
     const bool refreshes = board && run.firmware_class == 0x38;
     const uint32_t field = checksum_field(carried);
     if (refreshes) e.checksum = {flash_top + field, flash_top + field + 4};
 
     // What an update may leave: below the image the old bytes; in it the
     // image's, or (cut short) the old or erased ones.
+    // Stretches equal to what they should hold are passed in one comparison.
+    constexpr uint32_t stretch = 0x1000;
     for (uint32_t i = 0; i < flash_size; ++i) {
+        if (i % stretch == 0 && i + stretch <= flash_size &&
+            (i + stretch <= e.written_from || i >= e.written_from)) {
+            const uint8_t* want = i < e.written_from ? &before[i] : &image[i - e.written_from];
+            if (std::memcmp(&after[i], want, stretch) == 0) {
+                i += stretch - 1;
+                continue;
+            }
+        }
         if (set_aside(e, i)) continue;
         const uint8_t want = i < e.written_from ? before[i] : image[i - e.written_from];
         if (after[i] == want) continue;
@@ -157,7 +167,7 @@ void check_update(const ServiceRun& run, uint16_t bits) {
     }
     if (!run.printed || run.message != Message::flash_complete) return;
 
-    // The image's record holds the board's bytes, then the store's blanks;
+    // The image's record holds the carried store;
     // the refreshed field the checksum of those bytes. A failed read of the
     // board's top the firmware called done gave the program other bytes.
     if (run.firmware->covered_a_failed_read()) return;

@@ -187,12 +187,11 @@ RomUpdatePort::Results RomUpdatePort::write(ServiceMemory& memory, const Argumen
     scratch_.resize(call.ecx);
     memory.peek_block(*from, scratch_);
     // Programming can only clear bits; the unit must have been erased.
-    for (uint32_t i = 0; i < call.ecx; ++i) {
-        uint8_t stored = flash[*first + i] & scratch_[i];
-        if (faults.stuck_bit_address == base + static_cast<uint32_t>(*first) + i)
-            stored = static_cast<uint8_t>(stored | 1u << faults.stuck_bit);
-        flash[*first + i] = stored;
-    }
+    uint8_t* unit = flash.data() + *first;
+    for (uint32_t i = 0; i < call.ecx; ++i) unit[i] &= scratch_[i];
+    const uint32_t physical = base + static_cast<uint32_t>(*first);
+    if (faults.stuck_bit_address && *faults.stuck_bit_address - physical < call.ecx)
+        unit[*faults.stuck_bit_address - physical] |= static_cast<uint8_t>(1u << faults.stuck_bit);
     return Results{0};
 }
 
