@@ -82,10 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HostileAnswers firmware(input.service, input.answers, transfer_buffer_offset(),
                             kovrom::transfer_buffer_size);
     std::vector<uint8_t> flash_before;
-    uint8_t firmware_class = 0;
+    uint8_t firmware_class = 0, rom_size_code = 0;
     setup.prepare = [&](sim::Pc& pc) {
         flash_before = pc.flash_contents();
         firmware_class = pc.peek(0xFF409);
+        rom_size_code = pc.peek(0xFF479);
         // The model behind the hostile answers takes over the service's port.
         pc.ports().map(input.service.port, 2, firmware.model(), sim::BusKind::io, false);
         pc.set_flash_service(&firmware);
@@ -113,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         end.message == Message::rom_saving_successful && !firmware.covered_a_failed_read()) {
         const auto files = drive.files();
         const auto saved = files.find("SAVED.ROM");
-        check_saved_file(saved == files.end() ? nullptr : &saved->second, result.flash);
+        check_saved_file(saved == files.end() ? nullptr : &saved->second, result.flash,
+                         rom_size_code);
     }
     if (input.line->job != ServiceJob::save && drive_changed)
         require(drive.files() == files_before, "the drive changed in a run that saved nothing");

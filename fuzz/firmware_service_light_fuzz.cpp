@@ -158,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     light::set_ports({read_port, write_port, &firmware});
     light::set_service(raise_service, &firmware);
     const uint8_t firmware_class = light::read8(light::shadow_base + 0xF409);
+    const uint8_t rom_size_code = light::read8(light::shadow_base + 0xF479);
     const light::Outcome outcome = light::run_utility();
 
     ServiceRun run;
@@ -199,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.line->job == ServiceJob::save && run.printed &&
         run.message == Message::rom_saving_successful && !answers.covered_a_failed_read()) {
         const std::string bytes = saved ? std::string(saved->begin(), saved->end()) : "";
-        check_saved_file(saved ? &bytes : nullptr, flash);
+        check_saved_file(saved ? &bytes : nullptr, flash, rom_size_code);
     } else if (input.line->job != ServiceJob::save) {
         require(saved == nullptr, "a file was made in a run that saved nothing");
     }

@@ -341,14 +341,21 @@ void check_service_run(const ServiceRun& run) {
     }
 }
 
-void check_saved_file(const std::string* saved, const std::vector<uint8_t>& flash) {
+void check_saved_file(const std::string* saved, const std::vector<uint8_t>& flash,
+                      uint8_t rom_size_code) {
     require(saved != nullptr, "a successful save left no file");
-    const std::string bytes(flash.begin(), flash.end());
-    if (*saved == bytes) return;
+    constexpr uint32_t named[] = {0x10000, 0x20000, 0x40000, 0x80000, 0x100000, 0x100000, 0x100000};
+    if (rom_size_code >= '0' && rom_size_code <= '6')
+        require(saved->size() == named[rom_size_code - '0'],
+                "a successful save wrote " + std::to_string(saved->size()) +
+                    " bytes, not the size the firmware's size code names");
+    require(saved->size() <= flash.size(), "a successful save wrote more than the flash holds");
+    const std::string top(flash.end() - static_cast<std::ptrdiff_t>(saved->size()), flash.end());
+    if (*saved == top) return;
     size_t at = 0;
-    while (at < saved->size() && at < bytes.size() && (*saved)[at] == bytes[at]) ++at;
+    while (at < top.size() && (*saved)[at] == top[at]) ++at;
     fail("a successful save wrote " + std::to_string(saved->size()) +
-         " bytes that differ from the flash from offset " + std::to_string(at));
+         " bytes that differ from the flash's top from their offset " + std::to_string(at));
 }
 
 }  // namespace kovrom_fuzz

@@ -50,7 +50,11 @@ struct ServiceRun {
 // answers allow (see service_oracle.cpp).
 void check_service_run(const ServiceRun& run);
 
-// Fails unless a save that reported success wrote the flash as it is.
-void check_saved_file(const std::string* saved, const std::vector<uint8_t>& flash);
+// Fails unless a save that reported success wrote the top of the flash as
+// it is, as many bytes as the firmware's size code (F000:F479) names: '0'
+// 64 KiB, '1' 128 KiB, '2' 256 KiB, '3' 512 KiB, '4' to '6' 1 MiB (a code
+// outside those leaves the size open).
+void check_saved_file(const std::string* saved, const std::vector<uint8_t>& flash,
+                      uint8_t rom_size_code);
 
 }  // namespace kovrom_fuzz

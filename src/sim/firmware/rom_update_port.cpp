@@ -1,5 +1,7 @@
 #include "sim/firmware/rom_update_port.h"
 
+#include <cstring>
+
 #include "sim/firmware/firmware_shadow.h"
 
 namespace sim {
@@ -188,7 +190,14 @@ RomUpdatePort::Results RomUpdatePort::write(ServiceMemory& memory, const Argumen
     memory.peek_block(*from, scratch_);
     // Programming can only clear bits; the unit must have been erased.
     uint8_t* unit = flash.data() + *first;
-    for (uint32_t i = 0; i < call.ecx; ++i) unit[i] &= scratch_[i];
+    // Eight bytes at a time: the lengths are whole 4 KiB units.
+    for (uint32_t i = 0; i < call.ecx; i += 8) {
+        uint64_t stored, data;
+        std::memcpy(&stored, unit + i, 8);
+        std::memcpy(&data, scratch_.data() + i, 8);
+        stored &= data;
+        std::memcpy(unit + i, &stored, 8);
+    }
     const uint32_t physical = base + static_cast<uint32_t>(*first);
     if (faults.stuck_bit_address && *faults.stuck_bit_address - physical < call.ecx)
         unit[*faults.stuck_bit_address - physical] |= static_cast<uint8_t>(1u << faults.stuck_bit);
