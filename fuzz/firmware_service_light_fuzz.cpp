@@ -131,8 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Kept from input to input, so that no run allocates its flash afresh.
     static std::vector<uint8_t> flash, before;
-    board_flash(input, flash_size, flash);
-    before.assign(flash.begin(), flash.end());
+    static PlacedRecord placed;
+    if (before.empty()) board_flash(ServiceCase{}, flash_size, before);
+    board_flash_in_place(input, before, placed);
+    flash.assign(before.begin(), before.end());
     light::Config config;
     config.tail = input.line->tail;
     config.keys = input.keys;

@@ -95,6 +95,13 @@ std::vector<uint8_t> demo_firmware(uint32_t size, uint8_t revision) {
     return image;
 }
 
+const std::vector<uint8_t>& demo_board_flash(uint32_t flash_size) {
+    static std::map<uint32_t, std::vector<uint8_t>> demos;
+    auto& demo = demos[flash_size];
+    if (demo.empty()) demo = demo_firmware(flash_size, sim::demo_board_revision);
+    return demo;
+}
+
 void put(std::vector<uint8_t>& image, size_t at, const char* bytes, size_t count) {
     std::memcpy(image.data() + at, bytes, count);
 }
@@ -166,16 +173,25 @@ ServiceCase decode_service_case(FuzzedDataProvider& input) {
     return c;
 }
 
+void board_flash_in_place(const ServiceCase& input, std::vector<uint8_t>& flash,
+                          PlacedRecord& placed) {
+    const std::vector<uint8_t>& demo = demo_board_flash(static_cast<uint32_t>(flash.size()));
+    std::copy(demo.begin() + static_cast<std::ptrdiff_t>(placed.first),
+              demo.begin() + static_cast<std::ptrdiff_t>(placed.end),
+              flash.begin() + static_cast<std::ptrdiff_t>(placed.first));
+    placed = {};
+    if (!input.board_record) return;
+    const size_t at = flash.size() - top_size + input.board_record->offset;
+    for (size_t i = 0; i < input.board_record->bytes.size(); ++i)
+        flash[at + i] = static_cast<uint8_t>(input.board_record->bytes[i]);
+    placed = {at, at + input.board_record->bytes.size()};
+}
+
 void board_flash(const ServiceCase& input, uint32_t flash_size, std::vector<uint8_t>& flash) {
-    static std::map<uint32_t, std::vector<uint8_t>> demos;
-    auto& demo = demos[flash_size];
-    if (demo.empty()) demo = demo_firmware(flash_size, sim::demo_board_revision);
+    const std::vector<uint8_t>& demo = demo_board_flash(flash_size);
     flash.assign(demo.begin(), demo.end());
-    if (input.board_record) {
-        const size_t at = flash.size() - top_size + input.board_record->offset;
-        for (size_t i = 0; i < input.board_record->bytes.size(); ++i)
-            flash[at + i] = static_cast<uint8_t>(input.board_record->bytes[i]);
-    }
+    PlacedRecord none;
+    board_flash_in_place(input, flash, none);
 }
 
 struct DriveImages {

@@ -49,6 +49,13 @@ ServiceCase decode_service_case(FuzzedDataProvider& input);
 // firmware (its size code at F479h telling the size) with the record of
 // `input` placed in its top 64 KiB.
 void board_flash(const ServiceCase& input, uint32_t flash_size, std::vector<uint8_t>& flash);
+// The same in place: `flash` holds the board's flash with the record of the
+// last input placed; `placed` says where, and is updated.
+struct PlacedRecord {
+    size_t first = 0, end = 0;
+};
+void board_flash_in_place(const ServiceCase& input, std::vector<uint8_t>& flash,
+                          PlacedRecord& placed);
 
 // The images on the drive for a flash of `flash_size` bytes, by file name:
 // BIOS.ROM (the newer demo firmware), MACBIOS.ROM (the same with a MAC
