@@ -87,9 +87,14 @@ void decode_service(FuzzedDataProvider& input, ServiceCase& c) {
 }
 
 // The demo firmware of any size from 64 KiB up, its size code at F479h
-// naming it ('0' 64 KiB, '1' 128 KiB, as the firmware's table has them).
+// naming it ('0' 64 KiB, '1' 128 KiB, as the firmware's table has them),
+// with an identity block.
 std::vector<uint8_t> demo_firmware(uint32_t size, uint8_t revision) {
     std::vector<uint8_t> image = sim::make_demo_firmware(size, revision);
+    // The identity block the K option compares: the board's identity and a
+    // version number that grows with the revision.
+    const std::string identity = "_TG_KOVD\x00" + std::to_string(100 * revision);
+    std::memcpy(image.data() + size - top_size + 0xE100, identity.data(), identity.size());
     if (size == 0x10000) image[size - top_size + 0xF479] = '0';
     if (size == 0x20000) image[size - top_size + 0xF479] = '1';
     return image;
