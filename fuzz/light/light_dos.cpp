@@ -80,13 +80,14 @@ kovrom::machine::DosResult read_file(uint16_t handle, uint8_t* destination, uint
     const std::vector<uint8_t>& bytes = open->file->bytes;
     const uint32_t left = open->position < bytes.size() ? bytes.size() - open->position : 0;
     const uint16_t done = static_cast<uint16_t>(std::min<uint32_t>(count, left));
-    for (uint16_t i = 0; i < done; ++i) {
-        const uint8_t byte = bytes[open->position + i];
-        if (destination)
-            destination[i] = byte;
-        else
-            store(linear(segment, static_cast<uint16_t>(offset + i)), byte);
-    }
+    // Into one stretch of memory at once, unless the offset wraps round.
+    if (destination)
+        std::copy_n(bytes.begin() + open->position, done, destination);
+    else if (uint32_t{offset} + done <= 0x10000)
+        light::copy_in(light::linear(segment, offset), bytes.data() + open->position, done);
+    else
+        for (uint16_t i = 0; i < done; ++i)
+            store(linear(segment, static_cast<uint16_t>(offset + i)), bytes[open->position + i]);
     open->position += done;
     return ok(done);
 }

@@ -107,17 +107,13 @@ void far_write8(uint16_t segment, uint16_t offset, uint8_t value) {
 void far_read_block(uint16_t segment, uint16_t offset, void* destination, uint16_t count) {
     step();
     check_inside_segment(segment, offset, count);
-    auto* out = static_cast<uint8_t*>(destination);
-    const uint32_t first = linear(segment, offset);
-    for (uint32_t i = 0; i < count; ++i) out[i] = load(first + i);
+    light::copy_out(light::linear(segment, offset), destination, count);
 }
 
 void far_write_block(uint16_t segment, uint16_t offset, const void* source, uint16_t count) {
     step();
     check_inside_segment(segment, offset, count);
-    const auto* in = static_cast<const uint8_t*>(source);
-    const uint32_t first = linear(segment, offset);
-    for (uint32_t i = 0; i < count; ++i) store(first + i, in[i]);
+    light::copy_in(light::linear(segment, offset), source, count);
 }
 
 uint16_t read_msw() {

@@ -442,13 +442,31 @@ void Pc::bios_set_cursor(uint8_t row, uint8_t column) {
     screen_->set_cursor(row, column);
 }
 
+namespace {
+
+// The firmware's view of this machine while it serves a call.
+class PcServiceMemory final : public ServiceMemory {
+  public:
+    explicit PcServiceMemory(Pc& pc) : pc_(pc) {}
+    uint8_t peek(uint32_t physical) override { return pc_.peek(physical); }
+    void poke(uint32_t physical, uint8_t value) override { pc_.poke(physical, value); }
+    uint16_t program_segment() const override { return pc_.program_segment(); }
+    std::span<uint8_t> flash() override { return pc_.flash_contents(); }
+
+  private:
+    Pc& pc_;
+};
+
+}  // namespace
+
 void Pc::service_port_write(ServiceRegisters& registers) {
     const auto port = static_cast<uint16_t>(registers.edx);
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
     // Power that fails at this cycle fails before the service can act on it.
     if (service_ && faults_.power_loss_at_cycle == bus_cycles_ + 1) charge(BusKind::io);
-    if (service_ && service_->port_write(*this, registers)) {
+    PcServiceMemory memory(*this);
+    if (service_ && service_->port_write(memory, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in
         // the trace and counts against the watchdog.
         trace_.record(at, CycleSpace::io, true, port, value, 2);

@@ -58,7 +58,7 @@ TEST(Binding, DataOffsetsCoverTheRunStateOnly) {
 // A firmware that claims writes to port B2h and answers in EAX and ESI.
 class AnsweringService : public sim::FlashService {
   public:
-    bool port_write(sim::Pc&, sim::ServiceRegisters& r) override {
+    bool port_write(sim::ServiceMemory&, sim::ServiceRegisters& r) override {
         if ((r.edx & 0xFFFF) != 0xB2) return false;
         seen = r;
         r.eax = 0x00000000;

@@ -54,27 +54,32 @@ TEST(ServiceDiscovery, ClassAndSignaturesChooseTheMode) {
     const struct {
         const char* what;
         uint8_t firmware_class;
-        bool c7s, hts;
+        bool c7s;
+        uint16_t hts;  // 0: none
         bool area;
     } cases[] = {
-        {"\"$RUP\" only", 'A', false, false, false},
-        {"\"$C7S\" without \"$HTS\"", 'A', true, false, false},
-        {"\"$HTS\" without \"$C7S\"", 'A', false, true, false},
-        {"both", 'A', true, true, true},
-        {"class 38h: \"$HTS\" alone", 0x38, false, true, true},
-        {"class 38h without \"$HTS\"", 0x38, true, false, false},
+        {"\"$RUP\" only", 'A', false, 0, false},
+        {"\"$C7S\" without \"$HTS\"", 'A', true, 0, false},
+        {"\"$HTS\" without \"$C7S\"", 'A', false, 0x3100, false},
+        {"both", 'A', true, 0x3100, true},
+        {"class 38h: \"$HTS\" alone", 0x38, false, 0x3100, true},
+        {"class 38h without \"$HTS\"", 0x38, true, 0, false},
+        // The 13 bytes after "$HTS" must fit below F000:FFFF.
+        {"\"$HTS\" at the last place whose area fits", 'A', true, 0xFFEC, true},
+        {"\"$HTS\" whose area would pass FFFFh", 'A', true, 0xFFF0, false},
+        {"\"$HTS\" at the last counted position", 0x38, false, 0xFFF8, false},
     };
     for (const auto& c : cases) {
         sim::Board board = bare_board();
         put(board, 0x2000, std::string("$RUP\xB2", 5) + std::string(1, 0));
         if (c.c7s) put(board, 0x3000, "$C7S");
-        if (c.hts) put(board, 0x3100, "$HTS");
+        if (c.hts) put(board, c.hts, "$HTS");
         BoundMachine machine({}, board);
         machine.record_cycles();
         kovrom::FlashServiceLink link;
         ASSERT_TRUE(kovrom::discover_flash_service(c.firmware_class, &link)) << c.what;
         EXPECT_EQ(link.port, 0x00B2) << c.what;
-        EXPECT_EQ(link.param_area, c.area ? 0x3104 : 0) << c.what;
+        EXPECT_EQ(link.param_area, c.area ? c.hts + 4 : 0) << c.what;
         // No device answers port B2h on this board: the word goes out as
         // its two bytes.
         const auto cycles = machine.take_cycles();

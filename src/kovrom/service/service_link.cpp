@@ -13,6 +13,7 @@ constexpr uint8_t class_area_without_c7s = 0x38;
 // The word the firmware takes as "open the parameter area": 8Bh to the port,
 // 00h to the port plus one.
 constexpr uint16_t open_area_command = 0x008B;
+constexpr uint32_t parameter_area_size = 13;
 
 }  // namespace
 
@@ -45,7 +46,11 @@ bool discover_flash_service(uint8_t firmware_class, FlashServiceLink* link) {
     link->param_area = 0;
     if (firmware_class != class_area_without_c7s && !find_firmware_signature("$C7S", &after, &word))
         return true;
-    if (!find_firmware_signature("$HTS", &after, &word)) return true;
+    // The 13-byte area must lie inside the segment: a "$HTS" nearer its end
+    // than that marks no area the firmware could have, and the calls would
+    // run past F000:FFFF.
+    if (!find_firmware_signature("$HTS", &after, &word) || after > 0x10000 - parameter_area_size)
+        return true;
     link->param_area = after;
     machine::out16(link->port, open_area_command);
     return true;

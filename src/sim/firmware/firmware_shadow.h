@@ -29,6 +29,11 @@ class FirmwareShadow : public MemoryDevice {
     uint8_t mem_read(uint32_t address) override { return bytes_[address - base]; }
     void mem_write(uint32_t address, uint8_t value) override;
 
+    // The segment as the firmware left it, and its writable parameter area
+    // (offsets [first, first + 13)) when there is one.
+    std::span<const uint8_t, size> bytes() const { return bytes_; }
+    std::optional<uint16_t> writable_first() const { return writable_first_; }
+
   private:
     void place(uint32_t offset, const char* bytes, unsigned count);
 

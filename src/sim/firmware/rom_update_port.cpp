@@ -1,7 +1,8 @@
 #include "sim/firmware/rom_update_port.h"
 
+#include <cstring>
+
 #include "sim/firmware/firmware_shadow.h"
-#include "sim/pc.h"
 
 namespace sim {
 namespace {
@@ -38,27 +39,29 @@ bool answers_function(uint8_t function) {
 
 namespace {
 
-uint32_t dword_at(Pc& pc, uint32_t physical) {
+uint32_t dword_at(ServiceMemory& memory, uint32_t physical) {
     uint32_t value = 0;
-    for (unsigned i = 0; i < 4; ++i) value |= uint32_t{pc.peek(physical + i)} << (8 * i);
+    for (unsigned i = 0; i < 4; ++i) value |= uint32_t{memory.peek(physical + i)} << (8 * i);
     return value;
 }
 
-void store_dword(Pc& pc, uint32_t physical, uint32_t value) {
-    for (unsigned i = 0; i < 4; ++i) pc.poke(physical + i, static_cast<uint8_t>(value >> (8 * i)));
+void store_dword(ServiceMemory& memory, uint32_t physical, uint32_t value) {
+    for (unsigned i = 0; i < 4; ++i)
+        memory.poke(physical + i, static_cast<uint8_t>(value >> (8 * i)));
 }
 
 // The physical start of the caller's window, when `length` bytes from
 // DS:ESI stay inside its segment.
-std::optional<uint32_t> window(Pc& pc, uint32_t esi, uint32_t length) {
+std::optional<uint32_t> window(ServiceMemory& memory, uint32_t esi, uint32_t length) {
     if (esi > 0xFFFF || esi + length > 0x10000) return std::nullopt;
-    return uint32_t{pc.program_segment()} * 16 + esi;
+    return uint32_t{memory.program_segment()} * 16 + esi;
 }
 
 // The flash array index of a top_distance range, when the range lies inside
 // the part (and, for erase and write, on whole 4 KiB units).
-std::optional<size_t> flash_range(Pc& pc, uint32_t top_distance, uint32_t length, bool units) {
-    const size_t size = pc.flash_contents().size();
+std::optional<size_t> flash_range(ServiceMemory& memory, uint32_t top_distance, uint32_t length,
+                                  bool units) {
+    const size_t size = memory.flash().size();
     if (length == 0 || length > largest_transfer || top_distance > size || length > top_distance)
         return std::nullopt;
     if (units && (top_distance % erase_unit != 0 || length % erase_unit != 0)) return std::nullopt;
@@ -71,7 +74,7 @@ uint16_t RomUpdatePort::area_offset() const {
     return static_cast<uint16_t>(*profile_.hts_offset + 4);
 }
 
-bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
+bool RomUpdatePort::port_write(ServiceMemory& memory, ServiceRegisters& registers) {
     if (profile_.mode == ServiceMode::none || profile_.faults.silent) return false;
     if (static_cast<uint16_t>(registers.edx) != profile_.port) return false;
     const auto ax = static_cast<uint16_t>(registers.eax);
@@ -83,14 +86,14 @@ bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
             static_cast<uint16_t>(registers.ebx) != area_offset())
             return false;
         const uint32_t area = FirmwareShadow::base + area_offset();
-        const Arguments call{pc.peek(area), dword_at(pc, area + 1), dword_at(pc, area + 5),
-                             dword_at(pc, area + 9)};
-        const Results results = perform(pc, call);
+        const Arguments call{memory.peek(area), dword_at(memory, area + 1),
+                             dword_at(memory, area + 5), dword_at(memory, area + 9)};
+        const Results results = perform(memory, call);
         calls_.push_back({ax, call.edi, call.ecx, results.status});
-        pc.poke(area, static_cast<uint8_t>(results.status));
+        memory.poke(area, static_cast<uint8_t>(results.status));
         if (results.sizes) {
-            store_dword(pc, area + 1, results.boot_block_size);
-            store_dword(pc, area + 5, results.nvram_size);
+            store_dword(memory, area + 1, results.boot_block_size);
+            store_dword(memory, area + 5, results.nvram_size);
         }
         return true;
     }
@@ -99,7 +102,7 @@ bool RomUpdatePort::port_write(Pc& pc, ServiceRegisters& registers) {
     if ((ax & 0xFF) != service_command || registers.ebx != reversed_signature) return false;
     const Arguments call{static_cast<uint8_t>(ax >> 8), registers.esi, registers.edi,
                          registers.ecx};
-    const Results results = perform(pc, call);
+    const Results results = perform(memory, call);
     calls_.push_back({ax, call.edi, call.ecx, results.status});
     registers.eax = (registers.eax & 0xFFFF0000u) | results.status;
     if (results.sizes) {
@@ -138,19 +141,19 @@ bool RomUpdatePort::forced_failure(uint8_t function) {
     return false;
 }
 
-RomUpdatePort::Results RomUpdatePort::perform(Pc& pc, const Arguments& call) {
+RomUpdatePort::Results RomUpdatePort::perform(ServiceMemory& memory, const Arguments& call) {
     if (forced_failure(call.function)) return {};
     switch (call.function) {
         case fn_get_info:
-            return get_info(pc, call);
+            return get_info(memory, call);
         case fn_erase:
-            return erase(pc, call);
+            return erase(memory, call);
         case fn_write:
-            return write(pc, call);
+            return write(memory, call);
         case fn_read:
-            return read(pc, call);
+            return read(memory, call);
         case fn_check_buffer:
-            return check_buffer(pc, call);
+            return check_buffer(memory, call);
         case fn_close:
             return Results{0};
         default:
@@ -158,55 +161,62 @@ RomUpdatePort::Results RomUpdatePort::perform(Pc& pc, const Arguments& call) {
     }
 }
 
-RomUpdatePort::Results RomUpdatePort::get_info(Pc& pc, const Arguments& call) {
+RomUpdatePort::Results RomUpdatePort::get_info(ServiceMemory& memory, const Arguments& call) {
     if (profile_.faults.info_fails) return {};
     const std::string& name = profile_.part_name;
-    const auto at = window(pc, call.esi, static_cast<uint32_t>(name.size() + 1));
+    const auto at = window(memory, call.esi, static_cast<uint32_t>(name.size() + 1));
     if (!at) return {};
-    for (size_t i = 0; i < name.size(); ++i) pc.poke(*at + static_cast<uint32_t>(i), name[i]);
-    pc.poke(*at + static_cast<uint32_t>(name.size()), 0);
+    for (size_t i = 0; i < name.size(); ++i) memory.poke(*at + static_cast<uint32_t>(i), name[i]);
+    memory.poke(*at + static_cast<uint32_t>(name.size()), 0);
     return Results{0, profile_.boot_block_size, profile_.nvram_size, true};
 }
 
-RomUpdatePort::Results RomUpdatePort::erase(Pc& pc, const Arguments& call) {
-    const auto first = flash_range(pc, call.edi, call.ecx, true);
+RomUpdatePort::Results RomUpdatePort::erase(ServiceMemory& memory, const Arguments& call) {
+    const auto first = flash_range(memory, call.edi, call.ecx, true);
     if (!first) return {};
-    std::vector<uint8_t>& flash = pc.flash_contents();
+    const std::span<uint8_t> flash = memory.flash();
     std::fill_n(flash.begin() + static_cast<std::ptrdiff_t>(*first), call.ecx, 0xFF);
     return Results{0};
 }
 
-RomUpdatePort::Results RomUpdatePort::write(Pc& pc, const Arguments& call) {
-    const auto first = flash_range(pc, call.edi, call.ecx, true);
-    const auto from = window(pc, call.esi, call.ecx);
+RomUpdatePort::Results RomUpdatePort::write(ServiceMemory& memory, const Arguments& call) {
+    const auto first = flash_range(memory, call.edi, call.ecx, true);
+    const auto from = window(memory, call.esi, call.ecx);
     if (!first || !from) return {};
-    std::vector<uint8_t>& flash = pc.flash_contents();
+    const std::span<uint8_t> flash = memory.flash();
     const ServiceFaults& faults = profile_.faults;
     const auto base = static_cast<uint32_t>(0x1'0000'0000ull - flash.size());
+    scratch_.resize(call.ecx);
+    memory.peek_block(*from, scratch_);
     // Programming can only clear bits; the unit must have been erased.
-    for (uint32_t i = 0; i < call.ecx; ++i) {
-        uint8_t stored = flash[*first + i] & pc.peek(*from + i);
-        if (faults.stuck_bit_address == base + static_cast<uint32_t>(*first) + i)
-            stored = static_cast<uint8_t>(stored | 1u << faults.stuck_bit);
-        flash[*first + i] = stored;
+    uint8_t* unit = flash.data() + *first;
+    // Eight bytes at a time: the lengths are whole 4 KiB units.
+    for (uint32_t i = 0; i < call.ecx; i += 8) {
+        uint64_t stored, data;
+        std::memcpy(&stored, unit + i, 8);
+        std::memcpy(&data, scratch_.data() + i, 8);
+        stored &= data;
+        std::memcpy(unit + i, &stored, 8);
     }
+    const uint32_t physical = base + static_cast<uint32_t>(*first);
+    if (faults.stuck_bit_address && *faults.stuck_bit_address - physical < call.ecx)
+        unit[*faults.stuck_bit_address - physical] |= static_cast<uint8_t>(1u << faults.stuck_bit);
     return Results{0};
 }
 
-RomUpdatePort::Results RomUpdatePort::read(Pc& pc, const Arguments& call) {
+RomUpdatePort::Results RomUpdatePort::read(ServiceMemory& memory, const Arguments& call) {
     if (calls_by_function_[fn_read] == profile_.faults.stale_read_at) return {};
-    const auto first = flash_range(pc, call.edi, call.ecx, false);
-    const auto to = window(pc, call.esi, call.ecx);
+    const auto first = flash_range(memory, call.edi, call.ecx, false);
+    const auto to = window(memory, call.esi, call.ecx);
     if (!first || !to) return {};
-    const std::vector<uint8_t>& flash = pc.flash_contents();
-    for (uint32_t i = 0; i < call.ecx; ++i) pc.poke(*to + i, flash[*first + i]);
+    memory.poke_block(*to, memory.flash().subspan(*first, call.ecx));
     return Results{0};
 }
 
 // Accepts the candidate SI when the firmware sees the caller's pattern DI
 // there. Candidates are counted from the first one offered in the run, the
 // start of the caller's buffer.
-RomUpdatePort::Results RomUpdatePort::check_buffer(Pc& pc, const Arguments& call) {
+RomUpdatePort::Results RomUpdatePort::check_buffer(ServiceMemory& memory, const Arguments& call) {
     const auto candidate = static_cast<uint16_t>(call.esi);
     const auto pattern = static_cast<uint16_t>(call.edi);
     if (!first_candidate_) first_candidate_ = candidate;
@@ -216,10 +226,17 @@ RomUpdatePort::Results RomUpdatePort::check_buffer(Pc& pc, const Arguments& call
     if (pattern == 0xAAAA && faults.check_buffer_aaaa_from &&
         index < *faults.check_buffer_aaaa_from)
         return {};
-    const auto at = window(pc, candidate, profile_.check_bytes);
+    const auto at = window(memory, candidate, profile_.check_bytes);
     if (!at || *at % profile_.check_alignment != 0) return {};
-    for (uint32_t i = 0; i < profile_.check_bytes; ++i)
-        if (pc.peek(*at + i) != static_cast<uint8_t>(pattern >> (8 * (i & 1)))) return {};
+    scratch_.resize(profile_.check_bytes);
+    memory.peek_block(*at, scratch_);
+    if (expected_.size() != profile_.check_bytes || expected_pattern_ != pattern) {
+        expected_.resize(profile_.check_bytes);
+        for (uint32_t i = 0; i < profile_.check_bytes; ++i)
+            expected_[i] = static_cast<uint8_t>(pattern >> (8 * (i & 1)));
+        expected_pattern_ = pattern;
+    }
+    if (scratch_ != expected_) return {};
     return Results{0};
 }
 

@@ -27,7 +27,7 @@ class RomUpdatePort : public FlashService, public IoDevice {
   public:
     explicit RomUpdatePort(const ServiceProfile& profile) : profile_(profile) {}
 
-    bool port_write(Pc& pc, ServiceRegisters& registers) override;
+    bool port_write(ServiceMemory& memory, ServiceRegisters& registers) override;
     uint32_t io_read(uint16_t, unsigned width) override {
         return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
     }
@@ -48,12 +48,12 @@ class RomUpdatePort : public FlashService, public IoDevice {
         bool sizes = false;  // get info succeeded: the sizes go back
     };
 
-    Results perform(Pc& pc, const Arguments& call);
-    Results get_info(Pc& pc, const Arguments& call);
-    Results erase(Pc& pc, const Arguments& call);
-    Results write(Pc& pc, const Arguments& call);
-    Results read(Pc& pc, const Arguments& call);
-    Results check_buffer(Pc& pc, const Arguments& call);
+    Results perform(ServiceMemory& memory, const Arguments& call);
+    Results get_info(ServiceMemory& memory, const Arguments& call);
+    Results erase(ServiceMemory& memory, const Arguments& call);
+    Results write(ServiceMemory& memory, const Arguments& call);
+    Results read(ServiceMemory& memory, const Arguments& call);
+    Results check_buffer(ServiceMemory& memory, const Arguments& call);
     bool forced_failure(uint8_t function);
     uint16_t area_offset() const;
     bool open_area();
@@ -64,6 +64,8 @@ class RomUpdatePort : public FlashService, public IoDevice {
     std::map<uint8_t, unsigned> calls_by_function_;
     std::optional<uint16_t> first_candidate_;
     std::vector<ServiceCallRecord> calls_;
+    std::vector<uint8_t> scratch_, expected_;  // a call's window bytes, the pattern they need
+    uint16_t expected_pattern_ = 0;
 };
 
 }  // namespace sim
