@@ -23,6 +23,16 @@
 // Run by hand: build/bench/flash_update_bench [repetitions]
 // Old and new side by side (an older build of this bench, run as a child):
 //   taskset -c 14 build/bench/flash_update_bench 7 --against /path/to/old/flash_update_bench
+//
+// Host instructions per simulated bus cycle (callgrind, a whole 256 KiB
+// update, load-independent), the build before the simulator's speed work,
+// after its first round, and after the flash window, A20 mask and status
+// poll changes:
+//   via8233 (LPC ROM cycles)  249.9 -> 132.2 -> 121.6
+//   default (ISA ROM cycles)  262.5 -> 137.6 -> 127.5
+// Side by side with the first of these builds (5 rounds, pinned, a load of
+// about 20 on 15 cores): 85 to 150 simulated s per host s (median), 2.25 to
+// 2.90 times the old build's; the LPC rows are the slowest (85 to 102).
 #include <algorithm>
 #include <chrono>
 #include <cmath>

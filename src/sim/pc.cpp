@@ -256,8 +256,7 @@ bool Pc::nmi_masked() const {
 }
 
 uint32_t Pc::a20_masked(uint32_t address) const {
-    // With the gate closed the A20 line is held low: the 8086 wrap-around.
-    return a20_open() ? address : address & ~uint32_t{0x100000};
+    return address & kbc_->a20_mask();
 }
 
 inline void Pc::check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write) {

@@ -39,17 +39,20 @@ class FlashWindow final : public MemoryDevice {
     }
     RomGate* gate() const { return gate_; }
     // The bridge's registers may have changed: ask it again at the next cycle.
-    void forget_decode() { ++epoch_; }
+    void forget_decode() {
+        for (Route& r : reads_) r.key = no_address;
+        for (Route& r : writes_) r.key = no_address;
+    }
 
     uint8_t mem_read(uint32_t address) override {
         const Route& r = reads_[address % routes];
-        if (r.key != key_of(address)) [[unlikely]]
+        if (r.key != address) [[unlikely]]
             return read_new(address);
         return read(r);
     }
     void mem_write(uint32_t address, uint8_t value) override {
         const Route& r = writes_[address % routes];
-        if (r.key != key_of(address)) [[unlikely]]
+        if (r.key != address) [[unlikely]]
             return write_new(address, value);
         write(r, value);
     }
@@ -61,32 +64,32 @@ class FlashWindow final : public MemoryDevice {
     // few addresses are kept, by their low bits, so that the command cycles of
     // a program (two unlock addresses and the byte's) keep theirs.
     static constexpr uint32_t routes = 8;
+    // A key no 32-bit address matches: a forgotten route.
+    static constexpr uint64_t no_address = ~uint64_t{0};
+    enum class Target : uint8_t { none, array, registers };
     struct Route {
-        uint64_t key = 0;  // the address and the epoch it was found in
-        bool reaches = false;
-        bool register_cycle = false;
+        uint64_t key = no_address;  // the address the route was found for
+        Target target = Target::none;
         uint32_t offset = 0;  // on the part's own address lines
     };
-    // A route holds while its epoch is the window's.
-    uint64_t key_of(uint32_t address) const { return epoch_ << 32 | address; }
     Route route(uint32_t address, bool reaches) const {
         Route r;
-        r.key = key_of(address);
-        r.reaches = reaches;
-        r.register_cycle = part_->is_register_cycle(address);
-        r.offset = fold(address - (r.register_cycle ? part_->register_base() : base_));
+        r.key = address;
+        const bool register_cycle = part_->is_register_cycle(address);
+        r.target = !reaches ? Target::none : register_cycle ? Target::registers : Target::array;
+        r.offset = fold(address - (register_cycle ? part_->register_base() : base_));
         return r;
     }
     uint8_t read(const Route& r) {
-        if (!r.reaches) return 0xFF;
-        return r.register_cycle ? part_->register_read(r.offset) : part_->read(r.offset);
+        if (r.target == Target::array) [[likely]]
+            return part_->read(r.offset);
+        return r.target == Target::registers ? part_->register_read(r.offset) : 0xFF;
     }
     void write(const Route& r, uint8_t value) {
-        if (!r.reaches) return;
-        if (r.register_cycle)
-            part_->register_write(r.offset, value);
-        else
+        if (r.target == Target::array)
             part_->write(r.offset, value);
+        else if (r.target == Target::registers)
+            part_->register_write(r.offset, value);
     }
     [[gnu::noinline]] uint8_t read_new(uint32_t address) {
         Route& r = reads_[address % routes];
@@ -116,7 +119,6 @@ class FlashWindow final : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
-    uint64_t epoch_ = 1;
     std::array<Route, routes> reads_{};
     std::array<Route, routes> writes_{};
 };

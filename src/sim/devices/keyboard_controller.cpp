@@ -27,6 +27,7 @@ KeyboardController::KeyboardController(const VirtualClock& clock, uint64_t busy_
     : clock_(clock),
       busy_ns_(busy_ns),
       output_port_(a20_open ? 0xDF : 0xDD),
+      a20_mask_(a20_mask_of(output_port_)),
       input_stuck_(input_stuck) {}
 
 void KeyboardController::settle() {
@@ -83,6 +84,7 @@ void KeyboardController::take(uint8_t byte, bool command) {
 
 void KeyboardController::set_output_port(uint8_t value) {
     output_port_ = value;
+    a20_mask_ = a20_mask_of(value);
     if ((value & 0x01) == 0)
         reset_line_pulled("keyboard controller output port holds the reset line low");
 }

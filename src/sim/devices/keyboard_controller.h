@@ -39,14 +39,22 @@ class KeyboardController : public IoDevice {
 
     uint8_t output_port() const { return output_port_; }
     bool a20_open() const { return (output_port_ & 0x02) != 0; }
+    // The address lines the A20 gate lets through: with it closed A20 is held
+    // low (the 8086 wrap-around). Kept with the output port, since every
+    // memory cycle applies it.
+    uint32_t a20_mask() const { return a20_mask_; }
 
   private:
     void take(uint8_t byte, bool command);
     void set_output_port(uint8_t value);
+    static uint32_t a20_mask_of(uint8_t output_port) {
+        return (output_port & 0x02) ? ~uint32_t{0} : ~uint32_t{0x100000};
+    }
 
     const VirtualClock& clock_;
     uint64_t busy_ns_;
     uint8_t output_port_;
+    uint32_t a20_mask_;
     bool input_stuck_;
     bool input_full_ = false;
     bool input_is_command_ = false;

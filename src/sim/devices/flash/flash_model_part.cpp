@@ -51,8 +51,7 @@ void FlashModelPart::start_busy(uint32_t first, uint32_t size, uint64_t busy_ns,
                                 uint8_t data) {
     busy_first_ = first;
     busy_size_ = size;
-    busy_erase_ = erase;
-    busy_data_ = data;
+    busy_dq7_ = erase ? 0x00 : static_cast<uint8_t>(~data & 0x80);
     if (!erase && faults_.program_hang) busy_ns = forever;
     busy_until_ns_ = busy_ns == forever ? forever : now() + busy_ns;
 }

@@ -57,9 +57,8 @@ class FlashModelPart : public FlashPart {
     // data's bit 7 (0 during erase), DQ6 toggling on every read.
     uint8_t toggle_status() {
         toggle_ = !toggle_;
-        const uint8_t dq7 = busy_erase_ ? 0x00 : static_cast<uint8_t>(~busy_data_ & 0x80);
         const bool dq5 = exceeded_ && now() >= busy_until_ns_;
-        return static_cast<uint8_t>(dq7 | (toggle_ ? 0x40 : 0x00) | (dq5 ? 0x20 : 0x00));
+        return static_cast<uint8_t>(busy_dq7_ | (toggle_ ? 0x40 : 0x00) | (dq5 ? 0x20 : 0x00));
     }
     // Programming only clears bits. A byte that did not take is stored as it
     // took and busy for the program time; what the part shows then is the
@@ -105,8 +104,8 @@ class FlashModelPart : public FlashPart {
     uint64_t busy_until_ns_ = 0;
     uint32_t busy_first_ = 0;
     uint32_t busy_size_ = 0;
-    bool busy_erase_ = false;
-    uint8_t busy_data_ = 0;
+    // DQ7 for the whole operation: fixed when it starts, read at every poll.
+    uint8_t busy_dq7_ = 0x80;
     bool toggle_ = false;
     bool exceeded_ = false;
 };
