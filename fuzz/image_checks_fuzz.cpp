@@ -141,22 +141,14 @@ void check_carry_and_verify(sim::Pc& pc, const Block& board_top, const Block& im
         require(sum_of_words(written, boot_block_size) == 0,
                 "the refreshed boot block does not sum to 0");
 
-    // An image whose checksum field lies inside its MAC record has the record
-    // cut by the refreshed checksum as written, while the file side gets the
-    // whole record over the patched field, so the update fails its verify
-    // there (tests/scenario/image_checks_test.cpp shows the whole run). Only
-    // a layout where the two stay apart must verify.
-    const MacRecord record = mac_record(image, 0, block_size);
-    const bool field_cuts_record = has_checksum && store && record.found &&
-                                   field < record.offset + record.length &&
-                                   record.offset < field + 4;
+    const bool cut =
+        has_checksum && store && field_cuts_record(field, mac_record(image, 0, block_size));
     for (uint32_t chunk = 0; chunk < block_size; chunk += chunk_size) {
         put(pc, image_segment, image.data() + chunk, chunk_size);
         kovrom::patch_checksum_into_chunk(image_segment, 0);
         kovrom::carry_mac_into_file_chunk(image_segment, 0, chunk);
         const Block file_side = get(pc, image_segment, chunk_size);
-        if (!field_cuts_record &&
-            !std::equal(file_side.begin(), file_side.end(), written.begin() + chunk)) {
+        if (!cut && !std::equal(file_side.begin(), file_side.end(), written.begin() + chunk)) {
             char what[96];
             std::snprintf(what, sizeof what,
                           "the verification's file side of chunk %05X is not what was written",

@@ -140,13 +140,8 @@ void check_carry_and_verify(FuzzedDataProvider& input) {
         require(sum_of_words(written, boot_block_size) == 0,
                 "the refreshed boot block does not sum to 0");
 
-    // A checksum field inside the carried record is cut by the refreshed
-    // value as written, while the file side gets the whole record over the
-    // patched field: only a layout where the two stay apart must verify.
-    const MacRecord record = mac_record(image, 0, block_size);
-    const bool field_cuts_record = has_checksum && store && record.found &&
-                                   field < record.offset + record.length &&
-                                   record.offset < field + 4;
+    const bool cut =
+        has_checksum && store && field_cuts_record(field, mac_record(image, 0, block_size));
     for (uint32_t chunk = 0; chunk < block_size; chunk += chunk_size) {
         put(image_segment, image.data() + chunk, chunk_size);
         on_machine("the verification's file side", [&] {
@@ -154,8 +149,7 @@ void check_carry_and_verify(FuzzedDataProvider& input) {
             kovrom::carry_mac_into_file_chunk(image_segment, 0, chunk);
         });
         const Block file_side = get(image_segment, chunk_size);
-        if (!field_cuts_record &&
-            !same_bytes(file_side.data(), written.data() + chunk, chunk_size)) {
+        if (!cut && !same_bytes(file_side.data(), written.data() + chunk, chunk_size)) {
             char what[96];
             std::snprintf(what, sizeof what,
                           "the verification's file side of chunk %05X is not what was written",

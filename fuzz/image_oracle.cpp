@@ -99,4 +99,8 @@ bool same_bytes(const uint8_t* a, const uint8_t* b, uint32_t count, uint32_t ski
            std::memcmp(a + skip_end, b + skip_end, count - skip_end) == 0;
 }
 
+bool field_cuts_record(uint32_t field, const MacRecord& record) {
+    return record.found && field < record.offset + record.length && record.offset < field + 4;
+}
+
 }  // namespace image_oracle

@@ -43,6 +43,13 @@ struct MacRecord {
 };
 MacRecord mac_record(const Block& block, uint32_t start, uint32_t size);
 
+// Whether the 4-byte checksum field at `field` overlaps `record`. The
+// refreshed checksum then cuts the carried record as written, while the
+// verification's file side puts the whole record over the patched field, so
+// such an image fails its verification (tests/scenario/image_checks_test.cpp
+// shows the whole run): only a layout where the two stay apart must verify.
+bool field_cuts_record(uint32_t field, const MacRecord& record);
+
 // The 32-byte store after the board's record was saved: "$MA", 20h and
 // blanks, overlaid by the record's first bytes (at most 32, none past the
 // region's end).
