@@ -134,12 +134,8 @@ void check_carry_and_verify(sim::Pc& pc, const Block& board_top, const Block& im
     const Block written = get(pc, image_segment, block_size);
     const bool has_checksum = run.firmware_class == kovrom::checksum_firmware_class;
     const uint32_t field = checksum_field(carried);
-    for (uint32_t i = 0; i < block_size; ++i)
-        if (!(has_checksum && i >= field && i < field + 4))
-            require(written[i] == carried[i], "the refresh changed a byte outside its field");
-    if (has_checksum && field + 4 <= words_covered(boot_block_size))
-        require(sum_of_words(written, boot_block_size) == 0,
-                "the refreshed boot block does not sum to 0");
+    if (const char* fault = refresh_fault(carried, written, has_checksum, field, boot_block_size))
+        fail(fault);
 
     const bool cut =
         has_checksum && store && field_cuts_record(field, mac_record(image, 0, block_size));

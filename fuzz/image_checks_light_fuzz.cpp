@@ -24,12 +24,12 @@
 #include <optional>
 #include <string>
 
+#include "flash_checks.h"
 #include "image_oracle.h"
 #include "kovrom/checks/boot_block_checksum.h"
 #include "kovrom/checks/firmware_identity.h"
 #include "kovrom/checks/mac_tag.h"
 #include "kovrom/run/run_state.h"
-#include "light/light_check.h"
 #include "light/light_machine.h"
 
 namespace {
@@ -37,8 +37,8 @@ namespace {
 using namespace image_oracle;
 using kovrom::Message;
 using kovrom::run;
-using light::fail;
-using light::require;
+using kovrom_fuzz::fail;
+using kovrom_fuzz::require;
 
 constexpr uint16_t image_segment = 0x3000;  // the 64 KiB block the checks work on
 constexpr uint16_t scratch_segment = 0x6000;
@@ -133,12 +133,8 @@ void check_carry_and_verify(FuzzedDataProvider& input) {
     const Block written = get(image_segment, block_size);
     const bool has_checksum = run.firmware_class == kovrom::checksum_firmware_class;
     const uint32_t field = checksum_field(carried);
-    require(same_bytes(written.data(), carried.data(), block_size, has_checksum ? field : 0,
-                       has_checksum ? field + 4 : 0),
-            "the refresh changed a byte outside its field");
-    if (has_checksum && field + 4 <= words_covered(boot_block_size))
-        require(sum_of_words(written, boot_block_size) == 0,
-                "the refreshed boot block does not sum to 0");
+    if (const char* fault = refresh_fault(carried, written, has_checksum, field, boot_block_size))
+        fail(fault);
 
     const bool cut =
         has_checksum && store && field_cuts_record(field, mac_record(image, 0, block_size));

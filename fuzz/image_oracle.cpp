@@ -99,6 +99,17 @@ bool same_bytes(const uint8_t* a, const uint8_t* b, uint32_t count, uint32_t ski
            std::memcmp(a + skip_end, b + skip_end, count - skip_end) == 0;
 }
 
+const char* refresh_fault(const Block& carried, const Block& written, bool has_checksum,
+                          uint32_t field, uint32_t boot_block_size) {
+    if (!same_bytes(written.data(), carried.data(), static_cast<uint32_t>(written.size()),
+                    has_checksum ? field : 0, has_checksum ? field + 4 : 0))
+        return "the refresh changed a byte outside its field";
+    if (has_checksum && field + 4 <= words_covered(boot_block_size) &&
+        sum_of_words(written, boot_block_size) != 0)
+        return "the refreshed boot block does not sum to 0";
+    return nullptr;
+}
+
 bool field_cuts_record(uint32_t field, const MacRecord& record) {
     return record.found && field < record.offset + record.length && record.offset < field + 4;
 }

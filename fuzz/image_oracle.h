@@ -43,6 +43,12 @@ struct MacRecord {
 };
 MacRecord mac_record(const Block& block, uint32_t start, uint32_t size);
 
+// What is wrong with the block after the checksum refresh, or nullptr: the
+// refresh may change only the 4-byte field (class 38h firmware, `field`),
+// and a field inside the covered words leaves the boot block summing to 0.
+const char* refresh_fault(const Block& carried, const Block& written, bool has_checksum,
+                          uint32_t field, uint32_t boot_block_size);
+
 // Whether the 4-byte checksum field at `field` overlaps `record`. The
 // refreshed checksum then cuts the carried record as written, while the
 // verification's file side puts the whole record over the patched field, so
