@@ -44,7 +44,7 @@ struct ReportedSizes {
     uint32_t nvram_size = 0;
 };
 
-class HostileAnswers : public sim::FlashService {
+class HostileAnswers final : public sim::FlashService {
   public:
     // `buffer_first`, `buffer_size`: the transfer buffer's place in the
     // program's data segment, the only bytes a window answer may touch.

@@ -233,6 +233,28 @@ TEST(FlashService, BufferCheckLooksForThePatternWhereTheCallerPutIt) {
     EXPECT_FALSE(check(0x1200, 0x5555)) << "the byte at 12FFh breaks the pattern";
     EXPECT_TRUE(check(0x1300, 0x5555)) << "the last 100h bytes of the fill";
     EXPECT_FALSE(check(0x1304, 0x5555)) << "runs past the fill";
+
+    // A longer window of an odd length, the pattern's low byte first: every
+    // byte of it counts, the first as much as the last.
+    board.service.check_bytes = 0x301;
+    board.service.faults = {};
+    auto longer = make_pc(board);
+    const uint32_t at = uint32_t{longer->program_segment()} * 16 + 0x2000;
+    for (uint32_t i = 0; i < 0x301; ++i) longer->poke(at + i, i % 2 ? 0x12 : 0x34);
+    auto check_longer = [&](uint16_t pattern) {
+        ServiceRegisters r = register_call(4, pattern, 0);
+        r.esi = 0x2000;
+        longer->service_port_write(r);
+        return static_cast<uint16_t>(r.eax) == 0;
+    };
+    EXPECT_TRUE(check_longer(0x1234));
+    EXPECT_FALSE(check_longer(0x3412)) << "the bytes the other way round";
+    for (uint32_t wrong : {0x000u, 0x011u, 0x1FFu, 0x300u}) {
+        longer->poke(at + wrong, 0x00);
+        EXPECT_FALSE(check_longer(0x1234)) << "a wrong byte at " << wrong;
+        longer->poke(at + wrong, wrong % 2 ? 0x12 : 0x34);
+    }
+    EXPECT_TRUE(check_longer(0x1234));
 }
 
 TEST(FlashService, FaultsHitTheirOwnCallOnly) {

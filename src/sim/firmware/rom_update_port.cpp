@@ -175,7 +175,7 @@ RomUpdatePort::Results RomUpdatePort::erase(ServiceMemory& memory, const Argumen
     const auto first = flash_range(memory, call.edi, call.ecx, true);
     if (!first) return {};
     const std::span<uint8_t> flash = memory.flash();
-    std::fill_n(flash.begin() + static_cast<std::ptrdiff_t>(*first), call.ecx, 0xFF);
+    std::memset(flash.data() + *first, 0xFF, call.ecx);
     return Results{0};
 }
 
@@ -228,15 +228,18 @@ RomUpdatePort::Results RomUpdatePort::check_buffer(ServiceMemory& memory, const 
         return {};
     const auto at = window(memory, candidate, profile_.check_bytes);
     if (!at || *at % profile_.check_alignment != 0) return {};
-    scratch_.resize(profile_.check_bytes);
-    memory.peek_block(*at, scratch_);
-    if (expected_.size() != profile_.check_bytes || expected_pattern_ != pattern) {
-        expected_.resize(profile_.check_bytes);
-        for (uint32_t i = 0; i < profile_.check_bytes; ++i)
-            expected_[i] = static_cast<uint8_t>(pattern >> (8 * (i & 1)));
-        expected_pattern_ = pattern;
+    // Only whether every byte holds the pattern counts, so the window is
+    // compared a stretch at a time from its end: a candidate that runs past
+    // the caller's pattern differs there, and the look ends at once.
+    constexpr uint32_t stretch = 256;
+    uint8_t bytes[stretch];
+    for (uint32_t end = profile_.check_bytes; end > 0;) {
+        const uint32_t first = end > stretch ? end - stretch : 0;
+        memory.peek_block(*at + first, std::span<uint8_t>(bytes, end - first));
+        for (uint32_t i = first; i < end; ++i)
+            if (bytes[i - first] != static_cast<uint8_t>(pattern >> (8 * (i & 1)))) return {};
+        end = first;
     }
-    if (scratch_ != expected_) return {};
     return Results{0};
 }
 

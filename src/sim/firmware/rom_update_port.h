@@ -7,8 +7,9 @@
 // "$HTS" (BX = its offset, opened once by the 008Bh command).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "sim/core/bus_device.h"
@@ -33,6 +34,9 @@ class RomUpdatePort : public FlashService, public IoDevice {
     }
     void io_write(uint16_t port, uint32_t value, unsigned width) override;
     const std::vector<ServiceCallRecord>& calls() const override { return calls_; }
+    // Room for `count` call records at once, for a caller that knows a run
+    // makes thousands (the transfer window probe makes a call per candidate).
+    void reserve_calls(size_t count) { calls_.reserve(count); }
 
     static constexpr uint16_t failed = 0x0001;  // any nonzero status will do
     static constexpr uint16_t unknown_function = 0x0086;
@@ -61,11 +65,10 @@ class RomUpdatePort : public FlashService, public IoDevice {
     ServiceProfile profile_;
     bool area_open_ = false;
     bool open_low_byte_seen_ = false;  // 8Bh written to the port alone
-    std::map<uint8_t, unsigned> calls_by_function_;
+    std::array<unsigned, 256> calls_by_function_{};
     std::optional<uint16_t> first_candidate_;
     std::vector<ServiceCallRecord> calls_;
-    std::vector<uint8_t> scratch_, expected_;  // a call's window bytes, the pattern they need
-    uint16_t expected_pattern_ = 0;
+    std::vector<uint8_t> scratch_;  // a write's window bytes
 };
 
 }  // namespace sim
