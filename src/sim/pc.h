@@ -174,6 +174,10 @@ class Pc {
     uint64_t bus_cycles() const { return bus_cycles_; }
 
   private:
+    friend struct PcCycles;  // the cycles themselves, inline (pc_cycles.h)
+    // A wider access to an 8-bit device (or none): one byte cycle per port.
+    [[gnu::noinline]] uint32_t split_io_read(uint16_t port, unsigned width);
+    [[gnu::noinline]] void split_io_write(uint16_t port, uint32_t value, unsigned width);
     void charge(BusKind kind);
     void advance(uint64_t ns);
     uint32_t cost(BusKind kind) const;
