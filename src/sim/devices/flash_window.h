@@ -42,6 +42,7 @@ class FlashWindow final : public MemoryDevice {
     void forget_decode() {
         for (Route& r : reads_) r.key = no_address;
         for (Route& r : writes_) r.key = no_address;
+        for (PageRoute& p : pages_) p.key = no_address;
     }
 
     uint8_t mem_read(uint32_t address) override {
@@ -72,6 +73,20 @@ class FlashWindow final : public MemoryDevice {
         Target target = Target::none;
         uint32_t offset = 0;  // on the part's own address lines
     };
+    // The bridge decodes whole 64 KiB windows and the part selects its
+    // register space with a high address line (RomGate, FlashPart), so the
+    // answers for one address hold for its whole 4 KiB page; a part whose
+    // size is whole pages folds a page onto consecutive offsets. New
+    // addresses in a page (each byte a program writes and polls) then ask
+    // neither the bridge nor the part.
+    static constexpr uint32_t page_size = 0x1000;
+    static constexpr uint32_t pages = 8;
+    struct PageRoute {
+        uint64_t key = no_address;  // the page's first address
+        Target read = Target::none;
+        Target write = Target::none;
+        uint32_t offset = 0;  // of the page's first byte, on the part's lines
+    };
     Route route(uint32_t address, bool reaches) const {
         Route r;
         r.key = address;
@@ -79,6 +94,31 @@ class FlashWindow final : public MemoryDevice {
         r.target = !reaches ? Target::none : register_cycle ? Target::registers : Target::array;
         r.offset = fold(address - (register_cycle ? part_->register_base() : base_));
         return r;
+    }
+    const PageRoute& page_route(uint32_t address) {
+        const uint32_t first = address & ~(page_size - 1);
+        PageRoute& p = pages_[(first / page_size) % pages];
+        if (p.key != first) {
+            const bool reads = decoded(first);
+            const Route read = route(first, reads);
+            p.key = first;
+            p.read = read.target;
+            p.write = route(first, gate_ && reads && gate_->rom_write_enabled(first)).target;
+            p.offset = read.offset;
+        }
+        return p;
+    }
+    bool pages_fold_whole() const { return size_ % page_size == 0; }
+    Route route_for_read(uint32_t address) {
+        if (!pages_fold_whole()) return route(address, decoded(address));
+        const PageRoute& p = page_route(address);
+        return Route{address, p.read, p.offset + (address & (page_size - 1))};
+    }
+    Route route_for_write(uint32_t address) {
+        if (!pages_fold_whole())
+            return route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+        const PageRoute& p = page_route(address);
+        return Route{address, p.write, p.offset + (address & (page_size - 1))};
     }
     uint8_t read(const Route& r) {
         if (r.target == Target::array) [[likely]]
@@ -93,12 +133,12 @@ class FlashWindow final : public MemoryDevice {
     }
     [[gnu::noinline]] uint8_t read_new(uint32_t address) {
         Route& r = reads_[address % routes];
-        r = route(address, decoded(address));
+        r = route_for_read(address);
         return read(r);
     }
     [[gnu::noinline]] void write_new(uint32_t address, uint8_t value) {
         Route& r = writes_[address % routes];
-        r = route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+        r = route_for_write(address);
         write(r, value);
     }
     bool decoded(uint32_t address) const {
@@ -121,6 +161,7 @@ class FlashWindow final : public MemoryDevice {
     RomGate* gate_ = nullptr;
     std::array<Route, routes> reads_{};
     std::array<Route, routes> writes_{};
+    std::array<PageRoute, pages> pages_{};
 };
 
 }  // namespace sim
