@@ -93,6 +93,7 @@ const FlashModel* flash_model_of(const Board& board, const Faults& faults) {
 Pc::Pc(const Board& board, const DosConfig& dos_config)
     : board_(board),
       faults_(board_faults(board)),
+      cycles_to_power_loss_(faults_.power_loss_at_cycle),
       watchdog_(board.watchdog),
       flash_contents_(board.flash_image) {
     for (unsigned kind = 0; kind < bus_kinds; ++kind)
@@ -186,7 +187,7 @@ uint32_t Pc::cost(BusKind kind) const {
 void Pc::lose_power() {
     if (flash_model_part_) flash_model_part_->power_lost();
     trace_.note(clock_.now_ns(), "power lost");
-    throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
+    throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles())};
 }
 
 void Pc::spend(uint64_t ns) {
@@ -402,7 +403,7 @@ void Pc::service_port_write(ServiceRegisters& registers) {
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
     // Power that fails at this cycle fails before the service can act on it.
-    if (service_ && faults_.power_loss_at_cycle == bus_cycles_ + 1) charge(BusKind::io);
+    if (service_ && cycles_to_power_loss_ == 1) charge(BusKind::io);
     PcServiceMemory memory(*this);
     if (service_ && service_->port_write(memory, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in
@@ -424,7 +425,7 @@ MachineState Pc::end_state() const {
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
-    s.bus_cycles = bus_cycles_;
+    s.bus_cycles = bus_cycles();
     s.flash_base = flash_window_->base();
     s.flash_part_name = flash_model_part_ ? flash_model_part_->model().name : "ROM";
     if (flash_model_part_) {

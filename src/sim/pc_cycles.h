@@ -20,7 +20,7 @@ inline void Pc::advance(uint64_t ns) {
 }
 
 inline void Pc::charge(BusKind kind) {
-    if (++bus_cycles_ == faults_.power_loss_at_cycle) [[unlikely]]
+    if (--cycles_to_power_loss_ == 0) [[unlikely]]
         lose_power();
     advance(costs_[static_cast<unsigned>(kind)]);
 }
