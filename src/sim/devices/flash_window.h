@@ -40,16 +40,17 @@ class FlashWindow final : public MemoryDevice {
     RomGate* gate() const { return gate_; }
     // The bridge's registers may have changed: ask it again at the next cycle.
     void forget_decode() {
+        last_read_.key = no_address;
         for (Route& r : reads_) r.key = no_address;
         for (Route& r : writes_) r.key = no_address;
         for (PageRoute& p : pages_) p.key = no_address;
     }
 
     uint8_t mem_read(uint32_t address) override {
-        const Route& r = reads_[address % routes];
-        if (r.key != address) [[unlikely]]
-            return read_new(address);
-        return read(r);
+        // A poll reads one address over and over: the last read's route first.
+        if (last_read_.key == address) [[likely]]
+            return read(last_read_);
+        return read_other(address);
     }
     void mem_write(uint32_t address, uint8_t value) override {
         const Route& r = writes_[address % routes];
@@ -131,9 +132,10 @@ class FlashWindow final : public MemoryDevice {
         else if (r.target == Target::registers)
             part_->register_write(r.offset, value);
     }
-    [[gnu::noinline]] uint8_t read_new(uint32_t address) {
+    [[gnu::noinline]] uint8_t read_other(uint32_t address) {
         Route& r = reads_[address % routes];
-        r = route_for_read(address);
+        if (r.key != address) r = route_for_read(address);
+        last_read_ = r;
         return read(r);
     }
     [[gnu::noinline]] void write_new(uint32_t address, uint8_t value) {
@@ -159,6 +161,7 @@ class FlashWindow final : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
+    Route last_read_{};
     std::array<Route, routes> reads_{};
     std::array<Route, routes> writes_{};
     std::array<PageRoute, pages> pages_{};
