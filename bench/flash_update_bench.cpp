@@ -24,15 +24,22 @@
 // Old and new side by side (an older build of this bench, run as a child):
 //   taskset -c 14 build/bench/flash_update_bench 7 --against /path/to/old/flash_update_bench
 //
-// Host instructions per simulated bus cycle (callgrind, a whole 256 KiB
-// update, load-independent), the build before the simulator's speed work,
-// after its first round, and after the flash window, A20 mask and status
-// poll changes:
-//   via8233 (LPC ROM cycles)  249.9 -> 132.2 -> 121.6
-//   default (ISA ROM cycles)  262.5 -> 137.6 -> 127.5
-// Side by side with the first of these builds (5 rounds, pinned, a load of
-// about 20 on 15 cores): 85 to 150 simulated s per host s (median), 2.25 to
-// 2.90 times the old build's; the LPC rows are the slowest (85 to 102).
+// Host instructions per simulated bus cycle (callgrind, a whole update,
+// load-independent), the build before the simulator's speed work, after its
+// first round, after the flash window, A20 mask and status poll changes, and
+// after the poll path's link-time inlining (the PC's cycles inline in the
+// binding, fat LTO objects of the poll path at -O3), the one-decrement cycle
+// count and power-loss check, the watchdog's count-down, the decode kept per
+// 4 KiB page and the last read's route:
+//   via8233 (LPC ROM cycles, 256 KiB)           249.9 -> 132.2 -> 121.6 -> 82.9
+//   default (ISA ROM cycles, 256 KiB)           262.5 -> 137.6 -> 127.5 -> 88.2
+//   ich5_sst49lf004a (LPC ROM cycles, 512 KiB)                    128.9 -> 87.8
+// Side by side with the first of these builds (3 rounds, pinned, a load of
+// 6 to 7 on 15 cores): 81 to 150 simulated s per host s (median), 2.9 to 4.9
+// times the old build's; LPC rows 81 to 113 (median), 90 to 117 from their
+// fastest run (min). Against the build before the last step, the LPC rows'
+// fastest runs took 19 to 56% less host time under that load; the 31 to 32%
+// fewer instructions above are the steadier figure.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -15,6 +15,7 @@
 #include "sim/dos/dos.h"
 #include "sim/firmware/firmware_shadow.h"
 #include "sim/firmware/rom_update_port.h"
+#include "sim/pc_cycles.h"
 #include "sim/run_end.h"
 
 namespace sim {
@@ -92,6 +93,7 @@ const FlashModel* flash_model_of(const Board& board, const Faults& faults) {
 Pc::Pc(const Board& board, const DosConfig& dos_config)
     : board_(board),
       faults_(board_faults(board)),
+      cycles_to_power_loss_(faults_.power_loss_at_cycle),
       watchdog_(board.watchdog),
       flash_contents_(board.flash_image) {
     for (unsigned kind = 0; kind < bus_kinds; ++kind)
@@ -180,26 +182,12 @@ uint32_t Pc::cost(BusKind kind) const {
     return t.io_ns;
 }
 
-inline void Pc::advance(uint64_t ns) {
-    clock_.advance_ns(ns);
-    watchdog_.step(clock_.now_ns());
-    // The keyboard controller acts on its input buffer on its own time.
-    if (kbc_->busy() && clock_.now_ns() >= kbc_->ready_at_ns()) [[unlikely]]
-        kbc_->settle();
-}
-
-inline void Pc::charge(BusKind kind) {
-    if (++bus_cycles_ == faults_.power_loss_at_cycle) [[unlikely]]
-        lose_power();
-    advance(costs_[static_cast<unsigned>(kind)]);
-}
-
 // Power fails before the cycle takes effect: the flash keeps what the part
 // held, and an operation in progress leaves its bytes undefined.
 void Pc::lose_power() {
     if (flash_model_part_) flash_model_part_->power_lost();
     trace_.note(clock_.now_ns(), "power lost");
-    throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles_)};
+    throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles())};
 }
 
 void Pc::spend(uint64_t ns) {
@@ -214,35 +202,23 @@ void Pc::fault(const std::string& message) {
 // ---- I/O ---------------------------------------------------------------------
 
 uint32_t Pc::io_read(uint16_t port, unsigned width) {
-    const PortSpace::Target& target = ports_.at(port);
-    if (width > 1 && (target.device == nullptr || target.byte_wide)) {
-        // An 8-bit device (or none) sees one byte cycle per port.
-        uint32_t value = 0;
-        for (unsigned i = 0; i < width; ++i)
-            value |= io_read(static_cast<uint16_t>(port + i), 1) << (8 * i);
-        return value;
-    }
-    const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
-    const uint64_t at = clock_.now_ns();
-    charge(target.device ? target.kind : BusKind::io);
-    const uint32_t value = target.device ? target.device->io_read(port, width) & mask : mask;
-    trace_.record(at, CycleSpace::io, false, port, value, width);
-    return value;
+    return PcCycles::io_read(*this, port, width);
 }
 
 void Pc::io_write(uint16_t port, uint32_t value, unsigned width) {
-    const PortSpace::Target& target = ports_.at(port);
-    if (width > 1 && (target.device == nullptr || target.byte_wide)) {
-        for (unsigned i = 0; i < width; ++i)
-            io_write(static_cast<uint16_t>(port + i), (value >> (8 * i)) & 0xFF, 1);
-        return;
-    }
-    const uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
-    value &= mask;
-    const uint64_t at = clock_.now_ns();
-    charge(target.device ? target.kind : BusKind::io);
-    trace_.record(at, CycleSpace::io, true, port, value, width);
-    if (target.device) target.device->io_write(port, value, width);
+    PcCycles::io_write(*this, port, value, width);
+}
+
+uint32_t Pc::split_io_read(uint16_t port, unsigned width) {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < width; ++i)
+        value |= io_read(static_cast<uint16_t>(port + i), 1) << (8 * i);
+    return value;
+}
+
+void Pc::split_io_write(uint16_t port, uint32_t value, unsigned width) {
+    for (unsigned i = 0; i < width; ++i)
+        io_write(static_cast<uint16_t>(port + i), (value >> (8 * i)) & 0xFF, 1);
 }
 
 // ---- Memory ------------------------------------------------------------------
@@ -255,15 +231,6 @@ bool Pc::nmi_masked() const {
     return cmos_->nmi_masked();
 }
 
-uint32_t Pc::a20_masked(uint32_t address) const {
-    return address & kbc_->a20_mask();
-}
-
-inline void Pc::check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write) {
-    if (offset > limit) [[unlikely]]
-        data_limit_fault(offset, limit, segment, write);
-}
-
 void Pc::data_limit_fault(uint32_t offset, uint32_t limit, const char* segment, bool write) {
     fault(std::string(write ? "write" : "read") + " at offset " + hex(offset, 8) +
           " through a zero segment beyond the " + segment + " limit " + hex(limit, 4) +
@@ -271,47 +238,20 @@ void Pc::data_limit_fault(uint32_t offset, uint32_t limit, const char* segment, 
           "loaded?)");
 }
 
-inline uint8_t Pc::memory_cycle_read(uint32_t physical) {
-    const MemoryMap::Region& region = memory_.stretch(physical);
-    const uint64_t at = clock_.now_ns();
-    charge(region.kind);
-    uint8_t value = 0xFF;
-    // ROM cycles are most of an update's: the window is called directly.
-    if (region.device == flash_window_.get())
-        value = flash_window_->mem_read(physical);
-    else if (region.device)
-        value = region.device->mem_read(physical);
-    trace_.record(at, CycleSpace::memory, false, physical, value, 1);
-    return value;
-}
-
-inline void Pc::memory_cycle_write(uint32_t physical, uint8_t value) {
-    const MemoryMap::Region& region = memory_.stretch(physical);
-    const uint64_t at = clock_.now_ns();
-    charge(region.kind);
-    trace_.record(at, CycleSpace::memory, true, physical, value, 1);
-    if (region.device == flash_window_.get())
-        flash_window_->mem_write(physical, value);
-    else if (region.device)
-        region.device->mem_write(physical, value);
-}
-
 uint8_t Pc::flat_read8(uint32_t offset) {
-    check_data_limit(offset, cpu_.ds_limit, "DS", false);
-    return memory_cycle_read(a20_masked(offset));
+    return PcCycles::flat_read8(*this, offset);
 }
 
 void Pc::flat_write8(uint32_t offset, uint8_t value) {
-    check_data_limit(offset, cpu_.es_limit, "ES", true);
-    memory_cycle_write(a20_masked(offset), value);
+    PcCycles::flat_write8(*this, offset, value);
 }
 
 uint8_t Pc::far_read8(uint16_t segment, uint16_t offset) {
-    return memory_cycle_read(a20_masked(uint32_t{segment} * 16 + offset));
+    return PcCycles::far_read8(*this, segment, offset);
 }
 
 void Pc::far_write8(uint16_t segment, uint16_t offset, uint8_t value) {
-    memory_cycle_write(a20_masked(uint32_t{segment} * 16 + offset), value);
+    PcCycles::far_write8(*this, segment, offset, value);
 }
 
 uint8_t Pc::peek(uint32_t physical) {
@@ -463,7 +403,7 @@ void Pc::service_port_write(ServiceRegisters& registers) {
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
     // Power that fails at this cycle fails before the service can act on it.
-    if (service_ && faults_.power_loss_at_cycle == bus_cycles_ + 1) charge(BusKind::io);
+    if (service_ && cycles_to_power_loss_ == 1) charge(BusKind::io);
     PcServiceMemory memory(*this);
     if (service_ && service_->port_write(memory, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in
@@ -485,7 +425,7 @@ MachineState Pc::end_state() const {
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);
-    s.bus_cycles = bus_cycles_;
+    s.bus_cycles = bus_cycles();
     s.flash_base = flash_window_->base();
     s.flash_part_name = flash_model_part_ ? flash_model_part_->model().name : "ROM";
     if (flash_model_part_) {

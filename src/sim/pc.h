@@ -171,9 +171,13 @@ class Pc {
     void poke(uint32_t physical, uint8_t value);
 
     MachineState end_state() const;
-    uint64_t bus_cycles() const { return bus_cycles_; }
+    uint64_t bus_cycles() const { return faults_.power_loss_at_cycle - cycles_to_power_loss_; }
 
   private:
+    friend struct PcCycles;  // the cycles themselves, inline (pc_cycles.h)
+    // A wider access to an 8-bit device (or none): one byte cycle per port.
+    [[gnu::noinline]] uint32_t split_io_read(uint16_t port, unsigned width);
+    [[gnu::noinline]] void split_io_write(uint16_t port, uint32_t value, unsigned width);
     void charge(BusKind kind);
     void advance(uint64_t ns);
     uint32_t cost(BusKind kind) const;
@@ -192,7 +196,10 @@ class Pc {
     // The board's cycle cost of each bus kind, looked up once at power-on.
     std::array<uint32_t, bus_kinds> costs_{};
     Faults faults_;
-    uint64_t bus_cycles_ = 0;
+    // Counts every bus cycle down to the one at which power fails, modulo
+    // 2^64 (with no power loss set, from 0: it never comes), so the cycle's
+    // count and its power-loss check are one decrement.
+    uint64_t cycles_to_power_loss_ = 0;
     FlashModelPart* flash_model_part_ = nullptr;
     VirtualClock clock_;
     CpuState cpu_;

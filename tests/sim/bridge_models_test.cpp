@@ -120,6 +120,40 @@ TEST(BridgeRomGate, WritesReachThePartOnlyThroughTheBridgesOwnEnable) {
     }
 }
 
+// The ROM window remembers a bridge's answers per 4 KiB page, so no bridge
+// may open or close a window part way through a page, whatever its
+// registers say.
+TEST(BridgeRomGate, AnswersAreAlikeThroughEveryPage) {
+    for (GateCase& c : gate_cases()) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        c.build(rig);
+        // Power-on, the bits beside the enable, the enable, then every
+        // device register set (every window a bit opens is open).
+        const std::function<void(Rig&)> states[] = {
+            [](Rig&) {}, c.near_miss, c.enable,
+            [](Rig& r) {
+                for (unsigned reg = 0x40; reg <= 0xFF; ++reg)
+                    r.function->config_write(static_cast<uint8_t>(reg), 0xFF);
+            }};
+        for (const auto& reach : states) {
+            reach(rig);
+            unsigned split_pages = 0;
+            for (uint64_t page = 0xFF000000; page <= 0xFFFFFFFF; page += 0x1000) {
+                const auto first = static_cast<uint32_t>(page);
+                const bool decoded = rig.gate->rom_decoded(first);
+                const bool writable = rig.gate->rom_write_enabled(first);
+                for (const uint32_t inner : {0x001u, 0x7FFu, 0x800u, 0xFFFu}) {
+                    if (rig.gate->rom_decoded(first + inner) != decoded ||
+                        rig.gate->rom_write_enabled(first + inner) != writable)
+                        ++split_pages;
+                }
+            }
+            EXPECT_EQ(split_pages, 0u);
+        }
+    }
+}
+
 TEST(BridgeRomGate, SisNeedsTheSuperIoFlashInterfaceToo) {
     Rig rig;
     SisBridge bridge(id(0x1039, 0x0008), SisDecodeBits{}, &rig.sio);

@@ -2,10 +2,12 @@
 // segment limits, unmapped memory, and the flash window behind its gate.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "machine_fixture.h"
 #include "sim/devices/flash_part.h"
+#include "sim/devices/flash_window.h"
 
 using sim_test::make_pc;
 using sim_test::stop_of;
@@ -173,6 +175,64 @@ TEST(FlashWindow, BridgeRegisterWritesTakeEffectAtTheNextCycleToTheSameAddress) 
         for (int i = 0; i < 2; ++i) pc->flat_write8(boot, 0xAA);
         if (rx40 & 0x01) expected_writes += 2;
         EXPECT_EQ(recorded.writes.size(), expected_writes) << "Rx40 " << int{rx40};
+    }
+}
+
+// A part that records the offset of every cycle on its own address lines.
+class OffsetPart : public sim::FlashPart {
+  public:
+    uint8_t read(uint32_t offset) override {
+        reads.push_back(offset);
+        return 0;
+    }
+    void write(uint32_t offset, uint8_t) override { writes.push_back(offset); }
+    std::vector<uint32_t> reads, writes;
+};
+
+// The window remembers the decode per 4 KiB page: new addresses in a page
+// it has seen (and the bytes around a page's ends) must still reach the
+// part's own offsets, also below the part where a decoded address aliases.
+TEST(FlashWindow, EveryAddressOfARememberedPageReachesItsOwnOffset) {
+    struct Case {
+        uint32_t size;
+        uint32_t address;
+        uint32_t offset;  // what the part's address lines see
+    };
+    const Case cases[] = {
+        // 256 KiB at FFFC0000h: the part decodes A17..A0.
+        {0x40000, 0xFFFC1234, 0x01234},
+        {0x40000, 0xFFFC1FFF, 0x01FFF},
+        {0x40000, 0xFFFC1000, 0x01000},
+        {0x40000, 0xFFFC2000, 0x02000},
+        {0x40000, 0xFFF81234, 0x01234},
+        {0x40000, 0xFFF81235, 0x01235},
+        // 384 KiB at FFFA0000h: an address below it folds modulo the size.
+        {0x60000, 0xFFFA2345, 0x02345},
+        {0x60000, 0xFFFA2FFF, 0x02FFF},
+        {0x60000, 0xFFF9F123, 0x3F123},
+        {0x60000, 0xFFF9F000, 0x3F000},
+        {0x60000, 0xFFF40FFF, 0x40FFF},
+        // Not whole pages: every address is worked out on its own.
+        {0x40800, 0xFFFBF800, 0x00000},
+        {0x40800, 0xFFFBFFFF, 0x007FF},
+        {0x40800, 0xFFFC0000, 0x00800},
+    };
+    TestGate gate;
+    gate.write_enabled = true;
+    for (const uint32_t size : {0x40000u, 0x60000u, 0x40800u}) {
+        auto part = std::make_unique<OffsetPart>();
+        OffsetPart& seen = *part;
+        sim::FlashWindow window(size, std::move(part));
+        window.set_gate(&gate);
+        std::vector<uint32_t> expected;
+        for (const Case& c : cases) {
+            if (c.size != size) continue;
+            window.mem_read(c.address);
+            window.mem_write(c.address, 0);
+            expected.push_back(c.offset);
+        }
+        EXPECT_EQ(seen.reads, expected) << "size " << std::hex << size;
+        EXPECT_EQ(seen.writes, expected) << "size " << std::hex << size;
     }
 }
 

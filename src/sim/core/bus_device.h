@@ -36,6 +36,9 @@ class MemoryDevice {
 
 // The south bridge's say over the flash ROM window at the top of 4 GiB:
 // whether it decodes an address at all, and whether a write reaches the part.
+// Bridges decode the ROM in windows of 64 KiB and more, so both answers are
+// the same for every address of an aligned 4 KiB page; they change only
+// with the bridge's registers (the window is told, Pc::rom_gate_changed).
 class RomGate {
   public:
     virtual ~RomGate() = default;

@@ -47,7 +47,14 @@ void MemoryMap::resolve() {
         else
             stretches_.push_back(answer);
     }
-    last_found_ = &stretches_.front();
+    last_found_ = nullptr;
+    find_stretch(0);
+}
+
+void MemoryMap::find_stretch(uint32_t address) const {
+    last_found_ = &*search(address);
+    found_first_ = last_found_->first;
+    found_span_ = last_found_->last - last_found_->first;
 }
 
 std::vector<MemoryMap::Region>::const_iterator MemoryMap::search(uint32_t address) const {

@@ -39,8 +39,8 @@ class MemoryMap {
     // works in one place for long (a poll, a copy): the last stretch found is
     // tried first.
     const Region& stretch(uint32_t address) const {
-        if (address - last_found_->first > last_found_->last - last_found_->first) [[unlikely]]
-            last_found_ = &*search(address);
+        if (address - found_first_ > found_span_) [[unlikely]]
+            find_stretch(address);
         return *last_found_;
     }
 
@@ -48,12 +48,16 @@ class MemoryMap {
     // Recomputes the stretches from the mappings, after every map and unmap.
     void resolve();
     std::vector<Region>::const_iterator search(uint32_t address) const;
+    [[gnu::noinline]] void find_stretch(uint32_t address) const;
 
     std::vector<Region> mapped_;  // in the order mapped
     // Who answers where: disjoint stretches in address order covering all of
     // 4 GiB, with no device where nothing is mapped.
     std::vector<Region> stretches_;
     mutable const Region* last_found_ = nullptr;
+    // Its first address and last - first, kept beside it for the one test.
+    mutable uint32_t found_first_ = 0;
+    mutable uint32_t found_span_ = 0;
 };
 
 }  // namespace sim

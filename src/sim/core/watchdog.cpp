@@ -8,7 +8,7 @@ namespace sim {
 
 // Reached only once a budget is used up: the step count's, or else the time's.
 void Watchdog::expire() const {
-    if (steps_ > budget_.steps)
+    if (steps_left_ < 0)
         throw RunStop{RunEnd::watchdog, "the run used up its budget of " +
                                             std::to_string(budget_.steps) + " machine steps"};
     throw RunStop{RunEnd::watchdog, "the run used up its budget of " +

@@ -20,7 +20,8 @@ class FlashPart {
     // Register space (firmware hub and LPC parts): whether a physical
     // address selects it, its lowest address, and cycles at offsets in it.
     // The first two are the part's wiring: they never change while it is in
-    // the window, which may remember them.
+    // the window, which may remember them, and a high address line selects
+    // the register space, so the answer holds for a whole aligned 4 KiB page.
     virtual bool is_register_cycle(uint32_t /*address*/) const { return false; }
     virtual uint32_t register_base() const { return 0; }
     virtual uint8_t register_read(uint32_t /*offset*/) { return 0xFF; }

@@ -40,15 +40,17 @@ class FlashWindow final : public MemoryDevice {
     RomGate* gate() const { return gate_; }
     // The bridge's registers may have changed: ask it again at the next cycle.
     void forget_decode() {
+        last_read_.key = no_address;
         for (Route& r : reads_) r.key = no_address;
         for (Route& r : writes_) r.key = no_address;
+        for (PageRoute& p : pages_) p.key = no_address;
     }
 
     uint8_t mem_read(uint32_t address) override {
-        const Route& r = reads_[address % routes];
-        if (r.key != address) [[unlikely]]
-            return read_new(address);
-        return read(r);
+        // A poll reads one address over and over: the last read's route first.
+        if (last_read_.key == address) [[likely]]
+            return read(last_read_);
+        return read_other(address);
     }
     void mem_write(uint32_t address, uint8_t value) override {
         const Route& r = writes_[address % routes];
@@ -72,6 +74,20 @@ class FlashWindow final : public MemoryDevice {
         Target target = Target::none;
         uint32_t offset = 0;  // on the part's own address lines
     };
+    // The bridge decodes whole 64 KiB windows and the part selects its
+    // register space with a high address line (RomGate, FlashPart), so the
+    // answers for one address hold for its whole 4 KiB page; a part whose
+    // size is whole pages folds a page onto consecutive offsets. New
+    // addresses in a page (each byte a program writes and polls) then ask
+    // neither the bridge nor the part.
+    static constexpr uint32_t page_size = 0x1000;
+    static constexpr uint32_t pages = 8;
+    struct PageRoute {
+        uint64_t key = no_address;  // the page's first address
+        Target read = Target::none;
+        Target write = Target::none;
+        uint32_t offset = 0;  // of the page's first byte, on the part's lines
+    };
     Route route(uint32_t address, bool reaches) const {
         Route r;
         r.key = address;
@@ -79,6 +95,31 @@ class FlashWindow final : public MemoryDevice {
         r.target = !reaches ? Target::none : register_cycle ? Target::registers : Target::array;
         r.offset = fold(address - (register_cycle ? part_->register_base() : base_));
         return r;
+    }
+    const PageRoute& page_route(uint32_t address) {
+        const uint32_t first = address & ~(page_size - 1);
+        PageRoute& p = pages_[(first / page_size) % pages];
+        if (p.key != first) {
+            const bool reads = decoded(first);
+            const Route read = route(first, reads);
+            p.key = first;
+            p.read = read.target;
+            p.write = route(first, gate_ && reads && gate_->rom_write_enabled(first)).target;
+            p.offset = read.offset;
+        }
+        return p;
+    }
+    bool pages_fold_whole() const { return size_ % page_size == 0; }
+    Route route_for_read(uint32_t address) {
+        if (!pages_fold_whole()) return route(address, decoded(address));
+        const PageRoute& p = page_route(address);
+        return Route{address, p.read, p.offset + (address & (page_size - 1))};
+    }
+    Route route_for_write(uint32_t address) {
+        if (!pages_fold_whole())
+            return route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+        const PageRoute& p = page_route(address);
+        return Route{address, p.write, p.offset + (address & (page_size - 1))};
     }
     uint8_t read(const Route& r) {
         if (r.target == Target::array) [[likely]]
@@ -91,14 +132,15 @@ class FlashWindow final : public MemoryDevice {
         else if (r.target == Target::registers)
             part_->register_write(r.offset, value);
     }
-    [[gnu::noinline]] uint8_t read_new(uint32_t address) {
+    [[gnu::noinline]] uint8_t read_other(uint32_t address) {
         Route& r = reads_[address % routes];
-        r = route(address, decoded(address));
+        if (r.key != address) r = route_for_read(address);
+        last_read_ = r;
         return read(r);
     }
     [[gnu::noinline]] void write_new(uint32_t address, uint8_t value) {
         Route& r = writes_[address % routes];
-        r = route(address, gate_ && decoded(address) && gate_->rom_write_enabled(address));
+        r = route_for_write(address);
         write(r, value);
     }
     bool decoded(uint32_t address) const {
@@ -119,8 +161,10 @@ class FlashWindow final : public MemoryDevice {
     uint32_t base_;
     std::unique_ptr<FlashPart> part_;
     RomGate* gate_ = nullptr;
+    Route last_read_{};
     std::array<Route, routes> reads_{};
     std::array<Route, routes> writes_{};
+    std::array<PageRoute, pages> pages_{};
 };
 
 }  // namespace sim

@@ -34,7 +34,7 @@ class FlashModelPart : public FlashPart {
     // Left in ID or status mode (reads would not return the array).
     virtual bool in_id_mode() const = 0;
     // Busy with an embedded operation at the current virtual time.
-    bool busy() const { return exceeded_ || now() < busy_until_ns_; }
+    bool busy() const { return now() < busy_until_ns_ || exceeded_; }
     // Power fails now: an operation in progress leaves its bytes undefined.
     virtual void power_lost();
     // Power stays on after the program ends: what is pending completes.
@@ -56,9 +56,11 @@ class FlashModelPart : public FlashPart {
     // Reads while an embedded operation runs: DQ7 the complement of the
     // data's bit 7 (0 during erase), DQ6 toggling on every read.
     uint8_t toggle_status() {
-        toggle_ = !toggle_;
-        const bool dq5 = exceeded_ && now() >= busy_until_ns_;
-        return static_cast<uint8_t>(busy_dq7_ | (toggle_ ? 0x40 : 0x00) | (dq5 ? 0x20 : 0x00));
+        dq6_ ^= 0x40;
+        const auto status = static_cast<uint8_t>(busy_dq7_ | dq6_);
+        if (exceeded_) [[unlikely]]
+            return now() >= busy_until_ns_ ? static_cast<uint8_t>(status | 0x20) : status;
+        return status;
     }
     // Programming only clears bits. A byte that did not take is stored as it
     // took and busy for the program time; what the part shows then is the
@@ -106,7 +108,7 @@ class FlashModelPart : public FlashPart {
     uint32_t busy_size_ = 0;
     // DQ7 for the whole operation: fixed when it starts, read at every poll.
     uint8_t busy_dq7_ = 0x80;
-    bool toggle_ = false;
+    uint8_t dq6_ = 0x00;  // the toggle bit's level at the last status read
     bool exceeded_ = false;
 };
 
