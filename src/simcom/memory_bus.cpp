@@ -1,6 +1,8 @@
 #include "simcom/memory_bus.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "sim/session.h"
@@ -150,11 +152,33 @@ bool on_segment_store(uc_engine*, uc_mem_type, uint64_t address, int size, int64
                       void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
     std::vector<uint8_t>& bytes = cpu.segment_bytes();
-    const uint64_t base = cpu.segment_base();
+    const uint64_t offset = address - cpu.segment_base();
+    // The processor's stores are 1, 2, 4 or 8 bytes, little-endian as the
+    // host: one that lies wholly in the segment is one copy.
+    static_assert(std::endian::native == std::endian::little);
+    if (offset < bytes.size() && static_cast<uint64_t>(size) <= bytes.size() - offset) [[likely]] {
+        uint8_t* to = bytes.data() + offset;
+        switch (size) {
+            case 1:
+                std::memcpy(to, &value, 1);
+                return true;
+            case 2:
+                std::memcpy(to, &value, 2);
+                return true;
+            case 4:
+                std::memcpy(to, &value, 4);
+                return true;
+            case 8:
+                std::memcpy(to, &value, 8);
+                return true;
+            default:
+                break;
+        }
+    }
     for (int i = 0; i < size; ++i) {
-        const uint64_t offset = address + static_cast<uint64_t>(i) - base;
-        if (offset < bytes.size())
-            bytes[offset] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+        const uint64_t at = offset + static_cast<uint64_t>(i);
+        if (at < bytes.size())
+            bytes[at] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
     }
     return true;
 }
