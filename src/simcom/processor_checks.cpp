@@ -261,7 +261,7 @@ void learn_block(EmulatedCpu& cpu, uint64_t address, uint32_t size, CodeBlock& b
 
 // The block's instructions counted and timed, with the watchdog's steps
 // they make up.
-void count_block(EmulatedCpu& cpu, const CodeBlock& block) {
+[[gnu::always_inline]] inline void count_block(EmulatedCpu& cpu, const CodeBlock& block) {
     sim::Pc& pc = cpu.pc();
     cpu.instructions += block.instructions;
     pc.clock().advance_ns(block.time_ns);
