@@ -8,6 +8,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -130,6 +131,12 @@ class EmulatedCpu {
     std::optional<uc_hook> command_tail_hook;
     bool command_tail_read = false;
     bool command_tail_served = false;
+    // The stores held for the hook, counted per page of the segment until
+    // one page has taken enough of them to be the stack's; that page, until
+    // the runner has laid the emulator's search of its blocks out for it.
+    bool counting_held_stores = true;
+    std::array<uint32_t, 16> held_stores{};
+    std::optional<uint32_t> stack_page;
     // Instructions counted but not yet charged as a watchdog step.
     uint64_t unstepped_instructions = 0;
     // What is known of the block of code that starts at an offset in the segment.

@@ -294,6 +294,12 @@ void learn_block(EmulatedCpu& cpu, uint64_t address, uint32_t size, CodeBlock& b
         const uint64_t base = cpu.segment_base();
         if (address < base || address - base + size > cpu.segment_bytes().size())
             execution_outside(cpu, address);
+        if (cpu.stack_page) {
+            // The runner lays the search of the blocks out, and the block starts again.
+            cpu.resume_at = address;
+            uc_emu_stop(cpu.uc());
+            return;
+        }
         if (!holds_released_pages(cpu, address, size)) {
             cpu.release_pages = {address, size};
             cpu.resume_at = address;
@@ -334,7 +340,7 @@ void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
     if (cpu.stopped()) return;
     const uint64_t offset = address - cpu.segment_base();
-    if (offset < cpu.segment_bytes().size() && !cpu.msw_fixup_register) {
+    if (offset < cpu.segment_bytes().size() && !cpu.msw_fixup_register && !cpu.stack_page) {
         const CodeBlock& block = cpu.block_at(static_cast<uint16_t>(offset));
         if (block.counted_size == size && block.watch_epoch == cpu.watch_epoch() &&
             (block.watched || !cpu.protection_enabled)) [[likely]] {
