@@ -135,7 +135,7 @@ class EmulatedCpu {
     // one page has taken enough of them to be the stack's; that page, until
     // the runner has laid the emulator's search of its blocks out for it.
     bool counting_held_stores = true;
-    std::array<uint32_t, 16> held_stores{};
+    std::array<uint32_t, 16> held_stores{};  // per 4 KiB page
     std::optional<uint32_t> stack_page;
     // Instructions counted but not yet charged as a watchdog step.
     uint64_t unstepped_instructions = 0;

@@ -139,17 +139,7 @@ void map_segment_pages(EmulatedCpu& cpu) {
                  "hold a page's stores for the hook");
 }
 
-// Even where no translation lies, the emulator's look at the code costs
-// each store to RAM allocations of its own. A page without the write
-// permission skips that look: the emulator calls this hook and drops its own
-// store, so the hook stores the bytes into the segment, where the processor
-// reads them back as before. Such a page holds no translated code, so
-// there is nothing for the store to invalidate; the first block of code
-// that runs from a page gives the page back its write permission
-// (`release_code_pages`), and from then on its stores take the emulator's
-// own path that keeps the translations right.
-// Until one page of the segment has taken this many held stores: that page
-// is the stack's.
+// The first page of the segment to take this many held stores is the stack's.
 constexpr uint32_t stack_page_stores = 0x10000;
 
 // Returns true: the store is done (the hook's answer).
@@ -171,6 +161,15 @@ constexpr uint32_t stack_page_stores = 0x10000;
     }
 }
 
+// Even where no translation lies, the emulator's look at the code costs
+// each store to RAM allocations of its own. A page without the write
+// permission skips that look: the emulator calls this hook and drops its own
+// store, so the hook stores the bytes into the segment, where the processor
+// reads them back as before. Such a page holds no translated code, so
+// there is nothing for the store to invalidate; the first block of code
+// that runs from a page gives the page back its write permission
+// (`release_code_pages`), and from then on its stores take the emulator's
+// own path that keeps the translations right.
 bool on_segment_store(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
                       void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
@@ -179,9 +178,9 @@ bool on_segment_store(uc_engine*, uc_mem_type, uint64_t address, int size, int64
     // The processor's stores are 1, 2, 4 or 8 bytes, little-endian as the
     // host: one that lies wholly in the segment is one copy.
     static_assert(std::endian::native == std::endian::little);
-    uint8_t* to = bytes.data() + offset;
     if (offset < bytes.size() && static_cast<uint64_t>(size) <= bytes.size() - offset &&
         (size == 4 || size == 2 || size == 1 || size == 8)) [[likely]] {
+        uint8_t* to = bytes.data() + offset;
         if (size == 4)
             std::memcpy(to, &value, 4);
         else if (size == 2)
@@ -270,10 +269,11 @@ void release_code_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size) {
 // middle, so that its stores are found at the first look.
 void centre_block_search(EmulatedCpu& cpu, uint32_t page) {
     const auto pages = static_cast<uint32_t>(cpu.segment_bytes().size() / page_size);
-    // The device range below and the pages below `page`; the pages above
-    // it and the device range above.
+    // The blocks below the page (the device range below the segment, the
+    // pages before it) and above it (the pages after it, the device range
+    // above the segment).
     const uint32_t below = (cpu.segment_base() > 0 ? 1 : 0) + page;
-    const uint32_t above = pages - 1 - page + 1;
+    const uint32_t above = pages - page;
     // With 2 x `below` blocks in all, the middle one is `page`.
     for (uint32_t filler = 0; below + 1 + above + filler < 2 * below; ++filler)
         map_device_range(cpu, four_gib + uint64_t{filler} * page_size,
