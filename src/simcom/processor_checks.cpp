@@ -279,6 +279,10 @@ void learn_block(EmulatedCpu& cpu, uint64_t address, uint32_t size, CodeBlock& b
     }
 }
 
+[[gnu::noinline]] void count_known_block(EmulatedCpu& cpu, const CodeBlock& block) {
+    cpu.guarded([&] { count_block(cpu, block); });
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void execution_outside(EmulatedCpu& cpu, uint64_t address) {
     cpu.fault("execution at " + cpu.where() + " (linear " + hex(static_cast<uint32_t>(address), 8) +
               ") outside the program's segment " + hex(cpu.segment(), 4));
@@ -345,7 +349,17 @@ void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
         if (block.counted_size == size && block.watch_epoch == cpu.watch_epoch() &&
             (block.watched || !cpu.protection_enabled)) [[likely]] {
             cpu.current_address = address;
-            cpu.guarded([&] { count_block(cpu, block); });
+            // Most blocks pay no extra time and make no watchdog step: their
+            // count and their time are all there is to do.
+            if (block.leading_extra_ns == 0 &&
+                cpu.unstepped_instructions + block.instructions < instructions_per_watchdog_step) {
+                cpu.instructions += block.instructions;
+                cpu.pc().clock().advance_ns(block.time_ns);
+                cpu.unstepped_instructions += block.instructions;
+                if (!block.leading_watched) cpu.cr0_just_written = false;
+                return;
+            }
+            count_known_block(cpu, block);
             return;
         }
     }
