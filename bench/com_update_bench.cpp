@@ -16,6 +16,23 @@
 //   before: min 14,640 ms, median 15,360 ms
 //   after:  min  5,400 ms, median  5,773 ms   (2.71x and 2.66x)
 // A quiet machine ran the "before" in about 9.5 s.
+//
+// Then a block that has passed every check once runs on with its count, its
+// time and the watchdog alone (without a call when it pays no extra time and
+// makes no watchdog step); a held store that lies in the segment is one copy;
+// and the stack's page is laid in the middle of the emulator's binary search
+// of its memory blocks. KovromCom row, same script, pinned to one core of the
+// shared machine at load 2 to 7:
+//   state before the issue: min 14,536 ms, median 16,013 ms   (5 runs each)
+//   now:                    min  4,203 ms, median  4,536 ms   (3.46x and 3.53x)
+// and set against the build before these changes (7 runs each):
+//   before: min 4,972 ms, median 5,332 ms
+//   after:  min 4,074 ms, median 4,623 ms   (1.22x and 1.15x)
+// Host instructions of one run under callgrind, which the load does not
+// change: 73.8 G before these changes, 57.8 G after (-22%). Of them the
+// emulator's search of its blocks took 12.8 G before and 7.2 G after, the
+// block hook with its page check 17.1 G and 8.9 G, the store hook 7.2 G and
+// 4.4 G.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -89,6 +89,10 @@ sim::RunOutcome run_com(sim::Pc& pc, std::span<const uint8_t> image, ComRunCount
         const uint64_t next = *cpu.resume_at;
         cpu.resume_at.reset();
         if (cpu.command_tail_served) stop_watching_command_tail(cpu);
+        if (cpu.stack_page) {
+            centre_block_search(cpu, *cpu.stack_page);
+            cpu.stack_page.reset();
+        }
         if (cpu.release_pages) {
             release_code_pages(cpu, cpu.release_pages->first, cpu.release_pages->second);
             cpu.release_pages.reset();

@@ -8,6 +8,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -36,6 +37,15 @@ struct CodeBlock {
     bool leading_queue_jump = false;
     uint32_t instructions = 0;
     uint64_t leading_extra_ns = 0;  // the extra time of its first instruction
+    // Once the block has run through every check: the size it had then (0
+    // before), its processor time, and whether a watch looked at its first
+    // instruction, as the watches stood then (`watch_epoch`). Its pages stay
+    // released and its watch stays as it is, so the next run of the same
+    // block needs only its count, its time and the watchdog.
+    uint32_t counted_size = 0;
+    uint32_t watch_epoch = 0;
+    bool leading_watched = false;
+    uint64_t time_ns = 0;
 };
 
 class EmulatedCpu {
@@ -121,6 +131,12 @@ class EmulatedCpu {
     std::optional<uc_hook> command_tail_hook;
     bool command_tail_read = false;
     bool command_tail_served = false;
+    // The stores held for the hook, counted per page of the segment until
+    // one page has taken enough of them to be the stack's; that page, until
+    // the runner has laid the emulator's search of its blocks out for it.
+    bool counting_held_stores = true;
+    std::array<uint32_t, 16> held_stores{};  // per 4 KiB page
+    std::optional<uint32_t> stack_page;
     // Instructions counted but not yet charged as a watchdog step.
     uint64_t unstepped_instructions = 0;
     // What is known of the block of code that starts at an offset in the segment.
@@ -129,7 +145,11 @@ class EmulatedCpu {
     void mark_watched(uint16_t offset, uint32_t size) {
         for (uint32_t i = 0; i < size && offset + i < watched_.size(); ++i)
             watched_[offset + i] = true;
+        ++watch_epoch_;
     }
+    // Counts the changes to the watched bytes: a block's view of its first
+    // byte holds while the count is the one it was looked up at.
+    uint32_t watch_epoch() const { return watch_epoch_; }
     bool is_watched(uint16_t offset) const { return watched_[offset]; }
 
     // The pages of the segment code has run from (their stores are the emulator's).
@@ -159,6 +179,7 @@ class EmulatedCpu {
     std::vector<std::shared_ptr<void>> kept_;
     std::vector<CodeBlock> blocks_ = std::vector<CodeBlock>(0x10000);
     std::vector<bool> watched_ = std::vector<bool>(0x10000);
+    uint32_t watch_epoch_ = 0;
     uint32_t code_pages_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "simcom/memory_bus.h"
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "sim/session.h"
@@ -137,6 +139,28 @@ void map_segment_pages(EmulatedCpu& cpu) {
                  "hold a page's stores for the hook");
 }
 
+// The first page of the segment to take this many held stores is the stack's.
+constexpr uint32_t stack_page_stores = 0x10000;
+
+// Returns true: the store is done (the hook's answer).
+[[gnu::noinline]] bool count_held_store(EmulatedCpu& cpu, uint64_t offset) {
+    if (offset >= cpu.segment_bytes().size()) return true;
+    const auto page = static_cast<uint32_t>(offset / page_size);
+    if (++cpu.held_stores[page] < stack_page_stores) return true;
+    cpu.counting_held_stores = false;
+    cpu.stack_page = page;
+    return true;
+}
+
+[[gnu::noinline]] void store_bytes(std::vector<uint8_t>& bytes, uint64_t offset, int size,
+                                   int64_t value) {
+    for (int i = 0; i < size; ++i) {
+        const uint64_t at = offset + static_cast<uint64_t>(i);
+        if (at < bytes.size())
+            bytes[at] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    }
+}
+
 // Even where no translation lies, the emulator's look at the code costs
 // each store to RAM allocations of its own. A page without the write
 // permission skips that look: the emulator calls this hook and drops its own
@@ -150,13 +174,25 @@ bool on_segment_store(uc_engine*, uc_mem_type, uint64_t address, int size, int64
                       void* user) {
     EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
     std::vector<uint8_t>& bytes = cpu.segment_bytes();
-    const uint64_t base = cpu.segment_base();
-    for (int i = 0; i < size; ++i) {
-        const uint64_t offset = address + static_cast<uint64_t>(i) - base;
-        if (offset < bytes.size())
-            bytes[offset] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+    const uint64_t offset = address - cpu.segment_base();
+    // The processor's stores are 1, 2, 4 or 8 bytes, little-endian as the
+    // host: one that lies wholly in the segment is one copy.
+    static_assert(std::endian::native == std::endian::little);
+    if (offset < bytes.size() && static_cast<uint64_t>(size) <= bytes.size() - offset &&
+        (size == 4 || size == 2 || size == 1 || size == 8)) [[likely]] {
+        uint8_t* to = bytes.data() + offset;
+        if (size == 4)
+            std::memcpy(to, &value, 4);
+        else if (size == 2)
+            std::memcpy(to, &value, 2);
+        else if (size == 1)
+            std::memcpy(to, &value, 1);
+        else
+            std::memcpy(to, &value, 8);
+    } else {
+        store_bytes(bytes, offset, size, value);
     }
-    return true;
+    return cpu.counting_held_stores ? count_held_store(cpu, offset) : true;
 }
 
 // The command tail in the PSP is DOS's copy of the command line, read as
@@ -223,6 +259,25 @@ void release_code_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size) {
                  "give a page of code its stores");
         cpu.set_code_page(static_cast<uint32_t>(page));
     }
+}
+
+// The emulator finds the block of each slow load and store by a binary
+// search of its blocks in address order, which looks at the middle one
+// first. Nearly all of the segment's slow accesses are the stores of the
+// stack, held for the hook above; blocks that only fill the count, above
+// 4 GiB where no access of a 386 reaches, put the stack's page in the
+// middle, so that its stores are found at the first look.
+void centre_block_search(EmulatedCpu& cpu, uint32_t page) {
+    const auto pages = static_cast<uint32_t>(cpu.segment_bytes().size() / page_size);
+    // The blocks below the page (the device range below the segment, the
+    // pages before it) and above it (the pages after it, the device range
+    // above the segment).
+    const uint32_t below = (cpu.segment_base() > 0 ? 1 : 0) + page;
+    const uint32_t above = pages - page;
+    // With 2 x `below` blocks in all, the middle one is `page`.
+    for (uint32_t filler = 0; below + 1 + above + filler < 2 * below; ++filler)
+        map_device_range(cpu, four_gib + uint64_t{filler} * page_size,
+                         four_gib + uint64_t{filler + 1} * page_size);
 }
 
 void stop_watching_command_tail(EmulatedCpu& cpu) {

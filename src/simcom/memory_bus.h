@@ -21,6 +21,10 @@ void map_memory(EmulatedCpu& cpu);
 bool holds_released_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size);
 void release_code_pages(EmulatedCpu& cpu, uint64_t address, uint32_t size);
 
+// Lays the emulator's search of its blocks out so that a page of the
+// segment is the first block it looks at.
+void centre_block_search(EmulatedCpu& cpu, uint32_t page);
+
 // Ends the command tail's memory cycles: from here on the tail is plain
 // memory of the segment, as the rest of the PSP is.
 void stop_watching_command_tail(EmulatedCpu& cpu);

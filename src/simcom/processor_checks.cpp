@@ -259,31 +259,64 @@ void learn_block(EmulatedCpu& cpu, uint64_t address, uint32_t size, CodeBlock& b
     }
 }
 
-// Before each block of code: the segment check, the block's instructions
-// counted and timed, and a watch set on a block that needs a look before
-// its instructions (the block then starts again with the watch in place).
-void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
-    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+// The block's instructions counted and timed, with the watchdog's steps
+// they make up.
+[[gnu::always_inline]] inline void count_block(EmulatedCpu& cpu, const CodeBlock& block) {
+    sim::Pc& pc = cpu.pc();
+    cpu.instructions += block.instructions;
+    pc.clock().advance_ns(block.time_ns);
+    cpu.unstepped_instructions += block.instructions;
+    while (cpu.unstepped_instructions >= instructions_per_watchdog_step) {
+        cpu.unstepped_instructions -= instructions_per_watchdog_step;
+        pc.watchdog().step(pc.clock().now_ns());
+    }
+    // A first instruction that a watch looks at pays its own extra time.
+    if (!block.leading_watched) {
+        // The jump after a write to CR0 belongs to the mode switch.
+        if (block.leading_extra_ns && !(block.leading_queue_jump && cpu.cr0_just_written))
+            pc.spend(block.leading_extra_ns);
+        cpu.cr0_just_written = false;
+    }
+}
+
+[[gnu::noinline]] void count_known_block(EmulatedCpu& cpu, const CodeBlock& block) {
+    cpu.guarded([&] { count_block(cpu, block); });
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void execution_outside(EmulatedCpu& cpu, uint64_t address) {
+    cpu.fault("execution at " + cpu.where() + " (linear " + hex(static_cast<uint32_t>(address), 8) +
+              ") outside the program's segment " + hex(cpu.segment(), 4));
+}
+
+// Every check of a block: the segment check, its pages released, what it
+// holds learnt, and a watch set on a block that needs a look before its
+// instructions (the block then starts again with the watch in place).
+[[gnu::noinline]] void check_block(EmulatedCpu& cpu, uint64_t address, uint32_t size) {
     cpu.guarded([&] {
         cpu.current_address = address;
         apply_msw_fixup(cpu);
         const uint64_t base = cpu.segment_base();
         if (address < base || address - base + size > cpu.segment_bytes().size())
-            cpu.fault("execution at " + cpu.where() + " (linear " +
-                      hex(static_cast<uint32_t>(address), 8) + ") outside the program's segment " +
-                      hex(cpu.segment(), 4));
+            execution_outside(cpu, address);
+        if (cpu.stack_page) {
+            // The runner lays the search of the blocks out, and the block starts again.
+            cpu.resume_at = address;
+            uc_emu_stop(cpu.uc());
+            return;
+        }
         if (!holds_released_pages(cpu, address, size)) {
             cpu.release_pages = {address, size};
             cpu.resume_at = address;
             uc_emu_stop(cpu.uc());
             return;
         }
-        CodeBlock& block = cpu.block_at(static_cast<uint16_t>(address - base));
+        const auto offset = static_cast<uint16_t>(address - base);
+        CodeBlock& block = cpu.block_at(offset);
         if (!block.known) learn_block(cpu, address, size, block);
         if ((block.watch || cpu.protection_enabled) && !block.watched) {
             block.watched = true;
             ++cpu.watched_blocks;
-            cpu.mark_watched(static_cast<uint16_t>(address - base), size);
+            cpu.mark_watched(offset, size);
             uc_hook hook;
             check_uc(uc_hook_add(cpu.uc(), &hook, UC_HOOK_CODE,
                                  reinterpret_cast<void*>(on_watched_instruction), &cpu, address,
@@ -294,22 +327,43 @@ void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
             uc_emu_stop(cpu.uc());
             return;
         }
-        sim::Pc& pc = cpu.pc();
-        cpu.instructions += block.instructions;
-        pc.clock().advance_ns(uint64_t{block.instructions} * pc.board().instruction_ns);
-        cpu.unstepped_instructions += block.instructions;
-        while (cpu.unstepped_instructions >= instructions_per_watchdog_step) {
-            cpu.unstepped_instructions -= instructions_per_watchdog_step;
-            pc.watchdog().step(pc.clock().now_ns());
-        }
-        // A first instruction that a watch looks at pays its own extra time.
-        if (!cpu.is_watched(static_cast<uint16_t>(address - base))) {
-            // The jump after a write to CR0 belongs to the mode switch.
-            if (block.leading_extra_ns && !(block.leading_queue_jump && cpu.cr0_just_written))
-                pc.spend(block.leading_extra_ns);
-            cpu.cr0_just_written = false;
-        }
+        block.counted_size = size;
+        block.watch_epoch = cpu.watch_epoch();
+        block.leading_watched = cpu.is_watched(offset);
+        block.time_ns = uint64_t{block.instructions} * cpu.pc().board().instruction_ns;
+        count_block(cpu, block);
     });
+}
+
+// Before each block of code. A block that has passed every check before,
+// at the same size and with the watches as they were, passes them again:
+// it lies in the segment, pages only ever go from held to released, and a
+// block watched once stays watched; while the program is in real mode an
+// unwatched block needs no watch.
+void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
+    EmulatedCpu& cpu = *static_cast<EmulatedCpu*>(user);
+    if (cpu.stopped()) return;
+    const uint64_t offset = address - cpu.segment_base();
+    if (offset < cpu.segment_bytes().size() && !cpu.msw_fixup_register && !cpu.stack_page) {
+        const CodeBlock& block = cpu.block_at(static_cast<uint16_t>(offset));
+        if (block.counted_size == size && block.watch_epoch == cpu.watch_epoch() &&
+            (block.watched || !cpu.protection_enabled)) [[likely]] {
+            cpu.current_address = address;
+            // Most blocks pay no extra time and make no watchdog step: their
+            // count and their time are all there is to do.
+            if (block.leading_extra_ns == 0 &&
+                cpu.unstepped_instructions + block.instructions < instructions_per_watchdog_step) {
+                cpu.instructions += block.instructions;
+                cpu.pc().clock().advance_ns(block.time_ns);
+                cpu.unstepped_instructions += block.instructions;
+                if (!block.leading_watched) cpu.cr0_just_written = false;
+                return;
+            }
+            count_known_block(cpu, block);
+            return;
+        }
+    }
+    check_block(cpu, address, size);
 }
 
 // An opcode the emulator does not know: a 386 raises invalid opcode, for
