@@ -25,13 +25,7 @@ HostileAnswers::HostileAnswers(const sim::ServiceProfile& profile, std::vector<A
       area_mode_(profile.mode == sim::ServiceMode::parameter_area),
       answers_(std::move(answers)),
       buffer_first_(buffer_first),
-      buffer_end_(buffer_first + buffer_size) {
-    // The probe of the transfer window alone makes up to two passes of 4,096
-    // calls: their records are made room for once.
-    constexpr size_t expected_calls = 2 * 4096 + 256;
-    model_.reserve_calls(expected_calls);
-    answered_.reserve(expected_calls);
-}
+      buffer_end_(buffer_first + buffer_size) {}
 
 bool HostileAnswers::port_write(sim::ServiceMemory& memory, sim::ServiceRegisters& registers) {
     const uint32_t area = sim::FirmwareShadow::base + (registers.ebx & 0xFFFF);

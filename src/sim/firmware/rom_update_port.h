@@ -34,9 +34,6 @@ class RomUpdatePort : public FlashService, public IoDevice {
     }
     void io_write(uint16_t port, uint32_t value, unsigned width) override;
     const std::vector<ServiceCallRecord>& calls() const override { return calls_; }
-    // Room for `count` call records at once, for a caller that knows a run
-    // makes thousands (the transfer window probe makes a call per candidate).
-    void reserve_calls(size_t count) { calls_.reserve(count); }
 
     static constexpr uint16_t failed = 0x0001;  // any nonzero status will do
     static constexpr uint16_t unknown_function = 0x0086;
