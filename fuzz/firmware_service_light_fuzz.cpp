@@ -134,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static PlacedRecord placed;
     if (before.empty()) board_flash(ServiceCase{}, flash_size, before);
     board_flash_in_place(input, before, placed);
-    flash.assign(before.begin(), before.end());
+    // A copy, not a move: the sanitizer's move goes byte by byte.
+    flash.resize(before.size());
+    std::memcpy(flash.data(), before.data(), before.size());
     light::Config config;
     config.tail = input.line->tail;
     config.keys = input.keys;

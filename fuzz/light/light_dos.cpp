@@ -97,7 +97,11 @@ kovrom::machine::DosResult read_file(uint16_t handle, uint8_t* destination, uint
 void put_file(std::string_view name, const uint8_t* bytes, size_t count) {
     File* file = find_file(name);
     if (!file) file = new_file(name);
-    if (file) file->bytes.assign(bytes, bytes + count);
+    if (!file) return;
+    // A copy, not a move: the sanitizer's move goes byte by byte, and an
+    // image is put in place for every input.
+    file->bytes.resize(count);
+    if (count) std::memcpy(file->bytes.data(), bytes, count);
 }
 
 const std::vector<uint8_t>* file(std::string_view name) {
