@@ -23,8 +23,8 @@
 // and the stack's page is laid in the middle of the emulator's binary search
 // of its memory blocks. KovromCom row, same script, pinned to one core of the
 // shared machine at load 2 to 7:
-//   state before the issue: min 14,536 ms, median 16,013 ms   (5 runs each)
-//   now:                    min  4,203 ms, median  4,536 ms   (3.46x and 3.53x)
+//   before the speed work (8720bda): min 14,536 ms, median 16,013 ms  (5 runs each)
+//   now:                              min  4,203 ms, median  4,536 ms  (3.46x and 3.53x)
 // and set against the build before these changes (7 runs each):
 //   before: min 4,972 ms, median 5,332 ms
 //   after:  min 4,074 ms, median 4,623 ms   (1.22x and 1.15x)
@@ -33,6 +33,9 @@
 // emulator's search of its blocks took 12.8 G before and 7.2 G after, the
 // block hook with its page check 17.1 G and 8.9 G, the store hook 7.2 G and
 // 4.4 G.
+// The same script at a quiet moment (load under 2.5), 5 runs each:
+//   before the speed work (8720bda): min 12,206 ms, median 12,632 ms
+//   now:                              min  3,805 ms, median  3,984 ms  (3.21x and 3.17x)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

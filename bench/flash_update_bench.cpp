@@ -39,7 +39,11 @@
 // times the old build's; LPC rows 81 to 113 (median), 90 to 117 from their
 // fastest run (min). Against the build before the last step, the LPC rows'
 // fastest runs took 19 to 56% less host time under that load; the 31 to 32%
-// fewer instructions above are the steadier figure.
+// fewer instructions above are the steadier figure. The same side by side
+// at a quiet moment (load under 2.5): every row 109.8 to 205.8 simulated s
+// per host s (median; the old build 32.8 to 65.9), 109.4 or more from its
+// slowest run, 3.1 to 3.8 times the old build's; host time of all runs
+// old 21.97 s, new 6.18 s.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
