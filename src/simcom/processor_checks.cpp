@@ -349,17 +349,13 @@ void on_block(uc_engine*, uint64_t address, uint32_t size, void* user) {
         if (block.counted_size == size && block.watch_epoch == cpu.watch_epoch() &&
             (block.watched || !cpu.protection_enabled)) [[likely]] {
             cpu.current_address = address;
-            // Most blocks pay no extra time and make no watchdog step: their
-            // count and their time are all there is to do.
+            // Most blocks pay no extra time and make no watchdog step, so
+            // nothing can stop the run: no guard is needed around their count.
             if (block.leading_extra_ns == 0 &&
-                cpu.unstepped_instructions + block.instructions < instructions_per_watchdog_step) {
-                cpu.instructions += block.instructions;
-                cpu.pc().clock().advance_ns(block.time_ns);
-                cpu.unstepped_instructions += block.instructions;
-                if (!block.leading_watched) cpu.cr0_just_written = false;
-                return;
-            }
-            count_known_block(cpu, block);
+                cpu.unstepped_instructions + block.instructions < instructions_per_watchdog_step)
+                count_block(cpu, block);
+            else
+                count_known_block(cpu, block);
             return;
         }
     }
