@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,26 @@ TEST(FlashCatalogue, FamilyRowsKeepTheirProbeOrderIdReadCommandsAndAreas) {
 
 // The page-write family has no erase step: its erase succeeds at once. An
 // empty row accepts no ID and so leaves the family state alone.
+// A part that a family accepts but the name list lacks is updated under
+// the name "Unknow Flash". Each such ID is kept on purpose; a new one (an ID
+// added to a family without its name, or a name dropped) must be a decision
+// written here, not an accident.
+TEST(FlashCatalogue, AcceptedIdsWithoutANameAreTheDecidedOnes) {
+    using namespace kovrom;
+    std::set<uint16_t> named;
+    for (const FlashPartEntry* row = flash_part_names; row->id != flash_part_names_end; ++row)
+        named.insert(row->id);
+    std::set<uint16_t> unnamed;
+    for (const FlashFamily& family : flash_families) {
+        if (family.accepted == nullptr) continue;
+        for (const AcceptedId* id = family.accepted; id->id != accepted_end; ++id)
+            if (named.count(id->id) == 0) unnamed.insert(id->id);
+    }
+    const std::set<uint16_t> decided = {0x008C, 0x2620, 0x3C20, 0x50BF, 0x53BF,
+                                        0x5D9D, 0xA404, 0xB7BF, 0xD204, 0xD7BF};
+    EXPECT_EQ(unnamed, decided);
+}
+
 TEST(FlashCatalogue, PageWriteFamilyErasesNothingAndAnEmptyRowIdentifiesNothing) {
     kovrom::reset_run_state();
     const kovrom::FlashFamily& w29c040 = kovrom::flash_families[kovrom::flash_family_rows - 1];
