@@ -1,6 +1,8 @@
 // The utility's one door to the outside world: ports, memory, CPU, DOS,
-// video BIOS and the firmware's flash service. Two implementations exist:
-// src/dos (a real PC under DOS) and src/simlink (the simulated PC).
+// video BIOS and the firmware's flash service. Three implementations exist:
+// src/dos (a real PC under DOS), src/simlink (the simulated PC) and
+// fuzz/light (a light machine for the fuzzing harnesses, whose service and
+// DOS answer at once).
 // Nothing else in src/kovrom touches hardware or the operating system.
 #pragma once
 
