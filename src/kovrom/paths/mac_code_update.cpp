@@ -71,14 +71,13 @@ bool keeps_changed_units(uint16_t changed_units) {
 // The service reports a write's success, not what the part holds: each
 // rewritten unit is read back and compared with the block.
 bool unit_reads_back(uint16_t block, uint32_t distance) {
+    const uint16_t unit = static_cast<uint16_t>(top_size - distance);
     uint8_t* window = transfer_window();
     // The window still holds the last unit written: spoiled, it cannot
     // pass for a read that filled nothing.
-    window[0] = static_cast<uint8_t>(
-        ~machine::far_read8(block, static_cast<uint16_t>(top_size - distance)));
+    window[0] = static_cast<uint8_t>(~machine::far_read8(block, unit));
     if (call(service_read, distance, unit_size).status != 0) return false;
     uint8_t written[compare_piece];
-    const uint16_t unit = static_cast<uint16_t>(top_size - distance);
     for (uint16_t offset = 0; offset < unit_size; offset += compare_piece) {
         machine::far_read_block(block, static_cast<uint16_t>(unit + offset), written,
                                 compare_piece);
