@@ -332,7 +332,8 @@ const Cell cells[] = {
      .message = cannot_create},
     {.name = "ServiceSaveWhole", .board = area, .words = save, .message = saved},
     {.name = "ServiceSavePowerLoss", .board = area, .words = save, .cut_in = "start-up"},
-    // MAC code update: it rewrites the top boot block through the service.
+    // MAC code update: it rewrites the unit that holds the record through
+    // the service, then reads it back.
     {.name = "MacUpdateAllocation",
      .board = area,
      .words = mac_update,
@@ -342,14 +343,28 @@ const Cell cells[] = {
     {.name = "MacUpdateErase",
      .board = area,
      .words = mac_update,
-     .faults = {"service-status@1:2"},
+     .faults = {"service-status@1:1"},
      .message = erase_fail,
      .contents = Contents::with_mac},
     {.name = "MacUpdateWrite",
      .board = reg,
      .words = mac_update,
-     .faults = {"service-status@2:3"},
+     .faults = {"service-status@2:1"},
      .message = write_fail,
+     .contents = Contents::with_mac},
+    // The new code's first byte, 00h, at F000:F604.
+    {.name = "MacUpdateStuckBit",
+     .board = area,
+     .words = mac_update,
+     .faults = {"service-stuck-bit@0xFFFFF604"},
+     .message = not_programmed,
+     .contents = Contents::with_mac},
+    // The 17th read, after the 16 of the top 64 KiB, is the read-back.
+    {.name = "MacUpdateReadBack",
+     .board = reg,
+     .words = mac_update,
+     .faults = {"service-status@3:17"},
+     .message = not_programmed,
      .contents = Contents::with_mac},
     // The update follows the part's name line.
     {.name = "MacUpdatePowerLoss",

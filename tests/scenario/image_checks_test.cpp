@@ -4,6 +4,7 @@
 // attempt, the missing-record prompt, and the M option.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -253,40 +254,91 @@ kovrom_test::Scenario mac_update(const sim::Board& board, const std::vector<uint
 const std::string update_complete =
     "\n\n\r     Update MAC code now...\r     Update Complete ..... ";
 
-TEST(ImageChecks, MacUpdateWritesTheNewCodeIntoTheBoardsRecord) {
-    const sim::Board board = board_with("via686_service_class38_256k");
+// The class 38h board's flash with the record of six code bytes at
+// F000:F600 and "$BCS" at F000:0100, and what the M option with 001122334455
+// must make of it: the new code in the record, the field after the tag
+// refreshed over the boot block of 4000h bytes.
+std::vector<uint8_t> class38_flash() {
     kovimg::ImageRecipe running = recipe(11, 0x38);
     running.mac = mac(board_code, 0xF600);
     running.checksum = kovimg::ChecksumRecipe{0x0100, 0x4000, false};
-    const std::vector<uint8_t> flash = kovimg::make_image(running);
-    auto r = run_scenario(mac_update(board, flash, "001122334455"));
-    EXPECT_TRUE(ends_with(r.console, update_complete)) << message_of(r);
-    std::vector<uint8_t> expected = flash;
+    return kovimg::make_image(running);
+}
+
+std::vector<uint8_t> with_new_code(std::vector<uint8_t> expected) {
     const std::vector<uint8_t> record = {'$', 'M', 'A', 10, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
     std::copy(record.begin(), record.end(), expected.begin() + top + 0xF600);
-    // The checksum field lies in the unit at F000:0000, below the boot block
-    // of the top 4000h bytes: that unit is rewritten too.
     kovimg::write_le32(expected, top + 0x104, 0);
     kovimg::write_le32(expected, top + 0x104,
                        kovimg::boot_block_sum(std::span(expected).subspan(top), 0x4000));
-    EXPECT_TRUE(same_bytes(expected, r.flash));
-    // The top 4000h bytes, and of the rest only the unit the field lies in.
-    EXPECT_EQ(distances(calls_of(r, 1)),
-              (std::vector<uint32_t>{0x10000, 0x4000, 0x3000, 0x2000, 0x1000}));
+    return expected;
+}
+
+TEST(ImageChecks, MacUpdateWritesTheNewCodeIntoTheBoardsRecord) {
+    const sim::Board board = board_with("via686_service_class38_256k");
+    const std::vector<uint8_t> flash = class38_flash();
+    auto r = run_scenario(mac_update(board, flash, "001122334455"));
+    EXPECT_TRUE(ends_with(r.console, update_complete)) << message_of(r);
+    EXPECT_TRUE(same_bytes(with_new_code(flash), r.flash));
+    // The unit at F000:0000 (the field) and the one at F000:F000 (the
+    // record) alone, each read back once written.
+    EXPECT_EQ(distances(calls_of(r, 1)), (std::vector<uint32_t>{0x10000, 0x1000}));
     EXPECT_EQ(distances(calls_of(r, 2)), distances(calls_of(r, 1)));
+    const std::vector<Call> reads = calls_of(r, 3);
+    ASSERT_EQ(reads.size(), 16u + 2u);
+    EXPECT_EQ(distances({reads.end() - 2, reads.end()}), distances(calls_of(r, 1)));
     EXPECT_TRUE(closed(r));
 }
 
-// A record below the boot block (the top 4000h bytes): the units that hold
-// it are rewritten too, those alone, then the boot block's.
-TEST(ImageChecks, MacUpdateRewritesTheUnitsOfARecordBelowTheBootBlock) {
+// The service reports success for every write; only the read-back shows
+// that a unit does not hold what was written, or cannot show it.
+TEST(ImageChecks, MacUpdateReadsBackEveryRewrittenUnit) {
+    const sim::Board board = board_with("via686_service_class38_256k");
+    const std::vector<uint8_t> flash = class38_flash();
+    const std::vector<uint8_t> written = with_new_code(flash);
+    // A bit the new field's unit wants 0 at F000:0200.
+    const int field_unit_bit = std::countr_one(written[top + 0x200]);
+    ASSERT_LT(field_unit_bit, 8);
+    const struct {
+        const char* what;
+        std::string fault;
+        uint32_t stuck_at;  // flash offset of the byte whose bit stays 1; 0 for none
+        int bit;
+    } cases[] = {
+        // The new code's first byte is 00h.
+        {"bit stuck in the record's unit", "service-stuck-bit@0xFFFFF604", top + 0xF604, 0},
+        {"bit stuck in the field's unit",
+         "service-stuck-bit@0xFFFF0200:" + std::to_string(field_unit_bit), top + 0x200,
+         field_unit_bit},
+        // The top 64 KiB take 16 reads; the 17th reads the field's unit back.
+        {"read-back of the field's unit fails", "service-status@3:17", 0, 0},
+        {"read-back of the record's unit fails", "service-status@3:18", 0, 0},
+    };
+    for (const auto& c : cases) {
+        kovrom_test::Scenario s = mac_update(board, flash, "001122334455");
+        s.faults = {c.fault};
+        auto r = run_scenario(s);
+        EXPECT_TRUE(ends_with(r.console, cannot_be_programmed)) << c.what << "\n" << message_of(r);
+        std::vector<uint8_t> expected = written;
+        if (c.stuck_at != 0) expected[c.stuck_at] |= static_cast<uint8_t>(1u << c.bit);
+        EXPECT_TRUE(same_bytes(expected, r.flash)) << c.what;
+        EXPECT_EQ(calls_of(r, 2).size(), 2u) << c.what;
+        EXPECT_TRUE(closed(r)) << c.what;
+    }
+}
+
+// Only the units that hold the record are rewritten: the boot block of the
+// top 4000h bytes, the reset vector's unit among them, is left alone unless
+// the record lies there.
+TEST(ImageChecks, MacUpdateRewritesOnlyTheUnitsOfTheRecord) {
     const sim::Board board = board_with("via686_service_register_256k");
     const struct {
         uint16_t record_at;
         std::vector<uint32_t> rewritten;
     } cases[] = {
-        {0x9F00, {0x7000, 0x4000, 0x3000, 0x2000, 0x1000}},
-        {0x8FFC, {0x8000, 0x7000, 0x4000, 0x3000, 0x2000, 0x1000}},  // across two units
+        {0x9F00, {0x7000}},
+        {0x8FFC, {0x8000, 0x7000}},  // across two units
+        {0xF600, {0x1000}},          // the reset vector's unit
     };
     for (const auto& c : cases) {
         kovimg::ImageRecipe running = recipe(12);

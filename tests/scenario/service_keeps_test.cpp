@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "driver_texts.h"
 #include "kovimg/image_make.h"
+#include "kovimg/rom_layout.h"
 #include "service_runs.h"
 #include "support/build_comparison.h"
 
@@ -81,11 +83,11 @@ sim::Board sized(const std::string& board, uint32_t boot_block_size, uint32_t nv
     return b;
 }
 
-// The top 64 KiB of a 256 KiB image with a MAC record of `code` at F000:`at`.
+// An image of `size` bytes with a MAC record of `code` at F000:`at`.
 std::vector<uint8_t> with_record(uint8_t seed, std::vector<uint8_t> code, uint16_t at,
-                                 uint8_t firmware_class = 'A') {
+                                 uint8_t firmware_class = 'A', uint32_t size = 0x40000) {
     kovimg::ImageRecipe r;
-    r.size = 0x40000;
+    r.size = size;
     r.random_seed = seed;
     r.firmware_class = firmware_class;
     r.mac = kovimg::MacRecipe{std::move(code), at, std::nullopt};
@@ -141,6 +143,16 @@ std::vector<Row> reservation_rows() {
          cannot_be_programmed, false},
         {"NvramOfNoWholeUnits", [=] { return update(sized(reg, 0x4000, 0x2800), {"/-N"}); },
          unchanged, cannot_be_programmed, false},
+        // A kept area of no bytes keeps nothing of what the screen calls reserved.
+        {"KeptBootBlockOfZero", [=] { return update(sized(reg, 0, 0x4000), {"/-B"}); }, unchanged,
+         cannot_be_programmed, false},
+        {"KeptNvramOfZero", [=] { return update(sized(reg, 0x4000, 0), {"/-N"}); }, unchanged,
+         cannot_be_programmed, false},
+        {"BothKeptNvramOfZero",
+         [=] {
+             return update(sized(reg, 0x4000, 0), {"/-B", "/-N"});
+         },
+         unchanged, cannot_be_programmed, false},
         // Sizes that keep nothing do not stop an update that keeps nothing.
         {"ImplausibleSizesUnreserved",
          [] { return update_on("via686_service_boot_block_past_flash_256k", {}); }, whole_image,
@@ -149,9 +161,10 @@ std::vector<Row> reservation_rows() {
 }
 
 std::vector<Row> gpnv_rows() {
-    const auto gpnv = [](const std::string& board) {
+    const char* reg = "via686_service_register_256k";  // boot block 4000h, NVRAM 4000h
+    const auto gpnv = [](const sim::Board& board) {
         return [board] {
-            Scenario s = update(board_with(board));
+            Scenario s = update(board);
             s.words = {"BIOS.ROM", "/G"};
             return s;
         };
@@ -162,35 +175,67 @@ std::vector<Row> gpnv_rows() {
         std::fill(expected.end() - 0x8000, expected.end() - 0x6000, 0xFF);
         return expected;
     };
+    sim::Board no_size_code = board_with(reg);
+    no_size_code.firmware_overrides[0xF479] = '7';
+    // Sizes that cannot place the erase in the 256 KiB flash: the service
+    // answered, so the sizes, not the service, are what the run refuses.
     return {
-        {"GpnvErasesTheBottomOfTheNvram", gpnv("via686_service_register_256k"),
-         bottom_of_nvram_erased, gpnv_erased},
-        {"GpnvNvramSmallerThanTheErase", gpnv("via686_service_nvram_1000_256k"), unchanged,
-         no_service, false},
+        {"GpnvErasesTheBottomOfTheNvram", gpnv(board_with(reg)), bottom_of_nvram_erased,
+         gpnv_erased},
+        {"GpnvNvramSmallerThanTheErase", gpnv(board_with("via686_service_nvram_1000_256k")),
+         unchanged, cannot_be_programmed, false},
+        {"GpnvBootBlockPastTheFlash", gpnv(board_with("via686_service_boot_block_past_flash_256k")),
+         unchanged, cannot_be_programmed, false},
+        {"GpnvBootBlockOfNoWholeUnits", gpnv(board_with("via686_service_boot_block_3800_256k")),
+         unchanged, cannot_be_programmed, false},
+        {"GpnvNvramOfTheWholeFlash", gpnv(sized(reg, 0x4000, 0x40000)), unchanged,
+         cannot_be_programmed, false},
+        {"GpnvNvramOfNoWholeUnits", gpnv(sized(reg, 0x4000, 0x3800)), unchanged,
+         cannot_be_programmed, false},
+        {"GpnvSizesThatWrap", gpnv(sized(reg, 0x4000, 0xFFFFE000)), unchanged, cannot_be_programmed,
+         false},
+        {"GpnvSizeCodeWithNoSize", gpnv(no_size_code), unchanged, cannot_be_programmed, false},
     };
 }
 
 // The M option with the code 00E0C5112233 on the register-mode board whose
 // flash is `flash`.
 std::function<Scenario()> mac_code_run(const std::vector<uint8_t>& flash,
-                                       const std::vector<std::string>& words) {
-    return [flash, words] {
+                                       const std::vector<std::string>& words,
+                                       const std::vector<std::string>& faults = {},
+                                       const std::string& board = "via686_service_register_256k") {
+    return [flash, words, faults, board] {
         Scenario s;
-        s.board_profile = board_with("via686_service_register_256k");
+        s.board_profile = board_with(board, faults);
         s.flash = flash;
         s.words = words;
         return s;
     };
 }
 
-// The board's flash with the new code in its record at F000:`record_at`.
+// The board's flash with the new code in its record at F000:`record_at`
+// and, on a board of class 38h, the checksum field refreshed over the boot
+// block the service reports.
+std::vector<uint8_t> with_new_code(const Scenario& s, uint16_t record_at) {
+    std::vector<uint8_t> expected = power_on_flash(s);
+    const size_t top = expected.size() - 0x10000;
+    const std::vector<uint8_t> code = {0x00, 0xE0, 0xC5, 0x11, 0x22, 0x33};
+    std::copy(code.begin(), code.end(),
+              expected.begin() + static_cast<std::ptrdiff_t>(top) + record_at + 4);
+    const auto& overrides = s.board_profile->firmware_overrides;
+    const auto firmware_class = overrides.find(0xF409);
+    if (firmware_class != overrides.end() && firmware_class->second == 0x38) {
+        const std::span<uint8_t> block = std::span(expected).subspan(top);
+        const uint16_t field = kovimg::checksum_field(block);
+        kovimg::write_le32(block, field, 0);
+        kovimg::write_le32(block, field,
+                           kovimg::boot_block_sum(block, s.board_profile->service.boot_block_size));
+    }
+    return expected;
+}
+
 std::function<std::vector<uint8_t>(const Scenario&)> new_code_at(uint16_t record_at) {
-    return [record_at](const Scenario& s) {
-        std::vector<uint8_t> expected = power_on_flash(s);
-        const std::vector<uint8_t> code = {0x00, 0xE0, 0xC5, 0x11, 0x22, 0x33};
-        std::copy(code.begin(), code.end(), expected.end() - 0x10000 + record_at + 4);
-        return expected;
-    };
+    return [record_at](const Scenario& s) { return with_new_code(s, record_at); };
 }
 
 const std::string update_complete = "\r     Update Complete ..... ";
@@ -244,12 +289,77 @@ std::vector<Row> mac_rows() {
              return s;
          },
          unchanged, cannot_be_programmed, false},
+        // -B and -N keep their areas from the M option too: a unit it must
+        // rewrite there ends the run before any erase (boot block 4000h,
+        // NVRAM 4000h below it).
+        {"MacCodeInTheKeptBootBlock",
+         mac_code_run(with_record(3, six, 0xF600), {"/M00E0C5112233", "/-B"}), unchanged,
+         cannot_be_programmed, false},
+        {"MacCodeBelowTheKeptBootBlock",
+         mac_code_run(with_record(3, six, 0x8000), {"/M00E0C5112233", "/-B"}), new_code_at(0x8000),
+         update_complete},
+        {"MacCodeInTheKeptNvram",
+         mac_code_run(with_record(3, six, 0xA000), {"/M00E0C5112233", "/-N"}), unchanged,
+         cannot_be_programmed, false},
+        {"MacCodeAcrossTheKeptNvramsTop",
+         mac_code_run(with_record(3, six, 0xBFFC), {"/M00E0C5112233", "/-N"}), unchanged,
+         cannot_be_programmed, false},
+        {"MacCodeInTheBootBlockNvramKept",
+         mac_code_run(with_record(3, six, 0xF600), {"/M00E0C5112233", "/-N"}), new_code_at(0xF600),
+         update_complete},
+        {"MacCodeKeptNvramOfNoWholeUnits",
+         [=] {
+             Scenario s = mac_code_run(with_record(3, six, 0xF600), {"/M00E0C5112233", "/-N"})();
+             s.board_profile->service.nvram_size = 0x2800;
+             return s;
+         },
+         unchanged, cannot_be_programmed, false},
+        // Class 38h: the checksum field at F000:FF50 lies in the boot block.
+        {"MacCodeChecksumFieldInTheKeptBootBlock",
+         mac_code_run(with_record(3, six, 0x8000, 0x38), {"/M00E0C5112233", "/-B"}, {},
+                      "via686_service_class38_256k"),
+         unchanged, cannot_be_programmed, false},
     };
+}
+
+// Every service board with a MAC record: a bit of the new code's first byte
+// (00h, at F000:8004) stays 1 while the service reports the write done. The
+// read-back finds it.
+std::vector<Row> mac_read_back_rows() {
+    const std::vector<uint8_t> six = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
+    const struct {
+        const char* board;
+        uint8_t firmware_class;
+        uint32_t size;
+    } boards[] = {
+        {"via686_service_register_256k", 'A', 0x40000},
+        {"via686_service_register_512k", 'A', 0x80000},
+        {"via686_service_area_256k", 'A', 0x40000},
+        {"via686_service_area_512k", 'A', 0x80000},
+        {"via686_service_class38_256k", 0x38, 0x40000},
+        {"via686_service_class38_512k", 0x38, 0x80000},
+        {"via686_service_boot4k_256k", 'A', 0x40000},
+        {"via686_service_nvram_1000_256k", 'A', 0x40000},
+    };
+    std::vector<Row> rows;
+    for (const auto& b : boards) {
+        const std::vector<uint8_t> flash = with_record(4, six, 0x8000, b.firmware_class, b.size);
+        rows.push_back(
+            {std::string("MacCodeReadBack_") + b.board,
+             mac_code_run(flash, {"/M00E0C5112233"}, {"service-stuck-bit@0xFFFF8004"}, b.board),
+             [](const Scenario& s) {
+                 std::vector<uint8_t> expected = with_new_code(s, 0x8000);
+                 expected[expected.size() - 0x10000 + 0x8004] |= 1;
+                 return expected;
+             },
+             cannot_be_programmed});
+    }
+    return rows;
 }
 
 std::vector<Row> all_rows() {
     std::vector<Row> rows;
-    for (auto part : {reservation_rows(), gpnv_rows(), mac_rows()})
+    for (auto part : {reservation_rows(), gpnv_rows(), mac_rows(), mac_read_back_rows()})
         rows.insert(rows.end(), part.begin(), part.end());
     return rows;
 }

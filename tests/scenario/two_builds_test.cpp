@@ -312,6 +312,46 @@ std::vector<Row> other_rows() {
                         return s;
                     },
                     "Update Complete ....."});
+    // The M option's read-back finding a bit the service could not program
+    // (the new code's first byte, 00h, at F000:F604), and its refusal of a
+    // record in the boot block that -B keeps.
+    const auto mac_update_on_register_board = [](std::vector<std::string> words,
+                                                 std::vector<std::string> faults) {
+        kovimg::ImageRecipe running = firmware_image(12);
+        running.mac = kovimg::MacRecipe{board_mac, 0xF600, std::nullopt};
+        Scenario s;
+        s.board_profile = service_runs::board_with("via686_service_register_256k");
+        s.flash = kovimg::make_image(running);
+        s.words = std::move(words);
+        s.faults = std::move(faults);
+        return s;
+    };
+    rows.push_back({"MacUpdateReadBackDiffers",
+                    [=] {
+                        return mac_update_on_register_board({"/M001122334455"},
+                                                            {"service-stuck-bit@0xFFFFF604"});
+                    },
+                    "Flash ROM cannot be correctly programmed...."});
+    rows.push_back({"MacUpdateInTheKeptBootBlock",
+                    [=] {
+                        return mac_update_on_register_board({"/M001122334455", "/-B"}, {});
+                    },
+                    "Flash ROM cannot be correctly programmed...."});
+    // Sizes the update refuses: a kept boot block of no bytes, and a GPNV
+    // erase past the end of the flash.
+    rows.push_back({"KeptBootBlockOfZero",
+                    [] {
+                        sim::Board board = service_runs::board_with("via686_service_register_256k");
+                        board.service.boot_block_size = 0;
+                        return service_runs::update(board, {"/-B"});
+                    },
+                    "Flash ROM cannot be correctly programmed...."});
+    rows.push_back(
+        {"GpnvBootBlockPastTheFlash",
+         [] {
+             return words_on("via686_service_boot_block_past_flash_256k", {"BIOS.ROM", "/G"});
+         },
+         "Flash ROM cannot be correctly programmed...."});
     rows.push_back({"GpnvErase",
                     [] {
                         sim::Board board = service_runs::board_with("via686_service_register_512k");

@@ -3,6 +3,9 @@
 // the 8 KiB above it.
 #include "kovrom/paths/gpnv_erase.h"
 
+#include "kovrom/machine.h"
+#include "kovrom/paths/flash_areas.h"
+#include "kovrom/platform/firmware_bytes.h"
 #include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
 #include "kovrom/service/service_link.h"
@@ -11,6 +14,17 @@ namespace kovrom {
 namespace {
 
 constexpr uint32_t gpnv_erase_length = 0x2000;
+
+// The sizes must place the erase inside the flash, as the update's sizes
+// must: whole 4 KiB units, the boot block and the NVRAM inside the flash
+// the firmware's size code names. An NVRAM smaller than one erase would
+// lose the boot block's lowest bytes.
+bool gpnv_sizes_fit(uint32_t boot_block_size, uint32_t nvram_size) {
+    uint32_t flash_size = 0;
+    const uint8_t code = machine::far_read8(firmware_segment, firmware_rom_size_code_offset);
+    return flash_size_of_code(code, &flash_size) && nvram_size >= gpnv_erase_length &&
+           area_sizes_fit(boot_block_size, nvram_size, flash_size);
+}
 
 }  // namespace
 
@@ -22,11 +36,10 @@ void erase_gpnv() {
 
     ServiceResult info = service_call(link, service_get_info, window_esi(), 0, 0);
     if (info.status != 0) return;
-    // Each call erases 8 KiB up from the NVRAM's bottom: an NVRAM smaller
-    // than that would lose the boot block's lowest bytes, and sizes whose
-    // sum wraps name no place in the flash. The service then offers no GPNV
-    // area this erase can clear.
-    if (info.ecx < gpnv_erase_length || info.ebx + info.ecx < info.ebx) return;
+    // The service answered: sizes that name no GPNV area in this flash are
+    // sizes that cannot describe it.
+    run.pending_message = Message::flash_rom_cannot_be_programmed;
+    if (!gpnv_sizes_fit(info.ebx, info.ecx)) return;
     const uint32_t start = info.ebx + info.ecx;
     uint32_t count = info.ecx >> 1;
 

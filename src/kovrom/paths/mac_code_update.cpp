@@ -1,17 +1,19 @@
-// The M option rewrites the top boot_block_size bytes of the flash from the
-// block: the board's own bytes with the new record (and, for class 0x38, the
-// refreshed checksum) in place. Three things keep it from harming the board:
-// a boot block size the service did not report, or one that does not name
-// whole 4 KiB units of the top 64 KiB, stops it before anything is erased;
-// a record the new code cannot replace whole stops it too; and when the
-// record or the checksum field lies below the boot block, the 4 KiB units
-// that hold them are rewritten as well (those alone), so the flash never
-// keeps the old code after "Update Complete".
+// The M option rewrites, from the block, only the 4 KiB units of the flash
+// whose bytes change: those that hold the board's record and, for class
+// 0x38, the boot block checksum field, so a record outside the unit of the
+// reset vector leaves that unit alone. The block holds the board's own bytes
+// with the new record (and the refreshed checksum) in place. Nothing is
+// erased when the service did not report a boot block size, or reported one
+// that does not name whole 4 KiB units of the top 64 KiB; when the record
+// cannot take the new code whole; or when a unit to rewrite lies in an area
+// that -B or -N keeps. "Update Complete" follows only once every rewritten
+// unit reads back as written.
 #include "kovrom/paths/mac_code_update.h"
 
 #include "kovrom/checks/boot_block_checksum.h"
 #include "kovrom/checks/mac_tag.h"
 #include "kovrom/machine.h"
+#include "kovrom/paths/flash_areas.h"
 #include "kovrom/run/check_state.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/run_state.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr uint32_t top_size = 0x10000;
 constexpr uint32_t unit_size = 0x1000;
+constexpr uint16_t compare_piece = 64;
 
 uint16_t store_segment() {
     return machine::data_segment();
@@ -40,8 +43,7 @@ uint16_t units_holding(uint32_t offset, uint32_t length) {
 }
 
 bool unit_rewritten(uint32_t distance, uint16_t changed_units) {
-    return distance <= run.service.boot_block_size ||
-           ((changed_units >> ((top_size - distance) / unit_size)) & 1) != 0;
+    return ((changed_units >> ((top_size - distance) / unit_size)) & 1) != 0;
 }
 
 bool boot_block_size_usable() {
@@ -53,9 +55,41 @@ ServiceResult call(uint8_t function, uint32_t edi, uint32_t ecx) {
     return service_call(run.service.link, function, window_esi(), edi, ecx);
 }
 
-// Erases, then writes from the block, the top boot_block_size bytes of the
-// flash and the units below them named in `changed_units`, lowest first.
-void rewrite_top(uint16_t block, uint16_t changed_units) {
+// -B and -N promise that the kept areas are not rewritten: a unit to
+// rewrite in one of them, or sizes that cannot say which units they keep,
+// end the run before anything is erased.
+bool keeps_changed_units(uint16_t changed_units) {
+    if (!options_reserve()) return false;
+    uint32_t flash_size = 0;
+    const ServiceState& service = run.service;
+    if (!flash_size_of_code(run.rom_size_code, &flash_size) ||
+        !reserved_sizes_fit(service.boot_block_size, service.nvram_size, flash_size))
+        return true;
+    return (reserved_top_units(flash_size) & changed_units) != 0;
+}
+
+// The service reports a write's success, not what the part holds: each
+// rewritten unit is read back and compared with the block.
+bool unit_reads_back(uint16_t block, uint32_t distance) {
+    const uint16_t unit = static_cast<uint16_t>(top_size - distance);
+    uint8_t* window = transfer_window();
+    // The window still holds the last unit written: spoiled, it cannot
+    // pass for a read that filled nothing.
+    window[0] = static_cast<uint8_t>(~machine::far_read8(block, unit));
+    if (call(service_read, distance, unit_size).status != 0) return false;
+    uint8_t written[compare_piece];
+    for (uint16_t offset = 0; offset < unit_size; offset += compare_piece) {
+        machine::far_read_block(block, static_cast<uint16_t>(unit + offset), written,
+                                compare_piece);
+        for (uint16_t i = 0; i < compare_piece; ++i)
+            if (window[offset + i] != written[i]) return false;
+    }
+    return true;
+}
+
+// Erases, then writes from the block, then reads back the units named in
+// `changed_units`, lowest first.
+void rewrite_units(uint16_t block, uint16_t changed_units) {
     run.pending_message = Message::erase_flash_part_fail;
     for (uint32_t d = top_size; d >= unit_size; d -= unit_size)
         if (unit_rewritten(d, changed_units) && call(service_erase, d, unit_size).status != 0)
@@ -67,6 +101,9 @@ void rewrite_top(uint16_t block, uint16_t changed_units) {
                                 unit_size);
         if (call(service_write, d, unit_size).status != 0) return;
     }
+    run.pending_message = Message::flash_rom_cannot_be_programmed;
+    for (uint32_t d = top_size; d >= unit_size; d -= unit_size)
+        if (unit_rewritten(d, changed_units) && !unit_reads_back(block, d)) return;
     run.pending_message = Message::update_complete;
 }
 
@@ -110,8 +147,11 @@ void update_mac_code() {
         changed_units =
             static_cast<uint16_t>(changed_units | units_holding(run.checksum.checksum_offset, 4));
 
+    run.pending_message = Message::flash_rom_cannot_be_programmed;
+    if (keeps_changed_units(changed_units)) return;
+
     print_message(Message::update_mac_code_now);
-    rewrite_top(block, changed_units);
+    rewrite_units(block, changed_units);
 }
 
 }  // namespace kovrom
