@@ -422,6 +422,7 @@ MachineState Pc::end_state() const {
     s.interrupts_enabled = cpu_.interrupts_enabled;
     s.nmi_masked = cmos_->nmi_masked();
     s.a20 = kbc_->a20_open();
+    s.reset_requested = kbc_->reset_requested();
     s.flat_limits = cpu_.flat_limits();
     s.files_open = dos_->files_open();
     s.rom_writes_enabled = rom_writes_enabled(chipset_.rom_gate, board_.flash_size);

@@ -46,6 +46,7 @@ struct MachineState {
     bool interrupts_enabled = false;
     bool nmi_masked = false;
     bool a20 = false;
+    bool reset_requested = false;  // a reset pulse command reached port 64h
     bool flat_limits = false;
     unsigned files_open = 0;
     // Every byte of the flash decoded by the south bridge and writable through it.

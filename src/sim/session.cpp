@@ -58,6 +58,7 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["reached"] = outcome.reached ? nlohmann::json(*outcome.reached) : nullptr;
     report["simulated_us"] = machine.simulated_us;
     report["cmos_cleared"] = cmos_settings_valid(board.cmos) && !cmos_settings_valid(machine.cmos);
+    report["reset_failed"] = machine.reset_requested && outcome.end != RunEnd::reset;
     report["cmos"] = hex(machine.cmos.data(), machine.cmos.size());
     report["interrupts_enabled"] = machine.interrupts_enabled;
     report["nmi_masked"] = machine.nmi_masked;

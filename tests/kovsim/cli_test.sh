@@ -110,6 +110,11 @@ refusals)
     touch "$work/plain-file"
     # A profile far beyond any board's few lines of text.
     head -c 70000 /dev/zero | tr '\0' '#' >"$work/big.toml"
+    # ROM files no DOS drive could hold (sparse): 4 GiB + 256 KiB would show
+    # DOS a size of 256 KiB, exactly 4 GiB a size of 0.
+    mkdir "$work/big"
+    truncate -s 4295229440 "$work/big/HUGE.ROM"
+    truncate -s 4294967296 "$work/big/four.rom"
     while IFS='|' read -r words expected; do
         [ -n "$words" ] || continue
         eval "args=($words)"
@@ -139,8 +144,12 @@ refusals)
 --drive "$work/drive" --report /proc/kovsim-report.json|--report '/proc/kovsim-report.json'
 --drive "$work/drive" --screen /proc/version|--screen '/proc/version' cannot be written
 --drive "$work/drive" --com "$work/missing.com"|$work/missing.com
+--drive "$work/big" -- HUGE.ROM /C|'HUGE.ROM' is the host file '$(realpath "$work/big/HUGE.ROM")' of 4295229440 bytes, more than a DOS file can hold (4294967295 bytes)
+--drive "$work/big" --board dosbox -- C:FOUR.ROM /S|'C:FOUR.ROM' is the host file '$(realpath "$work/big/four.rom")' of 4294967296 bytes
 ROWS
     [ -z "$(ls "$work/drive")" ] || fail "a refused run left files on the drive"
+    [ "$(stat -c %s "$work/big/HUGE.ROM")" -eq 4295229440 ] || fail "a refused run changed HUGE.ROM"
+    [ "$(stat -c %s "$work/big/four.rom")" -eq 4294967296 ] || fail "a refused run changed four.rom"
     ;;
 end_line)
     # The line kovsim writes when the run is over, and the line break that
@@ -247,7 +256,23 @@ reset_outcome)
     grep -q '"end_kind": "none"' "$work/report" || fail "report end_kind: $(cat "$work/report")"
     grep -q '"reached": "verified-update"' "$work/report" || fail "report reached: $(cat "$work/report")"
     grep -q '"cmos_cleared": true' "$work/report" || fail "report cmos_cleared: $(cat "$work/report")"
+    grep -q '"reset_failed": false' "$work/report" || fail "report reset_failed: $(cat "$work/report")"
     grep -Eq '^kovsim: the program reset the machine \(reached: verified-update; CMOS settings cleared\) after [0-9.]+ m?s simulated; flash written back to ' \
+        "$work/err" || fail "end line: $(cat "$work/err")"
+    # A keyboard controller that takes no byte loses the reset pulse: the
+    # flash is right and the CMOS cleared, and the screen, the report and the
+    # last line say that the machine did not reset.
+    rm -f "$work/flash.bin"
+    expect_status 0 --board via686_service_register_256k --fault kbc-stuck --drive "$work/drive" \
+        --console "$work/console" --report "$work/report" --flash "$work/flash.bin" -- BIOS.ROM /C /R
+    cmp -s "$work/flash.bin" "$work/drive/BIOS.ROM" || fail "the image was not written"
+    grep -q 'System reset failed, please press the reset button' "$work/console" ||
+        fail "the console does not tell the lost reset: $(tail -c 120 "$work/console" | od -c)"
+    grep -q '"end": "exit"' "$work/report" || fail "report end: $(cat "$work/report")"
+    grep -q '"end_kind": "error"' "$work/report" || fail "report end_kind: $(cat "$work/report")"
+    grep -q '"reset_failed": true' "$work/report" || fail "report reset_failed: $(cat "$work/report")"
+    grep -q '"cmos_cleared": true' "$work/report" || fail "report cmos_cleared: $(cat "$work/report")"
+    grep -Eq '^kovsim: ended with "Flash Complete \.\.\.\.\. System reset failed, please press the reset button\.\.\.\.\." \(error\) after [0-9.]+ m?s simulated; the reset the program asked for did not happen; flash written back to ' \
         "$work/err" || fail "end line: $(cat "$work/err")"
     # /R alone leaves the CMOS as it was.
     expect_status 0 --drive "$work/drive" --report "$work/report" -- BIOS.ROM /R
@@ -276,6 +301,7 @@ fail_on_error)
 -- BIOS.ROM /C/R|1
 --fault stuck-bit@FFFC1000:3 -- BIOS.ROM /R|1
 --fault erase-hang -- BIOS.ROM|1
+--board via686_service_register_256k --fault kbc-stuck -- BIOS.ROM /C /R|1
 ROWS
     ;;
 no_arguments)

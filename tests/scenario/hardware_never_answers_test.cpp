@@ -43,6 +43,8 @@ void PrintTo(const NeverAnswers& c, std::ostream* os) {
 const char* const erase_fail = "Erase flash part fail!";
 const char* const write_fail = "Write flash part fail!";
 const char* const complete = "Flash Complete .....";
+const char* const complete_reset_failed =
+    "Flash Complete ..... System reset failed, please press the reset button.....";
 const char* const no_buffer = "Can't allocate a buffer at sequence physical memory!";
 
 const NeverAnswers cases[] = {
@@ -55,12 +57,12 @@ const NeverAnswers cases[] = {
      .max_s = 1.0,
      .flash_kept = true},
     // The reset pulse is lost: after the reset wait (65,536 levels, about
-    // 0.99 s) the run ends with its own message.
+    // 0.99 s) the run ends telling the user to reset the machine.
     {.name = "KeyboardControllerIgnoresTheReset",
      .board = "via686_service_register_256k",
      .faults = {"kbc-stuck"},
      .options = {"/R"},
-     .end_message = complete,
+     .end_message = complete_reset_failed,
      .min_s = 0.99,
      .max_s = 30.0},
     {.name = "RefreshToggleStuckThroughAnUpdate",
@@ -81,7 +83,7 @@ const NeverAnswers cases[] = {
      .board = "via686_service_register_256k",
      .faults = {"refresh-stuck", "kbc-stuck"},
      .options = {"/R"},
-     .end_message = complete,
+     .end_message = complete_reset_failed,
      .min_s = 0.99,
      .max_s = 30.0},
     // The 30 s erase bound counted in polls, eight to a level.
@@ -192,6 +194,9 @@ TEST_P(HardwareNeverAnswers, EndsWithTheStepsMessageWithinTheWaitsBound) {
     ASSERT_EQ(r.end, sim::RunEnd::exit) << r.message;
     EXPECT_EQ(r.report.at("end_message"), c.end_message) << r.screen_text();
     EXPECT_EQ(r.report.at("files_open_at_end"), 0);
+    // Every R row reaches the reset, which cannot happen here.
+    const bool asked_reset = std::find(c.options.begin(), c.options.end(), "/R") != c.options.end();
+    EXPECT_EQ(r.report.at("reset_failed"), asked_reset);
     const double seconds = r.report.at("simulated_us").get<double>() / 1e6;
     EXPECT_GE(seconds, c.min_s);
     EXPECT_LE(seconds, c.max_s);

@@ -137,14 +137,17 @@ TEST(ServiceUpdate, ClearsTheCmosWithCAndResetsWithR) {
         const char* end;
         bool cmos_cleared;
         bool complete_shown;
+        bool kbc_stuck = false;  // the reset pulse is lost
     } cases[] = {
-        {{"/C"}, "exit", true, true},
-        {{"/R"}, "reset", false, false},
-        {{"/C", "/R"}, "reset", true, false},
+        {{"/C"}, "exit", true, true},         {{"/R"}, "reset", false, false},
+        {{"/C", "/R"}, "reset", true, false}, {{"/C", "/R"}, "exit", true, true, true},
+        {{"/R"}, "exit", false, true, true},
     };
     for (const auto& c : cases) {
-        auto r = run_scenario(update(board, c.options));
-        const std::string what = c.options.back();
+        auto s = update(board, c.options);
+        if (c.kbc_stuck) s.faults = {"kbc-stuck"};
+        auto r = run_scenario(s);
+        const std::string what = c.options.back() + (c.kbc_stuck ? " kbc-stuck" : "");
         EXPECT_EQ(r.report.at("end"), c.end) << what;
         EXPECT_EQ(r.report.at("cmos") != cmos_at_start, c.cmos_cleared) << what;
         EXPECT_EQ(r.console.find("Flash Complete") != std::string::npos, c.complete_shown)
@@ -157,6 +160,16 @@ TEST(ServiceUpdate, ClearsTheCmosWithCAndResetsWithR) {
             EXPECT_EQ(r.report.at("reached"), "verified-update") << what;
         else
             EXPECT_TRUE(r.report.at("reached").is_null()) << what;
+        // A reset that R asked for and that never came is told, by the
+        // program under "Flash Complete" and by the report from the machine.
+        const bool reset_lost = c.options.back() == "/R" && c.kbc_stuck;
+        EXPECT_EQ(r.report.at("reset_failed"), reset_lost) << what;
+        EXPECT_EQ(r.console.find("System reset failed") != std::string::npos, reset_lost)
+            << what << "\n"
+            << message_of(r);
+        if (reset_lost) {
+            EXPECT_EQ(r.report.at("end_kind"), "error") << what;
+        }
     }
 }
 

@@ -396,7 +396,15 @@ std::vector<Row> other_rows() {
                         s.faults = {"kbc-stuck"};
                         return s;
                     },
-                    flash_complete});
+                    "System reset failed"});
+    rows.push_back({"ClearCmosAndResetIgnored",
+                    [] {
+                        Scenario s = service_runs::update(
+                            service_runs::board_with("via686_service_register_256k"), {"/C", "/R"});
+                        s.faults = {"kbc-stuck"};
+                        return s;
+                    },
+                    "System reset failed"});
     rows.push_back({"RefreshStuckWhileTheEraseIsConfirmed",
                     [] {
                         Scenario s = direct_update("SST39SF020", "default");

@@ -74,6 +74,12 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
     fs::create_symlink(outside_, drive_ / "OUT");
     put(drive_ / "LOCKED.ROM", "locked");
     fs::permissions(drive_ / "LOCKED.ROM", fs::perms::owner_read);
+    // Sparse host files larger than any DOS file: their size would wrap.
+    const uintmax_t four_gib = uintmax_t{1} << 32;
+    put(drive_ / "FOUR.ROM", "");
+    fs::resize_file(drive_ / "FOUR.ROM", four_gib);
+    put(drive_ / "HUGE.ROM", "");
+    fs::resize_file(drive_ / "HUGE.ROM", four_gib + 0x40000);
     const auto before = outside_listing();
 
     const Refusal cases[] = {
@@ -122,6 +128,8 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
         {"SUB\\\\IN.BIN", err::path_not_found, err::path_not_found},
         {"SUB", err::access_denied, err::access_denied},         // a directory
         {"LOCKED.ROM", err::access_denied, err::access_denied},  // read-only, opened to write
+        {"FOUR.ROM", err::access_denied, err::access_denied},    // 4 GiB
+        {"huge.rom", err::access_denied, err::access_denied},    // 4 GiB + 256 KiB
     };
     FileTable files = table();
     for (const Refusal& c : cases) {
@@ -141,7 +149,30 @@ TEST_F(DosFiles, EveryEscapeIsRefusedAndNothingOutsideIsTouched) {
     EXPECT_EQ(outside_listing(), before);
     EXPECT_EQ(get(outside_ / "SECRET"), "outside");
     EXPECT_EQ(get(drive_ / "LOCKED.ROM"), "locked");
-    EXPECT_TRUE(files.open("LOCKED.ROM", 0).ok);  // reading it is fine
+    EXPECT_TRUE(files.open("LOCKED.ROM", 0).ok);              // reading it is fine
+    EXPECT_FALSE(files.open("HUGE.ROM", 0).ok);               // nor is a file too large read
+    EXPECT_EQ(fs::file_size(drive_ / "FOUR.ROM"), four_gib);  // not truncated by create
+    EXPECT_EQ(fs::file_size(drive_ / "HUGE.ROM"), four_gib + 0x40000);
+}
+
+// The largest file DOS can hold still opens: its end is the last 32-bit
+// position, and its last byte reads from there.
+TEST_F(DosFiles, AFileOfFourGibLessOneOpensToItsLastByte) {
+    put(drive_ / "MOST.ROM", "");
+    fs::resize_file(drive_ / "MOST.ROM", 0xFFFFFFFF);
+    {
+        std::fstream end(drive_ / "MOST.ROM", std::ios::binary | std::ios::in | std::ios::out);
+        end.seekp(0xFFFFFFFE);
+        end.put('Z');
+    }
+    FileTable files = table();
+    DosResult h = files.open("MOST.ROM", 0);
+    ASSERT_TRUE(h.ok) << h.value;
+    EXPECT_EQ(files.seek(h.value, 2, 0).position, 0xFFFFFFFFu);
+    EXPECT_EQ(files.seek(h.value, 2, -1).position, 0xFFFFFFFEu);
+    char last[2] = {};
+    EXPECT_EQ(files.read(h.value, last, 2).value, 1);
+    EXPECT_EQ(last[0], 'Z');
 }
 
 TEST_F(DosFiles, OrdinaryNamesFoldAndMapToUpperCaseHostNames) {

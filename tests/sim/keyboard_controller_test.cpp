@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "machine_fixture.h"
 
@@ -106,6 +107,7 @@ TEST(KeyboardController, PulsesOfTheResetLineResetTheMachine) {
             for (int i = 0; i < 100; ++i) pc->io_read(0x80, 1);
         });
         EXPECT_EQ(stop.has_value(), c.resets) << c.what;
+        EXPECT_EQ(pc->end_state().reset_requested, c.resets) << c.what;
         if (stop) {
             EXPECT_EQ(stop->end, sim::RunEnd::reset) << c.what;
         }
@@ -134,10 +136,38 @@ TEST(KeyboardController, AStuckControllerNeverTakesAByte) {
     pc->spend(1'000'000'000);
     EXPECT_EQ(pc->io_read(0x64, 1) & 0x02, 0x02);
     EXPECT_FALSE(pc->a20_open());
+    EXPECT_FALSE(pc->end_state().reset_requested);
     EXPECT_FALSE(stop_of([&] {
         pc->io_write(0x64, 0xFE, 1);
         pc->spend(1'000'000'000);
     }));
+    // The machine still knows it was asked: the report tells the lost reset.
+    EXPECT_TRUE(pc->end_state().reset_requested);
+}
+
+// Only a reset that was asked for counts: an output-port value with bit 0
+// clear is a reset only right after D1, a lost one as much as a taken one.
+TEST(KeyboardController, AStuckControllerStillSeesWhatWasAskedOfIt) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint16_t, uint8_t>> writes;
+        bool asked;
+    } cases[] = {
+        {"D1 then DE", {{0x64, 0xD1}, {0x60, 0xDE}}, true},
+        {"D1 then DF", {{0x64, 0xD1}, {0x60, 0xDF}}, false},
+        {"DE with no D1 before it", {{0x60, 0xDE}}, false},
+        {"D1, another command, then DE", {{0x64, 0xD1}, {0x64, 0xFF}, {0x60, 0xDE}}, false},
+        {"FC pulses bit 1 and the reset line", {{0x64, 0xFC}}, true},
+        {"FD pulses bit 1 only", {{0x64, 0xFD}}, false},
+        {"FE written to the data port", {{0x60, 0xFE}}, false},
+    };
+    for (const auto& c : cases) {
+        sim::Board board = sim::default_board();
+        board.faults = {"kbc-stuck"};
+        auto pc = make_pc(board);
+        for (const auto& [port, byte] : c.writes) pc->io_write(port, byte, 1);
+        EXPECT_EQ(pc->end_state().reset_requested, c.asked) << c.what;
+    }
 }
 
 }  // namespace

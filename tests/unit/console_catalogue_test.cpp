@@ -84,6 +84,9 @@ const CatalogueCase catalogue_cases[] = {
     {Message::rom_saving_successful, "\n\r\n\r\x10 BIOS ROM data saving successful.\n\r"},
     {Message::gpnv_area_erased, "\n\rErase GPNV Area OK.......\n\r"},
     {Message::update_complete, "\r     Update Complete ..... "},
+    {Message::flash_complete_reset_failed,
+     "\r     Flash Complete ....." + blanks(14) + "\n\r" + prefix +
+         "System reset failed, please press the reset button.....\n\r"},
     {Message::erase_flash_part_fail, "\n\rErase flash part fail!\n\r"},
     {Message::read_file_fail, "\n\rRead File Fail!\n\r"},
     {Message::write_flash_part_fail, "\n\rWrite flash part fail!\n\r"},

@@ -1,5 +1,6 @@
 // The driver's tail after a complete program pass: the verify decides, then
-// C clears the CMOS, then R resets, and only then "Flash Complete .....".
+// C clears the CMOS, then R resets, and only then "Flash Complete .....";
+// a reset the keyboard controller never carries out is told under it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +20,8 @@ namespace {
 
 const std::string verify_line = "\r     Verify ROM data now...";
 const std::string flash_complete = "\r     Flash Complete ....." + std::string(14, ' ') + "\n\r";
+const std::string reset_failed =
+    "   - ERROR -    System reset failed, please press the reset button.....\n\r";
 
 // A message as DOS shows it: up to its "$".
 std::string shown(kovrom::Message message) {
@@ -41,6 +44,7 @@ TEST(UpdateTail, VerifyThenCmosClearThenResetThenTheClosingLine) {
         sim::RunEnd end;
         bool cmos_cleared;
         std::string console;
+        bool kbc_stuck = false;  // the controller never takes a byte
     } cases[] = {
         {"plain", 0, true, sim::RunEnd::exit, false, verify_line + flash_complete},
         {"C", kovrom::option_clear_cmos, true, sim::RunEnd::exit, true,
@@ -51,9 +55,16 @@ TEST(UpdateTail, VerifyThenCmosClearThenResetThenTheClosingLine) {
         {"C R after a failed verify", kovrom::option_clear_cmos | kovrom::option_reboot, false,
          sim::RunEnd::exit, false,
          verify_line + "1FFF " + shown(kovrom::Message::flash_rom_cannot_be_programmed)},
+        {"C R with the reset pulse lost", kovrom::option_clear_cmos | kovrom::option_reboot, true,
+         sim::RunEnd::exit, true, verify_line + flash_complete + reset_failed, true},
+        {"R with the reset pulse lost", kovrom::option_reboot, true, sim::RunEnd::exit, false,
+         verify_line + flash_complete + reset_failed, true},
     };
     for (const auto& c : cases) {
-        FlashBench bench(0x40000, [](sim::Board& b) { b.cmos = cmos_pattern(); });
+        FlashBench bench(0x40000, [&c](sim::Board& b) {
+            b.cmos = cmos_pattern();
+            if (c.kbc_stuck) b.faults.push_back("kbc-stuck");
+        });
         const std::vector<uint8_t> file(0x40000, 0x5A);
         bench.put_file("BIOS.ROM", file);
         bench.part().cells = file;
@@ -83,7 +94,8 @@ TEST(UpdateTail, VerifyThenCmosClearThenResetThenTheClosingLine) {
         const std::string cycles = trace.str();
         const size_t reset = cycles.find("io  W 0064  FE");
         const size_t last_cmos = cycles.rfind("io  W 0071");
-        EXPECT_EQ(reset != std::string::npos, c.end == sim::RunEnd::reset) << c.what;
+        const bool reset_asked = (c.options & kovrom::option_reboot) != 0 && c.flash_matches;
+        EXPECT_EQ(reset != std::string::npos, reset_asked) << c.what;
         if (reset != std::string::npos && c.cmos_cleared) {
             EXPECT_LT(last_cmos, reset) << c.what;
         }

@@ -171,7 +171,10 @@ void run_service_update() {
         if (attempt()) {
             run.pending_message = Message::flash_complete;
             if (option_set(option_clear_cmos)) clear_cmos();
-            if (option_set(option_reboot)) reset_machine();
+            if (option_set(option_reboot)) {
+                reset_machine();  // back only when the machine did not reset
+                run.pending_message = Message::flash_complete_reset_failed;
+            }
             break;
         }
         if (--service.attempts_left == 0) break;

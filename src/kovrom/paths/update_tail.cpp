@@ -12,8 +12,13 @@ namespace kovrom {
 void finish_direct_update() {
     if (!verify_flash()) end_with_message();
     if ((run.option_flags & option_clear_cmos) != 0) clear_cmos();
-    // A reset does not come back, so "Flash Complete" is never shown then.
-    if ((run.option_flags & option_reboot) != 0) reset_machine();
+    // A reset does not come back, so "Flash Complete" is never shown then;
+    // when it does, the controller ignored the pulse and the user must know.
+    if ((run.option_flags & option_reboot) != 0) {
+        reset_machine();
+        run.pending_message = Message::flash_complete_reset_failed;
+        end_with_message();
+    }
     run.pending_message = Message::flash_complete;
     end_with_message();
 }

@@ -46,7 +46,7 @@ void clear_cmos() {
 // microseconds. The wait for it is the polled delay, not a halt: on the
 // direct path interrupts are off, and a halt there would hang the machine for
 // good if the controller ignored the command. After about a second the
-// caller goes on to its normal end.
+// caller goes on to its end and tells the user to reset the machine.
 void reset_machine() {
     machine::out8(kbc_control_port, kbc_pulse_reset);
     delay_toggles(reset_wait_toggles);

@@ -78,6 +78,12 @@ constexpr auto rom_saving_successful =
     stored_text("\n\r\n\r\x10", " BIOS ROM data saving successful.\n\r");
 constexpr auto gpnv_area_erased = stored_text("\n\rErase GPNV Area OK.......\n\r");
 constexpr auto update_complete = stored_text("\r     Update Complete ..... ");
+// The update is verified and the flash holds the new firmware, but the
+// machine still runs the old one: the user has to reset it by hand. The
+// keyboard, behind the same controller, may not answer Ctrl-Alt-Del.
+constexpr auto flash_complete_reset_failed =
+    stored_text("\r     Flash Complete .....", repeat<14>(' '), "\n\r", error_prefix,
+                "System reset failed, please press the reset button.....\n\r");
 constexpr auto erase_flash_part_fail = stored_text("\n\rErase flash part fail!\n\r");
 constexpr auto read_file_fail = stored_text("\n\rRead File Fail!\n\r");
 constexpr auto write_flash_part_fail = stored_text("\n\rWrite flash part fail!\n\r");
@@ -137,6 +143,7 @@ constexpr CatalogueRow catalogue[] = {
     {Message::rom_saving_successful, rom_saving_successful.bytes},
     {Message::gpnv_area_erased, gpnv_area_erased.bytes},
     {Message::update_complete, update_complete.bytes},
+    {Message::flash_complete_reset_failed, flash_complete_reset_failed.bytes},
     {Message::erase_flash_part_fail, erase_flash_part_fail.bytes},
     {Message::read_file_fail, read_file_fail.bytes},
     {Message::write_flash_part_fail, write_flash_part_fail.bytes},

@@ -38,6 +38,8 @@ enum class Message : uint8_t {
     rom_saving_successful,
     gpnv_area_erased,
     update_complete,
+    // "Flash Complete ....." and, under it, that the machine did not reset.
+    flash_complete_reset_failed,
     erase_flash_part_fail,
     read_file_fail,
     write_flash_part_fail,

@@ -16,6 +16,12 @@ constexpr uint8_t not_inhibited = 0x10;
 constexpr uint8_t read_output_port = 0xD0;
 constexpr uint8_t write_output_port = 0xD1;
 
+// Commands F0h..FFh pulse output port bits 3..0 low for those command bits
+// that are 0. Bit 0 is the processor's reset line; FFh pulses nothing.
+bool pulses_reset_line(uint8_t command) {
+    return command >= 0xF0 && (command & 0x01) == 0;
+}
+
 [[noreturn]] void reset_line_pulled(const char* how) {
     throw RunStop{RunEnd::reset, how};
 }
@@ -54,6 +60,10 @@ void KeyboardController::io_write(uint16_t port, uint32_t value, unsigned) {
     // A byte still waiting is overwritten and never seen by the controller.
     input_ = static_cast<uint8_t>(value);
     input_is_command_ = port == status_port;
+    const bool resets = input_is_command_ ? pulses_reset_line(input_)
+                                          : output_port_written_ && (input_ & 0x01) == 0;
+    if (resets) reset_requested_ = true;
+    output_port_written_ = input_is_command_ && input_ == write_output_port;
     last_write_command_ = input_is_command_;
     input_full_ = true;
     ready_at_ns_ = clock_.now_ns() + busy_ns_;
@@ -74,10 +84,8 @@ void KeyboardController::take(uint8_t byte, bool command) {
     } else if (byte == read_output_port) {
         output_ = output_port_;
         output_full_ = true;
-    } else if (byte >= 0xF0) {
-        // Pulse output port bits 3..0 low for those command bits that are 0.
-        // Bit 0 is the processor's reset line; FFh pulses nothing.
-        if ((byte & 0x01) == 0) reset_line_pulled("keyboard controller pulsed the reset line");
+    } else if (pulses_reset_line(byte)) {
+        reset_line_pulled("keyboard controller pulsed the reset line");
     }
     // Other commands (configuration, self tests) are accepted and ignored.
 }

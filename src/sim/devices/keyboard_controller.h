@@ -35,6 +35,10 @@ class KeyboardController : public IoDevice {
     // by the machine as time passes; throws RunStop{reset} like io_write.
     void settle();
     bool busy() const { return input_full_; }
+    // A byte that asks for a reset was written: a pulse command that pulls
+    // the reset line, or an output-port value with bit 0 clear after D1;
+    // whether or not the controller ever took it.
+    bool reset_requested() const { return reset_requested_; }
     uint64_t ready_at_ns() const { return ready_at_ns_; }
 
     uint8_t output_port() const { return output_port_; }
@@ -63,7 +67,9 @@ class KeyboardController : public IoDevice {
     bool output_full_ = false;
     uint8_t output_ = 0;
     bool last_write_command_ = false;
-    bool expect_output_port_ = false;  // after command D1
+    bool expect_output_port_ = false;   // after command D1
+    bool output_port_written_ = false;  // the last command written was D1
+    bool reset_requested_ = false;
 };
 
 }  // namespace sim

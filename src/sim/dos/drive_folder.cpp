@@ -44,6 +44,13 @@ bool read_only(const fs::path& file) {
     return (fs::status(file, error).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+// More than DOS could hold (see max_dos_file_size).
+bool too_large_for_dos(const fs::path& file) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(file, error);
+    return !error && size > max_dos_file_size;
+}
+
 }  // namespace
 
 DriveFolder::DriveFolder(const fs::path& folder) {
@@ -99,6 +106,7 @@ std::variant<int, uint16_t> DriveFolder::open(const DosPath& path, FileAccess ac
     if (error || !inside(resolved)) return dos_error::access_denied;  // link leads out
     // Directories, and FIFOs or devices that could block or reach the host.
     if (!fs::is_regular_file(resolved)) return dos_error::access_denied;
+    if (too_large_for_dos(resolved)) return dos_error::access_denied;
     if (access != FileAccess::read && read_only(resolved)) return dos_error::access_denied;
 
     int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
@@ -118,6 +126,16 @@ std::variant<int, uint16_t> DriveFolder::open(const DosPath& path, FileAccess ac
     return fd;
 }
 
+std::optional<fs::path> DriveFolder::host_file(const DosPath& path) const {
+    auto directory = directory_of(path);
+    if (!std::holds_alternative<fs::path>(directory)) return std::nullopt;
+    const fs::path file = entry(std::get<fs::path>(directory), path.parts.back());
+    std::error_code error;
+    const fs::path resolved = fs::canonical(file, error);
+    if (error || !inside(resolved) || !fs::is_regular_file(resolved)) return std::nullopt;
+    return resolved;
+}
+
 std::variant<int, uint16_t> DriveFolder::create(const DosPath& path) const {
     auto directory = directory_of(path);
     if (auto* error = std::get_if<uint16_t>(&directory)) return *error;
@@ -133,7 +151,8 @@ std::variant<int, uint16_t> DriveFolder::create(const DosPath& path) const {
         return code == dos_error::file_not_found ? dos_error::path_not_found : code;
     }
     fs::path resolved = fs::canonical(file, error);  // fails for a dangling link
-    if (error || !inside(resolved) || !fs::is_regular_file(resolved) || read_only(resolved))
+    if (error || !inside(resolved) || !fs::is_regular_file(resolved) || read_only(resolved) ||
+        too_large_for_dos(resolved))
         return dos_error::access_denied;
     int fd = ::open(resolved.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return dos_error_from_errno(errno);

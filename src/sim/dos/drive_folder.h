@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <variant>
 
 #include "sim/dos/dos_path.h"
@@ -16,6 +17,11 @@
 namespace sim {
 
 enum class FileAccess : uint8_t { read = 0, write = 1, read_write = 2 };
+
+// The largest file DOS can hold: a FAT directory entry keeps the size in 32
+// bits, and the handle calls count positions in DX:AX. A larger host file
+// would show DOS its size modulo 4 GiB, so the drive never opens one.
+inline constexpr uint64_t max_dos_file_size = 0xFFFFFFFF;
 
 class DriveFolder {
   public:
@@ -28,6 +34,10 @@ class DriveFolder {
     std::variant<int, uint16_t> open(const DosPath& path, FileAccess access) const;
     // AH=3Ch on the host: create or truncate, opened for reading and writing.
     std::variant<int, uint16_t> create(const DosPath& path) const;
+
+    // The host regular file inside the folder that `path` names, if there is
+    // one, whatever its size (for tools that check a file before a run).
+    std::optional<std::filesystem::path> host_file(const DosPath& path) const;
 
   private:
     // The host directory that holds the last part, or a DOS error code.

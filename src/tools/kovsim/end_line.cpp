@@ -35,7 +35,8 @@ std::string reached_before_reset(const sim::RunOutcome& outcome, bool cmos_clear
 }  // namespace
 
 std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
-                     const std::string& flash_file, bool message_known, bool cmos_cleared) {
+                     const std::string& flash_file, bool message_known, bool cmos_cleared,
+                     bool reset_failed) {
     const std::string after = " after " + seconds(simulated_us);
     std::string line = "kovsim: ";
     switch (outcome.end) {
@@ -63,6 +64,8 @@ std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
             line += "the machine lost power" + after + " (" + outcome.message + ")";
             break;
     }
+    if (reset_failed && outcome.end != sim::RunEnd::reset)
+        line += "; the reset the program asked for did not happen";
     if (!flash_file.empty()) line += "; flash written back to " + flash_file;
     return line;
 }

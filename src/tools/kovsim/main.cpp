@@ -15,6 +15,7 @@
 #include "argument_checks.h"
 #include "c_escapes.h"
 #include "cut_name.h"
+#include "drive_file_check.h"
 #include "end_line.h"
 #include "exit_status.h"
 #include "host_files.h"
@@ -142,6 +143,9 @@ int run(const Options& options) {
     setup.keys = *keys;
     if (auto problem = unusable_drive(options.drive)) return usage_error(*problem);
     setup.drive = options.drive;
+    if (auto problem = kovsim::oversized_tail_file(options.drive, setup.tail.characters(),
+                                                   setup.board.dos_drive_letter))
+        return usage_error(*problem);
     if (auto problem = unwritable_output(options)) return usage_error(*problem);
 
     if (!options.flash.empty()) setup.flash = kovsim::read_host_file(options.flash);
@@ -222,7 +226,8 @@ int run(const Options& options) {
     const sim::RunOutcome& outcome = result.outcome;
     std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash,
                                   options.com.empty() || outcome.end_message.has_value(),
-                                  result.report["cmos_cleared"].get<bool>())
+                                  result.report["cmos_cleared"].get<bool>(),
+                                  result.report["reset_failed"].get<bool>())
               << "\n";
     if (missing_file && outcome.end_message == "File not found!")
         if (auto line = kovsim::cut_name_line(*missing_file, options.drive))
@@ -267,7 +272,9 @@ int main(int argc, char** argv) {
         ->option_text("FILE");
     app.add_option("--trace", options.trace, "write one line per bus cycle to FILE")
         ->option_text("FILE");
-    app.add_option("--report", options.report, "write the end state as JSON to FILE")
+    app.add_option("--report", options.report,
+                   "write the end state as JSON to FILE: how the run ended (end, end_message, "
+                   "end_kind, reached, reset_failed) and the machine's state")
         ->option_text("FILE");
     app.add_option("--map", options.map,
                    "write an SVG picture of the flash's 4 KiB units: erased, programmed, "

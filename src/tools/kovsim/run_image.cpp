@@ -11,13 +11,18 @@
 
 namespace kovsim {
 
-std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
-                                     size_t max_size) {
+std::string tail_file_name(const std::string& tail) {
     std::istringstream words(tail);
     std::string name;
     if (!(words >> name) || name.front() == '/') return {};
     // An option written right after the name ("BIOS.ROM/-B") is not part of it.
-    name = name.substr(0, name.find('/'));
+    return name.substr(0, name.find('/'));
+}
+
+std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
+                                     size_t max_size) {
+    const std::string name = tail_file_name(tail);
+    if (name.empty()) return {};
     const auto path = sim::parse_dos_path(name, sim::DosConfig{}.drive_letter);
     if (!std::holds_alternative<sim::DosPath>(path)) return {};
     const auto file =

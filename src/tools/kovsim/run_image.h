@@ -10,6 +10,10 @@
 
 namespace kovsim {
 
+// The name the command tail gives first, with an option written right after
+// it cut off; empty when the tail starts with an option or holds no word.
+std::string tail_file_name(const std::string& tail);
+
 // Empty when the tail names no file, the drive has no such file or the file
 // is larger than `max_size` (it then cannot be what the flash was to hold).
 std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
