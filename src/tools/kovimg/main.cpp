@@ -75,8 +75,8 @@ struct MakeOptions {
     std::string checksum_at, boot_block = "64K";
 };
 
-// The sizes of the flash parts the utility updates, and so of the images
-// make writes: the sizes that inspect and the other tools read back.
+// The sizes make writes: those of the flash parts the boards carry, each of
+// which the utility's size check knows by its size code.
 constexpr uint32_t image_sizes[] = {0x40000, 0x80000, 0x100000};
 
 uint32_t image_size(const std::string& text) {
