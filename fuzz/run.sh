@@ -11,7 +11,8 @@
 # with that many worker processes sharing one corpus (for long runs by hand),
 # EXECUTIONS then counting over all of them. The corpora grown by a run stay
 # in build-fuzz/fuzz-runs/; a failing input is kept there as crash-*. Exits
-# nonzero when any harness finds a failure.
+# nonzero when any harness finds a failure. JOBS sets the build's parallel
+# jobs (default: the number of processors).
 #
 # For long runs, KOVROM_FUZZ_LONG=1 runs the light harnesses (*_light_fuzz)
 # from the fuzz-fast build (AddressSanitizer alone, no comparison tracing,
@@ -34,7 +35,7 @@ declare -A max_len=([command_tail_fuzz]=128 [image_checks_fuzz]=4096 [firmware_s
 if [ "${1:-}" = --replay ]; then
   grown=${2:-build-fuzz/fuzz-runs}
   cmake --preset fuzz > /dev/null
-  cmake --build --preset fuzz -j "$(nproc)"
+  cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
   status=0
   for h in "${harnesses[@]}"; do
     corpora=("fuzz/corpus/$h")
@@ -59,12 +60,12 @@ workers=${3:-1}
 
 long=${KOVROM_FUZZ_LONG:-0}
 cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}"
 if [ "$long" = 1 ]; then
   light=()
   for h in "${harnesses[@]}"; do [[ $h == *_light_fuzz ]] && light+=(--target "$h"); done
   cmake --preset fuzz-fast > /dev/null
-  cmake --build --preset fuzz-fast -j "$(nproc)" "${light[@]}"
+  cmake --build --preset fuzz-fast -j "${JOBS:-$(nproc)}" "${light[@]}"
   export ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0
   # The harnesses' scratch drives are refilled for many inputs: in memory.
   [ -d /dev/shm ] && export TMPDIR=/dev/shm

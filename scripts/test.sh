@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build (with KOVROM.COM
 # and its DOSBox tests), the host tests again under ASan and UBSan, a short
-# pass of every fuzzing harness, and the formatting check.
+# pass of every fuzzing harness, and the formatting check. JOBS sets the
+# parallel jobs of the builds and of ctest (default: the number of
+# processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a number of jobs, not '$jobs'" >&2; exit 2; }
+export JOBS=$jobs  # fuzz/run.sh builds with as many
 
 # Each step's wall time, summed up at the end: where the run's time goes.
 timings=()

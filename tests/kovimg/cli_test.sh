@@ -36,6 +36,41 @@ grep -q '0007F000-0007FFFF  at FFFFF000-FFFFFFFF  1 unit   boot block' "$work/ou
 
 expect_status 0 map "$work/A.ROM" --svg "$work/a.svg" --boot-block 16K --nvram 16K
 [ "$(grep -c '<rect class="unit ' "$work/a.svg")" -eq 128 ] || fail "map cells"
+! grep -q 'fill: *;' "$work/a.svg" || fail "map: a style rule without a colour: $(grep 'fill: *;' "$work/a.svg")"
+
+# The sizes make writes, each named as help names it, and none other (the
+# refusals are rows of the table below).
+for size in 256K:262144 512K:524288 1M:1048576; do
+    expect_status 0 make "$work/S.ROM" --size "${size%%:*}"
+    [ "$(stat -c %s "$work/S.ROM")" -eq "${size##*:}" ] || fail "make --size ${size%%:*}"
+done
+
+# The boot block sum: the little-endian 32-bit words of the first SIZE bytes
+# of the image's top 64 KiB, modulo 2^32.
+top_sum() { # FILE SIZE
+    tail -c 65536 "$1" | head -c "$2" | od -An -v -t u4 -w4 |
+        awk '{ s = (s + $1) % 4294967296 } END { print s }'
+}
+# Firmware of class 8 carries the checksum: a class 8 image holds one unless
+# a bad one is asked for, and another class gets none (its field stays FFh).
+while IFS='|' read -r want bytes args; do
+    # shellcheck disable=SC2086  # the table's words are split on purpose
+    expect_status 0 make "$work/K.ROM" $args
+    got=$(top_sum "$work/K.ROM" "$bytes")
+    case $want in
+        holds) [ "$got" -eq 0 ] || fail "make $args: the sum is $got, not 0" ;;
+        fails) [ "$got" -ne 0 ] || fail "make $args: the sum holds" ;;
+        none) [ "$(tail -c 65536 "$work/K.ROM" | od -An -t x4 -j $((0xFF50)) -N 4 | tr -d ' ')" = ffffffff ] ||
+            fail "make $args: the field at FF50 was written" ;;
+    esac
+done <<ROWS
+holds|65536|--class 8
+holds|65536|--class 0x38 --size 1M --random 5
+holds|16384|--class 8 --boot-block 16K --checksum-at 0x100
+fails|65536|--class 8 --bad-checksum
+holds|65536|--class A --checksum
+none|65536|--class A
+ROWS
 
 : >"$work/EMPTY.ROM"
 expect_status 2 inspect "$work/EMPTY.ROM"; one_error_line 'empty'
@@ -43,7 +78,7 @@ head -c 70000 /dev/zero >"$work/ODD.ROM"
 expect_status 2 inspect "$work/ODD.ROM"; one_error_line 'no multiple of 64K'
 expect_status 2 inspect "$work/MISSING.ROM"; one_error_line 'cannot read'
 expect_status 2 diff "$work/A.ROM" "$work/ODD.ROM"; one_error_line 'differ in size'
-expect_status 2 make "$work/C.ROM" --size 300K; one_error_line 'multiple of 64K'
+expect_status 2 make "$work/C.ROM" --size 300K; one_error_line 'an image is 256K, 512K or 1M'
 expect_status 2 make "$work/C.ROM" --mac 0G; one_error_line 'hexadecimal'
 [ ! -e "$work/C.ROM" ] || fail "a refused make wrote a file"
 expect_status 2 make "$work/no/such/dir/C.ROM"; one_error_line 'cannot write'
@@ -66,7 +101,20 @@ while IFS='|' read -r says args; do
     # shellcheck disable=SC2086  # the table's words are split on purpose
     expect_status 2 $args; one_error_line "$says"
 done <<EOF
-A subcommand is required|
+A subcommand is required: make, inspect, diff or map|
+unknown subcommand 'bogus': give make, inspect, diff or map|bogus
+unknown subcommand 'A.ROM': give make, inspect, diff or map|A.ROM --boot-block 16K
+--checksum excludes --bad-checksum|make $work/C.ROM --checksum --bad-checksum
+--checksum excludes --bad-checksum|make $work/C.ROM --class 8 --bad-checksum --checksum
+--fill excludes --random|make $work/C.ROM --fill 00 --random 7
+--size 64K: an image is 256K, 512K or 1M|make $work/C.ROM --size 64K
+--size 128K: an image is 256K, 512K or 1M|make $work/C.ROM --size 128K --size-code 1
+--size 384K: an image is 256K, 512K or 1M|make $work/C.ROM --size 384K --size-code 5
+--size 2M: an image is 256K, 512K or 1M|make $work/C.ROM --size 2M --size-code 4
+--size 0x1000000: an image is 256K, 512K or 1M|make $work/C.ROM --size 0x1000000 --size-code 4
+--boot-block 512K is larger than the image (0x40000 bytes)|make $work/C.ROM --boot-block 512K
+--boot-block 2M is larger than the image (0x100000 bytes)|make $work/C.ROM --size 1M --boot-block 2M --checksum
+--boot-block 0x10004: the boot block checksum covers at most the top 64K|make $work/C.ROM --size 512K --class 8 --boot-block 0x10004
 not expected: --bogus|inspect $work/A.ROM --bogus
 out is required|make
 three decimal digits, not '1a6'|make $work/C.ROM --identity KB7X --version 1a6

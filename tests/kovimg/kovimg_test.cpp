@@ -2,7 +2,9 @@
 // regions; the map's cells. Images of the utility's own record layouts.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "kovimg/image_make.h"
 #include "kovimg/image_map.h"
 #include "kovimg/rom_layout.h"
+#include "map_palette.h"
 
 namespace {
 
@@ -216,6 +219,36 @@ TEST(Kovimg, MapHasOneCellPerUnitWithItsRegionFromTheBaseUp) {
     for (const char* label :
          {"boot block", "NVRAM", "the rest", "holds a record", "FFFC0000", "FFFF0000"})
         EXPECT_NE(svg.find(label), std::string::npos) << label;
+}
+
+// Every class the picture draws, the mark included, has one style rule, and
+// its colour is the one the shared palette gives that meaning.
+TEST(Kovimg, MapStylesEachClassInThePaletteColour) {
+    ImageRecipe recipe;
+    recipe.mac = kovimg::MacRecipe{{1, 2, 3}, 0x2000, std::nullopt};
+    const std::vector<uint8_t> image = kovimg::make_image(recipe);
+    const std::regex rule(R"re(\.([a-z-]+) \{ fill: ([^;]*);)re");
+    const std::regex used(R"re(class="(?:unit )?([a-z-]+)")re");
+    for (const kovimg::RegionSizes sizes :
+         {kovimg::RegionSizes{0, 0}, {0x4000, 0x8000}, {0x10000, 0}}) {
+        const std::string svg = kovimg::flash_map_svg(kovimg::image_flash_map(image, sizes));
+        std::map<std::string, std::vector<std::string>> rules;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rule);
+             it != std::sregex_iterator(); ++it)
+            rules[(*it)[1]].push_back((*it)[2]);
+        std::set<std::string> classes;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), used);
+             it != std::sregex_iterator(); ++it)
+            classes.insert((*it)[1]);
+        classes.erase("units"), classes.erase("axis"), classes.erase("legend");  // groups
+        EXPECT_TRUE(classes.count("mark")) << "no record marked";
+        for (const std::string& css : classes) {
+            const std::vector<std::string> want{std::string(kovtools::map_colour(css))};
+            EXPECT_FALSE(want[0].empty()) << css << " is not in the palette";
+            EXPECT_EQ(rules[css], want) << css;
+        }
+        EXPECT_EQ(rules.size(), classes.size()) << "a fill rule for a class nothing draws";
+    }
 }
 
 TEST(Kovimg, NumbersOnTheCommandLine) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "map_palette.h"
 #include "rom_layout.h"
 
 namespace kovimg {
 namespace {
+
+using kovtools::map_colour;
 
 constexpr int columns = 16;
 constexpr int cell = 28;
@@ -60,10 +63,12 @@ std::string flash_map_svg(const FlashMap& map) {
         << "\" viewBox=\"0 0 " << width << " " << height
         << "\" font-family=\"monospace\" font-size=\"12\">\n"
         << "<style>\n";
+    // The mark has its own rule below: it is drawn over a unit's colour.
     for (const LegendEntry& entry : map.legend)
-        svg << "  ." << entry.css_class << " { fill: " << entry.colour << "; }\n";
+        if (!entry.mark) svg << "  ." << entry.css_class << " { fill: " << entry.colour << "; }\n";
     svg << "  .unit { stroke: #444; stroke-width: 0.5; }\n"
-        << "  .mark { fill: #222; stroke: white; stroke-width: 1; }\n</style>\n"
+        << "  .mark { fill: " << map_colour("mark") << "; stroke: white; stroke-width: 1; }\n"
+        << "</style>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"8\" y=\"20\" font-size=\"14\">" << escaped(map.heading) << "</text>\n"
         << "<text x=\"8\" y=\"36\" fill=\"#555\">one cell per 4 KiB unit, 64 KiB per row (columns "

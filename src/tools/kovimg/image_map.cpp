@@ -36,13 +36,13 @@ FlashMap image_flash_map(const std::vector<uint8_t>& image, RegionSizes sizes) {
         }
         map.cells.push_back(cell);
     }
-    map.legend = {
-        {"boot-block", "boot block (top " + hex(sizes.boot_block_size, 1) + "h bytes)",
-         std::string(map_colour("boot-block"))},
-        {"nvram", "NVRAM (" + hex(sizes.nvram_size, 1) + "h bytes below it)",
-         std::string(map_colour("nvram"))},
-        {"rest", "the rest", std::string(map_colour("rest"))},
-        {"mark", "holds a record ($MA, _TG_, checksum field, size code, signatures)", "", true}};
+    map.legend = {{"boot-block", "boot block (top " + hex(sizes.boot_block_size, 1) + "h bytes)",
+                   std::string(kovtools::map_colour("boot-block"))},
+                  {"nvram", "NVRAM (" + hex(sizes.nvram_size, 1) + "h bytes below it)",
+                   std::string(kovtools::map_colour("nvram"))},
+                  {"rest", "the rest", std::string(kovtools::map_colour("rest"))},
+                  {"mark", "holds a record ($MA, _TG_, checksum field, size code, signatures)",
+                   std::string(kovtools::map_colour("mark")), true}};
     return map;
 }
 

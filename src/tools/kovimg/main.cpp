@@ -75,11 +75,36 @@ struct MakeOptions {
     std::string checksum_at, boot_block = "64K";
 };
 
+// The sizes make writes: those of the flash parts the boards carry, each of
+// which the utility's size check knows by its size code.
+constexpr uint32_t image_sizes[] = {0x40000, 0x80000, 0x100000};
+
+uint32_t image_size(const std::string& text) {
+    const uint32_t size = kovimg::parse_number(text);
+    for (uint32_t known : image_sizes)
+        if (size == known) return size;
+    throw ToolError("--size " + text + ": an image is 256K, 512K or 1M, the size of a flash part");
+}
+
+// The boot block the checksum covers lies in the image's top 64 KiB, the
+// firmware's segment F000; the checksum is summed from that segment's start.
+uint32_t boot_block_size(const std::string& text, uint32_t image_size) {
+    const uint32_t size = kovimg::parse_number(text);
+    if (size > image_size)
+        throw ToolError("--boot-block " + text + " is larger than the image (0x" +
+                        kovimg::hex(image_size, 1) + " bytes)");
+    if (size > kovimg::top_block_size)
+        throw ToolError("--boot-block " + text +
+                        ": the boot block checksum covers at most the top 64K");
+    return size;
+}
+
 kovimg::ImageRecipe make_recipe(const MakeOptions& o) {
     using kovimg::parse_byte;
     using kovimg::parse_number;
     kovimg::ImageRecipe recipe;
-    recipe.size = parse_number(o.size);
+    recipe.size = image_size(o.size);
+    const uint32_t boot_block = boot_block_size(o.boot_block, recipe.size);
     if (!o.size_code.empty()) recipe.size_code = parse_byte(o.size_code);
     recipe.firmware_class = parse_byte(o.firmware_class);
     recipe.fill = parse_byte(o.fill);
@@ -107,10 +132,13 @@ kovimg::ImageRecipe make_recipe(const MakeOptions& o) {
     }
     recipe.c7s = o.c7s;
     recipe.hts = o.hts;
-    if (o.checksum || o.bad_checksum || !o.checksum_at.empty()) {
+    // Firmware of the checksum class carries the checksum: an image of that
+    // class gets one that holds unless the command line asks for a bad one.
+    if (o.checksum || o.bad_checksum || !o.checksum_at.empty() ||
+        recipe.firmware_class == kovimg::checksum_class) {
         kovimg::ChecksumRecipe checksum;
         if (!o.checksum_at.empty()) checksum.tag_offset = f000_offset(o.checksum_at, 0);
-        checksum.boot_block_size = parse_number(o.boot_block);
+        checksum.boot_block_size = boot_block;
         checksum.wrong = o.bad_checksum;
         recipe.checksum = checksum;
     }
@@ -147,6 +175,24 @@ int diff(const std::string& a_path, const std::string& b_path, kovimg::RegionSiz
     return exit_differ;
 }
 
+// The first word names the subcommand: one that is missing or unknown is
+// refused with the names of the real ones. Words starting with '-' are left
+// to the parse (--help, --version and the refusal of other options).
+std::optional<std::string> subcommand_refusal(const CLI::App& app, int argc, char** argv) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(sub->get_name());
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    if (argc < 2) return "A subcommand is required: " + list;
+    const std::string word = argv[1];
+    if (word.starts_with('-')) return std::nullopt;
+    for (const std::string& name : names)
+        if (word == name) return std::nullopt;
+    return "unknown subcommand '" + word + "': give " + list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,11 +220,13 @@ int main(int argc, char** argv) {
     make_cmd
         ->add_option("--class", make.firmware_class,
                      "the firmware class at F409: a character or a hex byte (default A; 8 or "
-                     "0x38 carries the boot block checksum)")
+                     "0x38 carries the boot block checksum, made to hold unless --bad-checksum)")
         ->option_text("BYTE");
-    make_cmd->add_option("--fill", make.fill, "filler byte (default FF)")->option_text("BYTE");
+    CLI::Option* fill_option =
+        make_cmd->add_option("--fill", make.fill, "filler byte (default FF)")->option_text("BYTE");
     make_cmd->add_option("--random", make.seed, "seeded random contents instead of the filler")
-        ->option_text("SEED");
+        ->option_text("SEED")
+        ->excludes(fill_option);
     CLI::Option* identity_option =
         make_cmd
             ->add_option("--identity", make.identity, "a _TG_ identity block with these four bytes")
@@ -209,16 +257,18 @@ int main(int argc, char** argv) {
     make_cmd->add_flag("--c7s", make.c7s, "the signature $C7S at F510");
     make_cmd->add_flag("--hts", make.hts,
                        "the signature $HTS at F520 with a 13-byte parameter area");
-    make_cmd->add_flag("--checksum", make.checksum,
-                       "a correct boot block checksum (field at FF50 unless --checksum-at)");
-    make_cmd->add_flag("--bad-checksum", make.bad_checksum, "a checksum field that does not hold");
+    CLI::Option* checksum_option =
+        make_cmd->add_flag("--checksum", make.checksum,
+                           "a correct boot block checksum (field at FF50 unless --checksum-at)");
+    make_cmd->add_flag("--bad-checksum", make.bad_checksum, "a checksum field that does not hold")
+        ->excludes(checksum_option);
     make_cmd
         ->add_option("--checksum-at", make.checksum_at,
                      "F000 offset of the $BCS tag, a multiple of 4; the field follows it")
         ->option_text("OFFSET");
     make_cmd
         ->add_option("--boot-block", make.boot_block,
-                     "the boot block size the checksum covers (default 64K)")
+                     "the boot block size the checksum covers, at most 64K (default 64K)")
         ->option_text("SIZE");
 
     std::string inspect_file, inspect_boot_block = "64K";
@@ -256,6 +306,10 @@ int main(int argc, char** argv) {
     map_cmd->add_option("--nvram", map_nvram, "NVRAM size, right below the boot block (default 0)")
         ->option_text("SIZE");
 
+    if (const auto refusal = subcommand_refusal(app, argc, argv)) {
+        std::cerr << "kovimg: " << *refusal << " (kovimg --help lists the options)\n";
+        return exit_error;
+    }
     if (const auto status = kovtools::parse_command_line(app, argc, argv, "kovimg")) return *status;
     try {
         if (*make_cmd) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "kovimg/map_palette.h"
+#include "map_palette.h"
 
 namespace kovsim {
 namespace {
@@ -100,7 +100,7 @@ kovimg::FlashMap run_flash_map(const nlohmann::json& report, uint32_t flash_size
          "programmed"},
     };
     for (const auto& [css, label] : legend)
-        map.legend.push_back({css, label, std::string(kovimg::map_colour(css))});
+        map.legend.push_back({css, label, std::string(kovtools::map_colour(css))});
     return map;
 }
 

@@ -1,10 +1,11 @@
-// The colours of the flash maps, kovimg's and kovsim's: one colour per
-// meaning, and no colour for two, so the two pictures read alike.
+// The colours of the flash maps, kovimg's picture of an image and kovsim's
+// picture of a run: one table for both, one colour per meaning and no colour
+// for two, so a colour reads the same in either picture.
 #pragma once
 
 #include <string_view>
 
-namespace kovimg {
+namespace kovtools {
 
 struct PaletteEntry {
     std::string_view css_class;
@@ -22,6 +23,8 @@ inline constexpr PaletteEntry map_palette[] = {
     {"boot-block", "#8e6c9e"},
     {"nvram", "#c9b3d9"},
     {"rest", "#f7f7f2"},
+    // The dot over a unit that holds a record (kovimg map).
+    {"mark", "#222"},
 };
 
 // The colour of a class; empty for a class the palette does not have.
@@ -31,4 +34,4 @@ constexpr std::string_view map_colour(std::string_view css_class) {
     return {};
 }
 
-}  // namespace kovimg
+}  // namespace kovtools
