@@ -86,7 +86,8 @@ TEST(FlashCatalogue, FamilyRowsKeepTheirProbeOrderIdReadCommandsAndAreas) {
         {jedec, 0xAAA, 0x555, 0xD204, plain, jedec_set, '3', top_64k},
         {jedec, 0x5555, 0x2AAA, 0x9497, plain, jedec_set, '3', top_64k},  // AM29F040
         {jedec, 0x555, 0x2AA, 0xA4AD, plain, jedec_set, '3', top_64k},    // HY29F040
-        {fwh, 0, 0, 0xAD89, kovrom::SetUp::fwh_unlock, CommandSet::fwh, '3', top_64k},
+        {firmware_hub, 0, 0, 0xAD89, kovrom::SetUp::fwh_unlock, CommandSet::firmware_hub, '3',
+         top_64k},
         {jedec, 0x5555, 0x2AAA, 0x58BF, kovrom::SetUp::block_registers_512k, jedec_set, '3',
          top_64k},
         {jedec, 0x5555, 0x2AAA, 0x0340, plain, jedec_set, '3', top_16k},  // V29C51004

@@ -26,7 +26,7 @@ uint16_t read_id(const FlashFamily& family) {
             break;
         case IdRead::jedec:
             return read_jedec_id(family.addressing);
-        case IdRead::fwh:
+        case IdRead::firmware_hub:
             return read_fwh_id();
         case IdRead::sst28:
             return read_sst28_id();
@@ -77,7 +77,7 @@ bool erase_with_family(const FlashFamily& family, uint32_t address, uint16_t cou
             break;
         case CommandSet::jedec:
             return jedec_erase(family.addressing, address, count);
-        case CommandSet::fwh:
+        case CommandSet::firmware_hub:
             return fwh_erase(address, count);
         case CommandSet::sst28:
             return sst28_erase(address, count);
@@ -94,7 +94,7 @@ bool program_with_family(const FlashFamily& family, uint32_t destination, const 
             break;
         case CommandSet::jedec:
             return jedec_program(family.addressing, destination, source, count);
-        case CommandSet::fwh:
+        case CommandSet::firmware_hub:
             return fwh_program(destination, source, count);
         case CommandSet::sst28:
             return sst28_program(destination, source, count);
