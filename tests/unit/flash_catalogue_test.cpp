@@ -14,7 +14,6 @@
 #include "kovrom/flash/family_routines.h"
 #include "kovrom/flash/flash_catalogue.h"
 #include "kovrom/flash/flash_part_names.h"
-#include "kovrom/run/run_state.h"
 
 namespace {
 
@@ -140,14 +139,15 @@ TEST(FlashCatalogue, AcceptedIdsWithoutANameAreTheDecidedOnes) {
 }
 
 TEST(FlashCatalogue, PageWriteFamilyErasesNothingAndAnEmptyRowIdentifiesNothing) {
-    kovrom::reset_run_state();
     const kovrom::FlashFamily& w29c040 = kovrom::flash_families[kovrom::flash_family_rows - 1];
     ASSERT_EQ(w29c040.commands, kovrom::CommandSet::page_write);
-    EXPECT_TRUE(kovrom::erase_with_family(w29c040, 0xFFF80000u, 0x1000));
-    kovrom::identify_family(kovrom::flash_families[0]);
-    EXPECT_EQ(kovrom::run.family.identified_id, kovrom::no_identified_part);
-    EXPECT_EQ(kovrom::run.family.sector_size, 0u);
-    EXPECT_EQ(kovrom::run.family.erase_command, 0x30u);
+    kovrom::FamilyState learnt;
+    EXPECT_TRUE(kovrom::erase_with_family(w29c040, learnt, 0xFFF80000u, 0x1000));
+    const kovrom::ProbeTrace no_line = [](uint16_t, uint16_t) { ADD_FAILURE() << "a trace line"; };
+    EXPECT_FALSE(kovrom::identify_family(kovrom::flash_families[0], &learnt, no_line));
+    EXPECT_EQ(learnt.identified_id, kovrom::no_identified_part);
+    EXPECT_EQ(learnt.sector_size, 0u);
+    EXPECT_EQ(learnt.erase_command, 0x30u);
 }
 
 // Each base is where a ROM of that size code starts below 4 GiB; a code
