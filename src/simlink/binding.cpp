@@ -63,7 +63,7 @@ sim::RunOutcome run_utility(sim::Pc& pc) {
     return outcome;
 }
 
-ReservedArea reserved_area_of_last_run() {
+LastRunReserved reserved_area_of_last_run() {
     const kovrom::ReservedArea& reserved = kovrom::run.reserved;
     return {reserved.reserved_start, reserved.reserved_length};
 }

@@ -15,13 +15,14 @@ sim::RunOutcome run_utility(sim::Pc& pc);
 // options), as top_distance values: start and length, both 0 for none. Read
 // after the run from the host build's run state, which no pass changes once
 // the area is chosen; the machine cannot tell a unit kept on purpose from
-// one a stopped run never reached. Only kovsim --map and the fuzz checks
-// use it.
-struct ReservedArea {
+// one a stopped run never reached. Only kovsim --map and a scenario test
+// use it. Only the chosen start and length: the core's own record of the
+// area also holds the count that the passes take down.
+struct LastRunReserved {
     uint32_t start = 0;
     uint32_t length = 0;
 };
-ReservedArea reserved_area_of_last_run();
+LastRunReserved reserved_area_of_last_run();
 
 // The offset of the utility's run state in its data segment, where the
 // binding maps it into simulated memory.

@@ -81,7 +81,7 @@ TEST_P(DirectUpdateReserved, ReservedUnitsAreLeftAsTheyWere) {
     EXPECT_EQ(wrong, 0u) << "bytes not as the reserved area says";
     // What kovsim's map shows as reserved: the stretch as chosen, although
     // the verify counted its length down while skipping it.
-    const simlink::ReservedArea chosen = simlink::reserved_area_of_last_run();
+    const simlink::LastRunReserved chosen = simlink::reserved_area_of_last_run();
     EXPECT_EQ(chosen.start, c.from);
     EXPECT_EQ(chosen.length, c.from - c.to);
 

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "kovrom/chipset/chipset_catalogue.h"
 #include "kovrom/chipset/enable_routines.h"
 #include "kovrom/chipset/port22_config.h"
 #include "kovrom/chipset/super_io.h"
 #include "kovrom/machine.h"
 #include "kovrom/run/run_state.h"
 #include "sim/board.h"
+#include "sim/devices/bridge_rom_window.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
 #include "simlink/current_pc.h"
@@ -25,6 +27,7 @@ namespace {
 
 // Bus 0, device 7, function 0, register 08h, as the scan leaves it.
 constexpr uint32_t bridge_address = 0x80003808u;
+constexpr kovrom::PciLocation bridge = kovrom::pci_location_of(bridge_address);
 constexpr uint32_t io_cycle_ns = 1000;
 
 struct Access {
@@ -35,13 +38,15 @@ struct Access {
 };
 
 // A PC whose bridge at device 7 is a plain function (no model decides
-// anything), with a Super I/O and port 22h/23h registers, every register the
-// routines touch holding `preset`.
+// anything) unless `model` names one, with a Super I/O and port 22h/23h
+// registers, every register the routines touch holding `preset`.
 class Bench {
   public:
-    explicit Bench(uint8_t preset) : pc_(board(preset), sim::DosConfig{}), guard_(pc_) {
+    explicit Bench(uint8_t preset, std::string model = {})
+        : pc_(board(preset, std::move(model)), sim::DosConfig{}), guard_(pc_) {
+        // The run's own record of the bridge stays at bus 0, device 0: a
+        // routine must work on the location it is given.
         kovrom::reset_run_state();
-        kovrom::run.chipset.chipset_address = bridge_address;
         pc_.trace().set_sink(&trace_);
     }
 
@@ -82,7 +87,7 @@ class Bench {
     }
 
   private:
-    static sim::Board board(uint8_t preset) {
+    static sim::Board board(uint8_t preset, std::string model) {
         sim::Board b = sim::default_board();
         b.timings.io_ns = io_cycle_ns;
         b.chipset = {};
@@ -92,6 +97,7 @@ class Bench {
         bridge.device_id = 0x5678;
         bridge.class_code = 0x060100;
         bridge.header_type = 0x80;
+        bridge.model = std::move(model);
         for (uint8_t reg : {0x40, 0x43, 0x45, 0x4C, 0x4E, 0xE3}) bridge.registers[reg] = preset;
         b.chipset.functions = {bridge};
         b.chipset.super_io = sim::RegisterFileProfile{{{0x24, preset}}};
@@ -115,7 +121,7 @@ std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
 
 struct StepsCase {
     const char* routine;
-    void (*run)();
+    kovrom::EnableRoutine run;
     std::vector<std::string> from_00;
     std::vector<std::string> from_ff;
 };
@@ -156,10 +162,28 @@ TEST(ChipsetEnableSteps, EachRoutineWritesExactlyItsMasks) {
     for (const StepsCase& c : cases) {
         for (uint8_t preset : {uint8_t{0x00}, uint8_t{0xFF}}) {
             Bench bench(preset);
-            c.run();
+            // A plain register keeps what is written, so a routine that
+            // reads its write enable back finds it on.
+            EXPECT_TRUE(c.run(bridge)) << c.routine;
             EXPECT_EQ(bench.writes(), preset ? c.from_ff : c.from_00)
                 << c.routine << " from " << (preset ? "FFh" : "00h");
         }
+    }
+}
+
+// BIOS_CNTL bit 1 (BIOS lock enable) makes the bridge raise an SMI when
+// BIOSWE (bit 0) is turned on, and the firmware's handler turns it off
+// again: only a read-back tells.
+TEST(ChipsetEnableSteps, IchRoutineReportsAWriteEnableTheFirmwareTookBack) {
+    const struct {
+        uint8_t bios_cntl;
+        bool opened;
+    } cases[] = {{0x00, true}, {0x02, false}};
+    for (const auto& c : cases) {
+        Bench bench(c.bios_cntl, "ich");
+        EXPECT_EQ(kovrom::enable_ich(bridge), c.opened) << int{c.bios_cntl};
+        EXPECT_EQ(sim::rom_writes_enabled(bench.pc().chipset().rom_gate, 0x40000), c.opened)
+            << int{c.bios_cntl};
     }
 }
 

@@ -71,12 +71,25 @@ TEST(ConsoleOutput, FlashPartLineNamesTheRowWithTheWord) {
 }
 
 TEST(ConsoleOutput, ProbeTraceOnlyWithTheIdentifyOption) {
+    using namespace kovrom;
+    const struct {
+        OptionFlags options;
+        bool traced;
+    } cases[] = {
+        {default_option_flags, false},
+        {static_cast<OptionFlags>(~option_identify), false},
+        {option_identify, true},
+        {default_option_flags | option_identify | option_save, true},
+    };
+    for (const auto& c : cases) {
+        const ProbeTrace trace = probe_trace_for(c.options);
+        EXPECT_EQ(trace != nullptr, c.traced) << std::hex << c.options;
+    }
     BoundMachine machine;
-    kovrom::print_probe_trace(0x2AAA, 0xB6BF);
-    EXPECT_EQ(machine.take_console(), "");
-    kovrom::run.option_flags |= kovrom::option_identify;
-    kovrom::print_probe_trace(0x2AAA, 0xB6BF);
-    kovrom::print_probe_trace(0x0000, 0xFFFF);
+    const ProbeTrace trace = probe_trace_for(option_identify);
+    ASSERT_NE(trace, nullptr);
+    trace(0x2AAA, 0xB6BF);
+    trace(0x0000, 0xFFFF);
     EXPECT_EQ(machine.take_console(), "\r\n2AAA B6BF \r\n0000 FFFF ");
 }
 

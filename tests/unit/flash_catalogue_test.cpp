@@ -14,7 +14,6 @@
 #include "kovrom/flash/family_routines.h"
 #include "kovrom/flash/flash_catalogue.h"
 #include "kovrom/flash/flash_part_names.h"
-#include "kovrom/run/run_state.h"
 
 namespace {
 
@@ -86,7 +85,8 @@ TEST(FlashCatalogue, FamilyRowsKeepTheirProbeOrderIdReadCommandsAndAreas) {
         {jedec, 0xAAA, 0x555, 0xD204, plain, jedec_set, '3', top_64k},
         {jedec, 0x5555, 0x2AAA, 0x9497, plain, jedec_set, '3', top_64k},  // AM29F040
         {jedec, 0x555, 0x2AA, 0xA4AD, plain, jedec_set, '3', top_64k},    // HY29F040
-        {fwh, 0, 0, 0xAD89, kovrom::SetUp::fwh_unlock, CommandSet::fwh, '3', top_64k},
+        {firmware_hub, 0, 0, 0xAD89, kovrom::SetUp::fwh_unlock, CommandSet::firmware_hub, '3',
+         top_64k},
         {jedec, 0x5555, 0x2AAA, 0x58BF, kovrom::SetUp::block_registers_512k, jedec_set, '3',
          top_64k},
         {jedec, 0x5555, 0x2AAA, 0x0340, plain, jedec_set, '3', top_16k},  // V29C51004
@@ -139,14 +139,15 @@ TEST(FlashCatalogue, AcceptedIdsWithoutANameAreTheDecidedOnes) {
 }
 
 TEST(FlashCatalogue, PageWriteFamilyErasesNothingAndAnEmptyRowIdentifiesNothing) {
-    kovrom::reset_run_state();
     const kovrom::FlashFamily& w29c040 = kovrom::flash_families[kovrom::flash_family_rows - 1];
     ASSERT_EQ(w29c040.commands, kovrom::CommandSet::page_write);
-    EXPECT_TRUE(kovrom::erase_with_family(w29c040, 0xFFF80000u, 0x1000));
-    kovrom::identify_family(kovrom::flash_families[0]);
-    EXPECT_EQ(kovrom::run.family.identified_id, kovrom::no_identified_part);
-    EXPECT_EQ(kovrom::run.family.sector_size, 0u);
-    EXPECT_EQ(kovrom::run.family.erase_command, 0x30u);
+    kovrom::FamilyState learnt;
+    EXPECT_TRUE(kovrom::erase_with_family(w29c040, learnt, 0xFFF80000u, 0x1000));
+    const kovrom::ProbeTrace no_line = [](uint16_t, uint16_t) { ADD_FAILURE() << "a trace line"; };
+    EXPECT_FALSE(kovrom::identify_family(kovrom::flash_families[0], &learnt, no_line));
+    EXPECT_EQ(learnt.identified_id, kovrom::no_identified_part);
+    EXPECT_EQ(learnt.sector_size, 0u);
+    EXPECT_EQ(learnt.erase_command, 0x30u);
 }
 
 // Each base is where a ROM of that size code starts below 4 GiB; a code

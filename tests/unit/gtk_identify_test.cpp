@@ -76,11 +76,12 @@ const kovrom::FlashFamily& gtk_row(uint16_t id) {
     return kovrom::flash_families[0];
 }
 
-void identify_gtk35lv020() {
-    kovrom::identify_family(gtk_row(0x019B));
-}
-void identify_gtk35lv040() {
-    kovrom::identify_family(gtk_row(0x849B));
+constexpr uint16_t gtk35lv020 = 0x019B;
+constexpr uint16_t gtk35lv040 = 0x849B;
+
+// The GTK reads print no trace line, so none is asked for.
+bool identify_gtk(uint16_t id, kovrom::FamilyState* learnt) {
+    return kovrom::identify_family(gtk_row(id), learnt, nullptr);
 }
 
 // The default board's bridge opened and flat addressing in force, with the
@@ -112,10 +113,11 @@ TEST(GtkIdentify, LooksForTheMakerCodeAtMostThreeTimes) {
             kovrom_test::BoundMachine m;
             ScriptedGtkPart& part =
                 install(m, std::make_unique<ScriptedGtkPart>(c.makers, lv040 ? 0x84 : 0x01, 0xFF));
-            lv040 ? identify_gtk35lv040() : identify_gtk35lv020();
-            const uint16_t id = lv040 ? 0x849B : 0x019B;
-            EXPECT_EQ(kovrom::run.family.identified_id, c.accepted ? id : 0xFFFF);
-            EXPECT_EQ(kovrom::run.family.sector_size, c.accepted ? 0x800 : 0);
+            const uint16_t id = lv040 ? gtk35lv040 : gtk35lv020;
+            kovrom::FamilyState learnt;
+            EXPECT_EQ(identify_gtk(id, &learnt), c.accepted);
+            EXPECT_EQ(learnt.identified_id, c.accepted ? id : 0xFFFF);
+            EXPECT_EQ(learnt.sector_size, c.accepted ? 0x800 : 0);
             unsigned autoselects = 0;
             for (size_t i = 0; i < part.log.size() && part.log[i] == 0x90; ++i) ++autoselects;
             EXPECT_EQ(autoselects, c.autoselects);
@@ -142,7 +144,8 @@ TEST(GtkIdentify, CommandCyclesOfThe35LV020FollowItsRegister) {
         ScriptedGtkPart& part =
             install(m, std::make_unique<ScriptedGtkPart>(std::vector<uint8_t>{0x9B}, 0x01, reg));
         m.record_cycles();
-        identify_gtk35lv020();
+        kovrom::FamilyState learnt;
+        ASSERT_TRUE(identify_gtk(gtk35lv020, &learnt));
         std::vector<unsigned> expected = {0x90, 0x90, 0xF0, 0xB0, 0xB8, 0x50, 0x180, 0xC0};
         if (reg != 0xFF) expected.insert(expected.end(), {0x50, 0x181, 0x51, 0x100, 0x51, 0x101});
         EXPECT_EQ(part.log, expected);
@@ -155,7 +158,8 @@ TEST(GtkIdentify, CommandCyclesOfThe35LV020FollowItsRegister) {
     kovrom_test::BoundMachine m;
     ScriptedGtkPart& part =
         install(m, std::make_unique<ScriptedGtkPart>(std::vector<uint8_t>{0x9B}, 0x84, 0x00));
-    identify_gtk35lv040();
+    kovrom::FamilyState learnt;
+    ASSERT_TRUE(identify_gtk(gtk35lv040, &learnt));
     EXPECT_EQ(part.log, (std::vector<unsigned>{0x90, 0x90, 0xF0}));
 }
 

@@ -16,6 +16,9 @@ namespace {
 using kovrom::JedecAddressing;
 
 constexpr uint32_t part_512k_base = 0xFFF80000;
+// A part identified with neither a sector size nor an erase command of its
+// own: one sector erase (30h) per call.
+constexpr kovrom::FamilyState sector_erase_part{};
 
 struct Unlock {
     uint32_t u1;
@@ -53,9 +56,10 @@ TEST(JedecCommands, EraseIssuesOneSequencePerSectorOfTheFamilyState) {
     };
     for (const auto& c : cases) {
         FlashBench bench(0x80000);
-        kovrom::run.family.sector_size = c.sector_size;
-        kovrom::run.family.erase_command = c.erase_command;
-        ASSERT_TRUE(kovrom::jedec_erase(kovrom::addr_5555_2aaa, part_512k_base, c.count));
+        kovrom::FamilyState part;
+        part.sector_size = c.sector_size;
+        part.erase_command = c.erase_command;
+        ASSERT_TRUE(kovrom::jedec_erase(kovrom::addr_5555_2aaa, part, part_512k_base, c.count));
 
         std::vector<FlashCycle> expected;
         add_reset(expected, sst);
@@ -91,7 +95,7 @@ TEST(JedecCommands, EveryAddressingUnlocksInTheTop64KiBForAPartBasedLower) {
     for (const auto& c : cases) {
         FlashBench bench(0x80000);
         const uint32_t unit = part_512k_base + 0x3000;
-        ASSERT_TRUE(kovrom::jedec_erase(c.addressing, unit, 0x1000));
+        ASSERT_TRUE(kovrom::jedec_erase(c.addressing, sector_erase_part, unit, 0x1000));
         std::vector<FlashCycle> expected;
         add_reset(expected, c.unlock);
         add_erase(expected, c.unlock, unit, 0x30);
@@ -135,7 +139,8 @@ TEST(JedecCommands, EraseConfirmsTheSectorsFirstByteWithinTwoThousandReads) {
             return c.reads_until_erased != 0 && confirm_reads >= c.reads_until_erased ? 0xFF : 0x00;
         };
         const double before = bench.simulated_seconds();
-        EXPECT_EQ(kovrom::jedec_erase(kovrom::addr_5555_2aaa, sector, 0x1000), c.erased)
+        EXPECT_EQ(kovrom::jedec_erase(kovrom::addr_5555_2aaa, sector_erase_part, sector, 0x1000),
+                  c.erased)
             << c.reads_until_erased;
         const unsigned made = c.erased ? c.reads_until_erased : 2000;
         EXPECT_EQ(confirm_reads, made);
@@ -175,9 +180,10 @@ TEST(JedecCommands, APartThatNeverStopsTogglingFailsTheStepAfterItsBound) {
         bench.part().answer = always_toggling;
         const uint8_t data[] = {0x5A};
         const double before = bench.simulated_seconds();
-        const bool done = c.erase
-                              ? kovrom::jedec_erase(kovrom::addr_555_2aa, 0xFFFD0000, 0x1000)
-                              : kovrom::jedec_program(kovrom::addr_555_2aa, 0xFFFD0000, data, 1);
+        const bool done =
+            c.erase
+                ? kovrom::jedec_erase(kovrom::addr_555_2aa, sector_erase_part, 0xFFFD0000, 0x1000)
+                : kovrom::jedec_program(kovrom::addr_555_2aa, 0xFFFD0000, data, 1);
         EXPECT_FALSE(done) << c.what;
         const double waited = bench.simulated_seconds() - before;
         EXPECT_GE(waited, c.min_seconds) << c.what;

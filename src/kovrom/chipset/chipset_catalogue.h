@@ -4,9 +4,13 @@
 
 #include <stdint.h>
 
+#include "kovrom/platform/pci_config.h"
+
 namespace kovrom {
 
-using EnableRoutine = void (*)();
+// Opens the ROM window of the bridge function at the location it is given;
+// false when the write enable read back off (see enable_routines.h).
+using EnableRoutine = bool (*)(PciLocation bridge);
 
 struct ChipsetEntry {
     uint16_t vendor_id;

@@ -10,20 +10,20 @@ namespace kovrom {
 
 namespace {
 
-// The found function's register 00h: vendor ID at offset 0, device ID at 2.
-PciConfigAddress found_function_ids() {
-    return run.chipset.chipset_address & 0xFFFFFF00u;
+// The function's register 00h: vendor ID at offset 0, device ID at 2.
+PciConfigAddress function_ids(PciLocation bridge) {
+    return pci_config_address(bridge, 0x00);
 }
 
 }  // namespace
 
-bool match_chipset(uint16_t vendor_id) {
+bool match_chipset(PciLocation bridge, uint16_t vendor_id) {
     print_message(Message::chipset_vendor_label);
     const ChipsetEntry* row = chipset_catalogue;
     for (; row->vendor_id != chipset_closing_vendor; ++row) {
         if (row->vendor_id != vendor_id) continue;
-        if (pci_read_word(found_function_ids(), 2) != row->device_id) continue;
-        row->enable_routine();
+        if (pci_read_word(function_ids(bridge), 2) != row->device_id) continue;
+        if (!row->enable_routine(bridge)) run.chipset.rom_write_refused = true;
         print_text(row->display_name);
         return true;
     }
@@ -33,9 +33,11 @@ bool match_chipset(uint16_t vendor_id) {
 
 bool set_up_chipset() {
     run.pending_message = Message::chipset_initialize_failed;
-    if (find_south_bridge(isa_bridge_class) == chipset_none_found) return false;
+    const PciConfigAddress found = find_south_bridge(isa_bridge_class);
+    if (found == chipset_none_found) return false;
+    const PciLocation bridge = pci_location_of(found);
     run.pending_message = Message::chipset_not_supported;
-    if (!match_chipset(pci_read_word(found_function_ids(), 0))) return false;
+    if (!match_chipset(bridge, pci_read_word(function_ids(bridge), 0))) return false;
     // A bridge that would not open its ROM for writing: the part is not to
     // blame for what follows, so the run ends here.
     if (!run.chipset.rom_write_refused) return true;

@@ -10,24 +10,23 @@
 #include "kovrom/flash/jedec_commands.h"
 #include "kovrom/flash/page_write_commands.h"
 #include "kovrom/flash/sst28_commands.h"
-#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 
 namespace {
 
-// The run state starts with the sector erase, which a family whose IDs set
-// no erase command keeps.
+// The family state starts with the sector erase, which a family whose IDs
+// set no erase command keeps.
 static_assert(FamilyState{}.erase_command == jedec_sector_erase);
 
-uint16_t read_id(const FlashFamily& family) {
+uint16_t read_id(const FlashFamily& family, ProbeTrace trace) {
     switch (family.id_read) {
         case IdRead::none:
             break;
         case IdRead::jedec:
-            return read_jedec_id(family.addressing);
-        case IdRead::fwh:
-            return read_fwh_id();
+            return read_jedec_id(family.addressing, trace);
+        case IdRead::firmware_hub:
+            return read_fwh_id(trace);
         case IdRead::sst28:
             return read_sst28_id();
         case IdRead::gtk:
@@ -36,7 +35,7 @@ uint16_t read_id(const FlashFamily& family) {
     return no_id_read;
 }
 
-void set_up(const FlashFamily& family, uint16_t id) {
+void set_up(const FlashFamily& family, uint16_t id, FamilyState* part) {
     switch (family.set_up) {
         case SetUp::none:
             return;
@@ -47,7 +46,7 @@ void set_up(const FlashFamily& family, uint16_t id) {
             clear_block_registers_512k();
             return;
         case SetUp::fwh_unlock:
-            run.family.blocks_left_locked = unlock_fwh_blocks(id);
+            part->blocks_left_locked = unlock_fwh_blocks(id);
             return;
         case SetUp::gtk:
             send_gtk_command_cycles(family.addressing);
@@ -57,27 +56,28 @@ void set_up(const FlashFamily& family, uint16_t id) {
 
 }  // namespace
 
-void identify_family(const FlashFamily& family) {
-    if (family.id_read == IdRead::none) return;
-    const uint16_t id = read_id(family);
+bool identify_family(const FlashFamily& family, FamilyState* part, ProbeTrace trace) {
+    if (family.id_read == IdRead::none) return false;
+    const uint16_t id = read_id(family, trace);
     const AcceptedId* row = family.accepted;
     while (row->id != accepted_end && row->id != id) ++row;
-    if (row->id == accepted_end) return;
-    FamilyState& state = run.family;
-    state.identified_id = id;
-    if (row->sector_size != keep_sector_size) state.sector_size = row->sector_size;
-    if (row->erase_command != keep_erase_command) state.erase_command = row->erase_command;
+    if (row->id == accepted_end) return false;
+    part->identified_id = id;
+    if (row->sector_size != keep_sector_size) part->sector_size = row->sector_size;
+    if (row->erase_command != keep_erase_command) part->erase_command = row->erase_command;
     if (family.id_read == IdRead::gtk) leave_gtk_id_mode(family.addressing);
-    set_up(family, id);
+    set_up(family, id, part);
+    return true;
 }
 
-bool erase_with_family(const FlashFamily& family, uint32_t address, uint16_t count) {
+bool erase_with_family(const FlashFamily& family, const FamilyState& part, uint32_t address,
+                       uint16_t count) {
     switch (family.commands) {
         case CommandSet::none:
             break;
         case CommandSet::jedec:
-            return jedec_erase(family.addressing, address, count);
-        case CommandSet::fwh:
+            return jedec_erase(family.addressing, part, address, count);
+        case CommandSet::firmware_hub:
             return fwh_erase(address, count);
         case CommandSet::sst28:
             return sst28_erase(address, count);
@@ -94,7 +94,7 @@ bool program_with_family(const FlashFamily& family, uint32_t destination, const 
             break;
         case CommandSet::jedec:
             return jedec_program(family.addressing, destination, source, count);
-        case CommandSet::fwh:
+        case CommandSet::firmware_hub:
             return fwh_program(destination, source, count);
         case CommandSet::sst28:
             return sst28_program(destination, source, count);

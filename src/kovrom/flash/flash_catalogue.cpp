@@ -104,8 +104,8 @@ constexpr FlashFamily flash_families[flash_family_rows] = {
      .accepted = hy29f040_ids,
      .layout = layout_512k},
     // Firmware hub
-    {.id_read = IdRead::fwh,
-     .commands = CommandSet::fwh,
+    {.id_read = IdRead::firmware_hub,
+     .commands = CommandSet::firmware_hub,
      .accepted = fwh_ids,
      .set_up = SetUp::fwh_unlock,
      .layout = layout_512k},

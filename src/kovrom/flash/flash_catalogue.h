@@ -10,9 +10,9 @@ namespace kovrom {
 
 // How a family asks the part for its ID; `none` for an empty row, which
 // reads nothing and accepts nothing.
-enum class IdRead : uint8_t { none, jedec, fwh, sst28, gtk };
+enum class IdRead : uint8_t { none, jedec, firmware_hub, sst28, gtk };
 // The command set that erases and programs an identified part.
-enum class CommandSet : uint8_t { none, jedec, fwh, sst28, page_write };
+enum class CommandSet : uint8_t { none, jedec, firmware_hub, sst28, page_write };
 // What an accepted ID is followed by before the update.
 enum class SetUp : uint8_t { none, block_registers_256k, block_registers_512k, fwh_unlock, gtk };
 

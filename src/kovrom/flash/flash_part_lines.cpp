@@ -3,7 +3,6 @@
 
 #include "kovrom/flash/flash_part_names.h"
 #include "kovrom/run/console.h"
-#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 
@@ -17,10 +16,13 @@ void print_flash_part_vendor(uint16_t id) {
 }
 
 void print_probe_trace(uint16_t selector, uint16_t id) {
-    if ((run.option_flags & option_identify) == 0) return;
     new_line();
     print_hex16_blank(selector);
     print_hex16_blank(id);
+}
+
+ProbeTrace probe_trace_for(OptionFlags options) {
+    return (options & option_identify) != 0 ? print_probe_trace : nullptr;
 }
 
 }  // namespace kovrom

@@ -3,7 +3,6 @@
 #include "kovrom/flash/busy_wait.h"
 #include "kovrom/flash/command_bytes.h"
 #include "kovrom/flash/flash_base.h"
-#include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/machine.h"
 #include "kovrom/platform/delay.h"
 
@@ -33,7 +32,7 @@ uint8_t wait_ready(uint32_t address, uint32_t bound_toggles) {
 
 }  // namespace
 
-uint16_t read_fwh_id() {
+uint16_t read_fwh_id(ProbeTrace trace) {
     uint32_t base;
     if (!flash_base(&base)) return no_id_read;
     command(base, fwh_read_array);
@@ -42,7 +41,7 @@ uint16_t read_fwh_id() {
     const uint8_t device = machine::phys_read8(base + 1);
     command(base, fwh_read_array);
     const uint16_t id = id_word(manufacturer, device);
-    print_probe_trace(fwh_trace_selector, id);
+    if (trace != nullptr) trace(fwh_trace_selector, id);
     return id;
 }
 

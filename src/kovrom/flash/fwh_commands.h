@@ -4,11 +4,13 @@
 
 #include <stdint.h>
 
+#include "kovrom/flash/probe_trace.h"
+
 namespace kovrom {
 
 // Read identifier between two read-array commands at the flash base, and the
-// trace line.
-uint16_t read_fwh_id();
+// trace line to `trace` when there is one.
+uint16_t read_fwh_id(ProbeTrace trace);
 
 // Read array, then clear the status register's error bits.
 void fwh_clear_status(uint32_t address);

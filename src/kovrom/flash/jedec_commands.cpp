@@ -3,10 +3,8 @@
 #include "kovrom/flash/busy_wait.h"
 #include "kovrom/flash/command_bytes.h"
 #include "kovrom/flash/flash_base.h"
-#include "kovrom/flash/flash_part_lines.h"
 #include "kovrom/machine.h"
 #include "kovrom/platform/delay.h"
-#include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {
@@ -71,7 +69,7 @@ uint16_t read_autoselect_codes(uint32_t base) {
 
 }  // namespace
 
-uint16_t read_jedec_id(JedecAddressing addressing) {
+uint16_t read_jedec_id(JedecAddressing addressing, ProbeTrace trace) {
     uint32_t base;
     if (!flash_base(&base)) return no_id_read;
     // ID reads unlock relative to the flash base.
@@ -80,7 +78,7 @@ uint16_t read_jedec_id(JedecAddressing addressing) {
     jedec_command(unlock, jedec_autoselect);
     delay_toggles(id_mode_settle_toggles);
     const uint16_t id = read_autoselect_codes(base);
-    print_probe_trace(addressing.second, id);
+    if (trace != nullptr) trace(addressing.second, id);
     jedec_reset(unlock);
     delay_toggles(id_mode_settle_toggles);
     return id;
@@ -105,19 +103,19 @@ bool wait_toggle(uint32_t address, uint32_t bound_toggles) {
     }
 }
 
-bool jedec_erase(JedecAddressing addressing, uint32_t address, uint16_t count) {
+bool jedec_erase(JedecAddressing addressing, const FamilyState& part, uint32_t address,
+                 uint16_t count) {
     const CommandAddresses u = command_addresses(addressing);
-    const FamilyState& family = run.family;
     jedec_reset(u);
 
     const uint32_t bytes = count == 0 ? 0x10000u : count;
     uint32_t sectors = 1;
-    if (family.sector_size != 0) sectors = (bytes + family.sector_size - 1) / family.sector_size;
+    if (part.sector_size != 0) sectors = (bytes + part.sector_size - 1) / part.sector_size;
 
     uint32_t sector = address;
-    for (uint32_t i = 0; i < sectors; ++i, sector += family.sector_size) {
+    for (uint32_t i = 0; i < sectors; ++i, sector += part.sector_size) {
         erase_set_up(u);
-        machine::phys_write8(sector, family.erase_command);
+        machine::phys_write8(sector, part.erase_command);
         if (!wait_toggle(sector, erase_wait_toggles)) {
             // A part past its time limit returns to read mode on a reset.
             jedec_reset(u);

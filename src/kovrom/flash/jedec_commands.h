@@ -5,6 +5,8 @@
 #include <stdint.h>
 
 #include "kovrom/flash/jedec_addressing.h"
+#include "kovrom/flash/probe_trace.h"
+#include "kovrom/run/family_state.h"
 
 namespace kovrom {
 
@@ -33,12 +35,14 @@ void jedec_reset(const CommandAddresses& unlock);
 bool wait_toggle(uint32_t address, uint32_t bound_toggles);
 
 // Reset, autoselect, the three ways of reading the codes relative to the
-// flash base, the trace line and a reset again.
-uint16_t read_jedec_id(JedecAddressing addressing);
+// flash base, the trace line to `trace` (when there is one) and a reset
+// again.
+uint16_t read_jedec_id(JedecAddressing addressing, ProbeTrace trace);
 
 // Erases the sectors that hold [address, address + count), count 0 standing
-// for 0x10000, as the family state's sector_size and erase_command say.
-bool jedec_erase(JedecAddressing addressing, uint32_t address, uint16_t count);
+// for 0x10000, as the identified part's sector_size and erase_command say.
+bool jedec_erase(JedecAddressing addressing, const FamilyState& part, uint32_t address,
+                 uint16_t count);
 // Programs `count` bytes from `source`. Only a part that stays busy past
 // the bound fails here: the verify finds bytes that did not take.
 bool jedec_program(JedecAddressing addressing, uint32_t destination, const uint8_t* source,

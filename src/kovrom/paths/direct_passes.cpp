@@ -35,7 +35,7 @@ bool erase_pass(const FlashFamily& family, uint32_t file_size) {
         const uint32_t unit = 0u - d;
         if (advance_progress(d)) continue;
         if (blank_check(unit)) continue;
-        if (!erase_with_family(family, unit, flash_unit_size)) return false;
+        if (!erase_with_family(family, run.family, unit, flash_unit_size)) return false;
     }
     print_message(Message::erasing_done);
     return true;

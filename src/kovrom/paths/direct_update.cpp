@@ -31,7 +31,8 @@ void direct_update() {
         end_with_message();
     }
     if (!enter_flat_or_set_message()) end_with_message();
-    const FlashFamily* const family = probe_flash_part();
+    const FlashFamily* const family =
+        probe_flash_part(probe_trace_for(run.option_flags), &run.family, &run.rom_size_code);
     const bool found = family != nullptr;
     // The trace lines of the probe are the whole output.
     if (option_set(option_identify)) end_immediately();

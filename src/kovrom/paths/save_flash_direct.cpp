@@ -22,7 +22,7 @@ constexpr uint16_t save_chunk = 0x2000;
 void save_flash_direct() {
     run.pending_message = Message::flash_part_not_supported;
     if (!enter_flat_or_set_message()) return;
-    probe_flash_part();
+    probe_flash_part(probe_trace_for(run.option_flags), &run.family, &run.rom_size_code);
     print_flash_part_vendor(run.family.identified_id);
     uint32_t base;
     if (!flash_base_for_code(run.rom_size_code, &base)) return;

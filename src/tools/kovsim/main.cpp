@@ -207,8 +207,8 @@ int run(const Options& options) {
     if (!options.map.empty()) {
         // The host build tells which stretch the program left unwritten; a
         // .COM program's choice is not known to the simulator.
-        const simlink::ReservedArea reserved =
-            options.com.empty() ? simlink::reserved_area_of_last_run() : simlink::ReservedArea{};
+        const simlink::LastRunReserved reserved =
+            options.com.empty() ? simlink::reserved_area_of_last_run() : simlink::LastRunReserved{};
         const std::vector<uint8_t> image =
             kovsim::rom_file_of_run(setup.drive, setup.tail.characters(), result.flash.size());
         const kovimg::FlashMap map = kovsim::run_flash_map(
