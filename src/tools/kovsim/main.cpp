@@ -243,8 +243,8 @@ int run(const Options& options) {
         std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
                   << " --keys were left unread\n";
     else if (keys_left > 0)
-        std::cerr << "kovsim: " << keys_left
-                  << " keys were left unread, in the keyboard buffer or still to be pressed\n";
+        std::cerr << "kovsim: " << keys_left << (keys_left == 1 ? " key was" : " keys were")
+                  << " left unread, in the keyboard buffer or still to be pressed\n";
     return kovsim::exit_status_for(outcome, options.fail_on_error);
 }
 
