@@ -80,7 +80,10 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     }
     report["units"] = units;
     report["service_calls"] = service_calls_report(machine.service_calls);
-    report["vectors_into_program"] = machine.vectors_into_program;
+    // Only a program that returned to DOS gave its memory back.
+    report["vectors_into_program"] = outcome.end == RunEnd::exit
+                                         ? nlohmann::json(machine.vectors_into_program)
+                                         : nlohmann::json(nullptr);
     return report;
 }
 
