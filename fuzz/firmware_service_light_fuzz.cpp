@@ -178,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (printed) run.message = *printed;
             run.quiet = !printed;
             require(light::files_open() == 0, "a DOS handle is left open at the end");
+            require(light::vector(0x1B) == light::dos_ctrl_break_vector &&
+                        light::vector(0x23) == light::dos_ctrl_c_vector,
+                    "INT 1Bh or INT 23h is not DOS's own at the end");
             break;
         }
         case light::End::no_key:

@@ -109,6 +109,10 @@ const std::vector<uint8_t>* file(std::string_view name) {
     return found ? &found->bytes : nullptr;
 }
 
+uint32_t vector(uint8_t number) {
+    return get_vector(number);
+}
+
 unsigned files_open() {
     return static_cast<unsigned>(std::count_if(state.handles.begin(), state.handles.end(),
                                                [](const Handle& h) { return h.file; }));
@@ -253,6 +257,20 @@ void dos_terminate(uint8_t return_code) {
     step();
     state.return_code = return_code;
     throw Stop{End::exit};
+}
+
+uint32_t dos_get_vector(uint8_t number) {
+    step();
+    return get_vector(number);
+}
+
+void dos_set_vector(uint8_t number, uint32_t handler) {
+    step();
+    set_vector(number, handler);
+}
+
+uint32_t break_handler() {
+    return uint32_t{program_segment} << 16 | 0x0100;
 }
 
 uint8_t psp_read8(uint8_t offset) {

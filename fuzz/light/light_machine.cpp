@@ -87,6 +87,8 @@ void reset(const Config& config) {
     state.blocks.fill(Block{});
     state.reason[0] = 0;
     build_psp(config.tail);
+    set_vector(0x1B, dos_ctrl_break_vector);
+    set_vector(0x23, dos_ctrl_c_vector);
 }
 
 Outcome outcome_of(const Stop& stop) {

@@ -20,7 +20,10 @@
 // - DOS: in-memory files (names compared without case, no path parsing),
 //   handles 5..19, console bytes, a key queue (none left ends the run), the
 //   OEM number, the program's block (PSP..A000h at start), up to four
-//   allocated blocks above it, the PSP with the command tail, terminate.
+//   allocated blocks above it, the PSP with the command tail, terminate;
+//   the interrupt vectors in the table at 0000:0000 (AH=35h, 25h), with
+//   DOS's own in 1Bh and 23h at start. No key breaks a call, and the
+//   program's break handler (program_segment:0100h) never runs.
 // - Video BIOS: mode and cursor; processor: MSW 0, interrupt flag, halt
 //   ends the run.
 // - The firmware service: a hook called by service_port_write with the
@@ -47,6 +50,9 @@ inline constexpr uint16_t program_segment = 0x0800;
 inline constexpr uint16_t run_state_offset = 0x1000;
 inline constexpr uint16_t memory_top = 0xA000;  // first paragraph above conventional memory
 inline constexpr uint32_t shadow_base = 0xF0000;
+// INT 1Bh and INT 23h as DOS leaves them for a program (segment:offset).
+inline constexpr uint32_t dos_ctrl_break_vector = 0x00700190;
+inline constexpr uint32_t dos_ctrl_c_vector = 0x05D20C5E;
 
 enum class End {
     returned,  // the body returned (no stop)
@@ -115,7 +121,8 @@ inline uint32_t linear(uint16_t segment, uint16_t offset) {
 void put_file(std::string_view name, const uint8_t* bytes, size_t count);
 const std::vector<uint8_t>* file(std::string_view name);  // nullptr when absent
 unsigned files_open();
-std::string_view console();  // every byte printed through DOS
+std::string_view console();       // every byte printed through DOS
+uint32_t vector(uint8_t number);  // segment:offset, from the table at 0000:0000
 uint8_t video_mode();
 uint64_t steps();  // machine calls since reset
 

@@ -83,4 +83,19 @@ inline void store(uint32_t linear, uint8_t value) {
     memory[linear] = value;
 }
 
+// The interrupt table at 0000:0000: offset, then segment.
+inline uint32_t get_vector(uint8_t number) {
+    const uint32_t at = uint32_t{number} * 4;
+    return uint32_t{load(at + 2)} << 16 | uint32_t{load(at + 3)} << 24 | load(at) |
+           uint32_t{load(at + 1)} << 8;
+}
+
+inline void set_vector(uint8_t number, uint32_t handler) {
+    const uint32_t at = uint32_t{number} * 4;
+    for (uint32_t i = 0; i < 2; ++i) {
+        store(at + i, static_cast<uint8_t>(handler >> (8 * i)));
+        store(at + 2 + i, static_cast<uint8_t>(handler >> (16 + 8 * i)));
+    }
+}
+
 }  // namespace light::detail

@@ -76,6 +76,13 @@ DosResult dos_resize_block(uint16_t segment, uint16_t paragraphs);  // AH=4Ah
 DosResult dos_allocate(uint16_t paragraphs);                        // AH=48h: AX = segment
 DosResult dos_free(uint16_t segment);                               // AH=49h
 [[noreturn]] void dos_terminate(uint8_t return_code);               // AH=4Ch
+// Interrupt vectors as segment:offset, the segment in the high word.
+uint32_t dos_get_vector(uint8_t number);                // AH=35h: ES:BX
+void dos_set_vector(uint8_t number, uint32_t handler);  // AH=25h: DS:DX
+// The program's own INT 23h and INT 1Bh handler, as a vector: a bare IRET,
+// so a break makes DOS start the interrupted call again and a Ctrl-Break
+// leaves no break behind.
+uint32_t break_handler();
 // A byte of the program segment prefix (the command tail is at 80h..FFh).
 uint8_t psp_read8(uint8_t offset);
 uint16_t psp_segment();

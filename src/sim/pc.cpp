@@ -154,6 +154,8 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
 
     dos_ = std::make_unique<Dos>(with_board(dos_config, board_, faults_));
     dos_->set_teletype([this](uint8_t c) { screen_->teletype(c); });
+    dos_->attach_memory([this](uint32_t physical) { return peek(physical); },
+                        [this](uint32_t physical, uint8_t value) { poke(physical, value); });
     // The program segment prefix stands in memory in front of the program.
     const uint32_t psp = uint32_t{board_.psp_segment} * 16;
     for (unsigned i = 0; i < 0x100; ++i) poke(psp + i, dos_->psp_byte(static_cast<uint8_t>(i)));
@@ -287,6 +289,11 @@ void Pc::set_rom_gate(RomGate* gate) {
 }
 
 // ---- Processor ---------------------------------------------------------------
+
+std::optional<FarPointer> Pc::keyboard_interrupts() {
+    if (!cpu_.interrupts_enabled || !dos_->key_pressed_by(bus_cycles())) return std::nullopt;
+    return dos_->keyboard_interrupts(bus_cycles());
+}
 
 void Pc::halt() {
     // Whatever the keyboard controller is about to do (a reset) happens first.
@@ -437,6 +444,13 @@ MachineState Pc::end_state() const {
             s.units.emplace_back(unit.erased, unit.programmed);
     }
     if (service_) s.service_calls = service_->calls();
+    const uint32_t program_first = uint32_t{board_.psp_segment} * 16;
+    const uint32_t program_end = uint32_t{dos_->memory_top()} * 16;
+    for (unsigned n = 0; n < 256; ++n) {
+        const FarPointer handler = dos_->vector(static_cast<uint8_t>(n));
+        if (handler.linear() >= program_first && handler.linear() < program_end)
+            s.vectors_into_program.push_back(static_cast<uint8_t>(n));
+    }
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "sim/core/virtual_clock.h"
 #include "sim/core/watchdog.h"
 #include "sim/devices/pci_board.h"
+#include "sim/dos/interrupt_table.h"
 #include "sim/faults.h"
 #include "sim/firmware/flash_service.h"
 
@@ -63,6 +65,11 @@ struct MachineState {
     std::vector<std::pair<unsigned, unsigned>> units;  // erased, programmed
     // Every call the firmware's flash service answered.
     std::vector<ServiceCallRecord> service_calls;
+    // The interrupt vectors that point into the memory DOS gave the program
+    // (its PSP up to the top of conventional memory), which DOS takes back
+    // when the program ends: the next such interrupt would run whatever is
+    // there then.
+    std::vector<uint8_t> vectors_into_program;
 };
 
 class Pc {
@@ -139,6 +146,11 @@ class Pc {
     // ---- Processor --------------------------------------------------------
     uint16_t read_msw() const { return cpu_.protected_mode ? 0x0001 : 0x0000; }
     void set_interrupts_enabled(bool enabled) { cpu_.interrupts_enabled = enabled; }
+    // While interrupts are enabled, the keyboard interrupt of each key
+    // pressed by now (Dos::keyboard_interrupts): the processor calls it when
+    // it enables or disables interrupts and at each DOS call. Returns the
+    // program's INT 1Bh handler when a Ctrl-Break must run it first.
+    std::optional<FarPointer> keyboard_interrupts();
     bool nmi_masked() const;
     bool a20_open() const;
     // HLT: with interrupts enabled the next timer tick resumes; with them

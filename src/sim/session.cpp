@@ -81,6 +81,10 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     }
     report["units"] = units;
     report["service_calls"] = service_calls_report(machine.service_calls);
+    // Only a program that returned to DOS gave its memory back.
+    report["vectors_into_program"] = outcome.end == RunEnd::exit
+                                         ? nlohmann::json(machine.vectors_into_program)
+                                         : nlohmann::json(nullptr);
     return report;
 }
 
@@ -108,6 +112,8 @@ SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner
     dos.drive_folder = setup.drive;
     dos.tail = setup.tail;
     dos.keys = setup.keys;
+    dos.pressed_keys = setup.pressed_keys;
+    dos.break_on = setup.break_on;
     dos.file_faults = setup.file_faults;
     dos.memory_faults = setup.memory_faults;
     if (!std::filesystem::is_directory(setup.drive))

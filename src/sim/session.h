@@ -37,7 +37,9 @@ struct SessionSetup {
     std::optional<std::vector<uint8_t>> flash;
     std::filesystem::path drive = ".";  // the host folder that is the DOS drive
     CommandTail tail;
-    std::string keys;
+    std::string keys;                    // in the keyboard buffer from the start
+    std::vector<TypedKey> pressed_keys;  // pressed during the run
+    bool break_on = false;               // DOS's BREAK=ON
     FileFaults file_faults;
     // A part model in place of the board's own (the flash size follows it).
     std::optional<std::string> part;

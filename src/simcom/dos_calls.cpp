@@ -7,14 +7,12 @@
 
 #include "sim/dos/dos.h"
 #include "simcom/interrupts.h"
+#include "simcom/program_interrupts.h"
 
 namespace simcom {
 
 namespace {
 
-// What an INT 21h call costs the processor, whatever it does (as the host
-// build charges it).
-constexpr uint64_t dos_call_ns = 20'000;
 // DOS takes a path of at most 128 bytes with its terminating zero.
 constexpr unsigned path_limit = 128;
 
@@ -72,29 +70,62 @@ void memory_result(EmulatedCpu& cpu, sim::MemoryResult r, bool segment_in_ax) {
 
 }  // namespace
 
+// A handler of the program's that must run first (INT 1Bh for a Ctrl-Break
+// pressed by now, INT 23h for a break DOS sensed) is raised to return to the
+// INT 21h instruction, so that the call is made again once it returns.
 void dos_call(EmulatedCpu& cpu) {
     sim::Pc& pc = cpu.pc();
-    pc.spend(dos_call_ns);
-    sim::Dos& dos = pc.dos();
     const uint32_t eax = cpu.reg(UC_X86_REG_EAX);
     const uint8_t ah = static_cast<uint8_t>(eax >> 8);
+    pc.spend(sim::dos_call_ns(ah));
+    if (take_pressed_keys(cpu)) return;
+    sim::Dos& dos = pc.dos();
     const uint8_t al = static_cast<uint8_t>(eax);
     const uint16_t bx = cpu.reg16(UC_X86_REG_EBX);
     const uint16_t cx = cpu.reg16(UC_X86_REG_ECX);
     const uint16_t dx = cpu.reg16(UC_X86_REG_EDX);
+    if (const std::optional<sim::FarPointer> handler = dos.break_check(ah)) {
+        raise_into_program(cpu, *handler);
+        return;
+    }
     switch (ah) {
         case 0x02:
             dos.print_char(static_cast<uint8_t>(dx));
             cpu.set_reg8_low(UC_X86_REG_EAX, static_cast<uint8_t>(dx));
             return;
-        case 0x08:
-            cpu.set_reg8_low(UC_X86_REG_EAX, dos.read_key());
+        case 0x08: {
+            const sim::Dos::KeyInput input = dos.read_key();
+            if (input.key)
+                cpu.set_reg8_low(UC_X86_REG_EAX, *input.key);
+            else
+                raise_into_program(cpu, input.handler);
             return;
+        }
         case 0x09: {
             // The model stops at the "$" or faults when none comes within 64 KiB.
             std::vector<uint8_t> text = read_at_ds_dx(cpu, 0x10000);
             dos.print_string(reinterpret_cast<const char*>(text.data()));
             cpu.set_reg8_low(UC_X86_REG_EAX, '$');
+            return;
+        }
+        case 0x25:
+            dos.set_vector(al, sim::FarPointer{cpu.reg16(UC_X86_REG_DS), dx});
+            return;
+        case 0x33:
+            // 00h reads BREAK into DL, 01h sets it from DL.
+            if (al == 0x00) {
+                cpu.set_reg8_low(UC_X86_REG_EDX, dos.break_on() ? 1 : 0);
+                return;
+            }
+            if (al == 0x01) {
+                dos.set_break_on((dx & 0xFF) != 0);
+                return;
+            }
+            break;
+        case 0x35: {
+            const sim::FarPointer handler = dos.vector(al);
+            cpu.set_reg(UC_X86_REG_ES, handler.segment);
+            cpu.set_reg16(UC_X86_REG_EBX, handler.offset);
             return;
         }
         case 0x30: {
@@ -152,8 +183,12 @@ void dos_call(EmulatedCpu& cpu) {
             break;
     }
     char text[96];
-    std::snprintf(text, sizeof text, "INT 21h function AH=%02Xh at %s is not modelled",
-                  static_cast<unsigned>(ah), cpu.where().c_str());
+    if (ah == 0x33)
+        std::snprintf(text, sizeof text, "INT 21h function AH=33h AL=%02Xh at %s is not modelled",
+                      static_cast<unsigned>(al), cpu.where().c_str());
+    else
+        std::snprintf(text, sizeof text, "INT 21h function AH=%02Xh at %s is not modelled",
+                      static_cast<unsigned>(ah), cpu.where().c_str());
     cpu.fault(text);
 }
 

@@ -5,6 +5,7 @@
 
 #include "simcom/instruction_length.h"
 #include "simcom/memory_bus.h"
+#include "simcom/program_interrupts.h"
 
 namespace simcom {
 
@@ -150,11 +151,12 @@ uint64_t extra_time(const uint8_t* opcode, unsigned length, bool after_cr0_write
     }
 }
 
-// Whether an instruction needs a look before it runs: HLT, the descriptor
-// table and machine status instructions, writes to control registers, and
-// any two-byte opcode the simulated 386 does not run as it stands.
+// Whether an instruction needs a look before it runs: HLT, CLI and STI (the
+// keyboard interrupt's keys), the descriptor table and machine status
+// instructions, writes to control registers, and any two-byte opcode the
+// simulated 386 does not run as it stands.
 bool needs_a_look(const uint8_t* opcode, unsigned length) {
-    if (opcode[0] == 0xF4) return true;
+    if (opcode[0] == 0xF4 || opcode[0] == 0xFA || opcode[0] == 0xFB) return true;
     if (opcode[0] != 0x0F || length < 2) return false;
     return !plain_386_two_byte[opcode[1]];
 }
@@ -177,6 +179,10 @@ void look_at(EmulatedCpu& cpu, const uint8_t* code, uint32_t size) {
             // The PC's timer tick has woken the processor: the emulator
             // stops at the HLT and the runner goes on after it.
             cpu.resume_at = cpu.current_address + size;
+            return;
+        case 0xFA:  // CLI
+        case 0xFB:  // STI
+            before_interrupt_flag_change(cpu, opcode[0] == 0xFB);
             return;
         case 0x8E: {  // MOV Sreg, r/m16
             if (!cpu.protection_enabled || cpu.limits_loaded_in_switch || length < 2) return;

@@ -5,6 +5,7 @@
 #include "kovrom/run/run_state.h"
 #include "simlink/binding.h"
 #include "simlink/current_pc.h"
+#include "simlink/program_handlers.h"
 
 namespace kovrom::machine {
 
@@ -19,14 +20,21 @@ uint16_t read_msw() {
     return current_pc().read_msw();
 }
 
+// The keys pressed while interrupts were enabled reach the buffer before
+// they are disabled; those pressed while they were disabled, once they are
+// enabled again.
 void disable_interrupts() {
-    current_pc().spend(instruction_ns);
-    current_pc().set_interrupts_enabled(false);
+    sim::Pc& pc = current_pc();
+    pc.spend(instruction_ns);
+    simlink::take_pressed_keys(pc);
+    pc.set_interrupts_enabled(false);
 }
 
 void enable_interrupts() {
-    current_pc().spend(instruction_ns);
-    current_pc().set_interrupts_enabled(true);
+    sim::Pc& pc = current_pc();
+    pc.spend(instruction_ns);
+    pc.set_interrupts_enabled(true);
+    simlink::take_pressed_keys(pc);
 }
 
 void halt() {

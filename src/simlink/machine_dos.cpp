@@ -5,20 +5,14 @@
 #include "sim/dos/dos.h"
 #include "sim/run_end.h"
 #include "simlink/current_pc.h"
+#include "simlink/program_handlers.h"
 
 namespace kovrom::machine {
 
 using simlink::current_pc;
+using simlink::dos_call;
 
 namespace {
-
-// An INT 21h call costs the processor a while, whatever it does.
-constexpr uint64_t dos_call_ns = 20'000;
-
-sim::Dos& dos() {
-    current_pc().spend(dos_call_ns);
-    return current_pc().dos();
-}
 
 DosResult result(sim::DosResult r) {
     return DosResult{r.ok, r.value};
@@ -30,36 +24,42 @@ DosResult result(sim::MemoryResult r) {
 }  // namespace
 
 void dos_print_string(const char* text) {
-    dos().print_string(text);
+    dos_call(0x09).print_string(text);
 }
 void dos_print_char(char c) {
-    dos().print_char(static_cast<uint8_t>(c));
+    dos_call(0x02).print_char(static_cast<uint8_t>(c));
 }
+// A handler of the program's that must run first returns by IRET, and
+// DOS starts the call again.
 uint8_t dos_read_key() {
-    return dos().read_key();
+    for (;;) {
+        const sim::Dos::KeyInput input = dos_call(0x08).read_key();
+        if (input.key) return *input.key;
+        simlink::run_program_handler(current_pc(), input.vector, input.handler);
+    }
 }
 uint8_t dos_oem_number() {
-    return dos().oem_number();
+    return dos_call(0x30).oem_number();
 }
 
 DosResult dos_create(const char* name) {
-    return result(dos().create(name));
+    return result(dos_call(0x3C).create(name));
 }
 DosResult dos_open(const char* name, uint8_t mode) {
-    return result(dos().open(name, mode));
+    return result(dos_call(0x3D).open(name, mode));
 }
 DosResult dos_close(uint16_t handle) {
-    return result(dos().close(handle));
+    return result(dos_call(0x3E).close(handle));
 }
 
 DosResult dos_read(uint16_t handle, void* buffer, uint16_t count) {
-    return result(dos().read(handle, buffer, count));
+    return result(dos_call(0x3F).read(handle, buffer, count));
 }
 
 // DOS stores what it read at segment:offset of simulated memory.
 DosResult dos_read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
     std::vector<uint8_t> bytes(count);
-    const sim::DosResult r = dos().read(handle, bytes.data(), count);
+    const sim::DosResult r = dos_call(0x3F).read(handle, bytes.data(), count);
     if (r.ok) {
         sim::Pc& pc = current_pc();
         for (uint16_t i = 0; i < r.value; ++i)
@@ -69,28 +69,47 @@ DosResult dos_read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint1
 }
 
 DosResult dos_write(uint16_t handle, const void* buffer, uint16_t count) {
-    return result(dos().write(handle, buffer, count));
+    return result(dos_call(0x40).write(handle, buffer, count));
 }
 
 bool dos_seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t* position) {
-    const sim::SeekResult r = dos().seek(handle, origin, offset);
+    const sim::SeekResult r = dos_call(0x42).seek(handle, origin, offset);
     if (r.ok && position) *position = r.position;
     return r.ok;
 }
 
 DosResult dos_resize_block(uint16_t segment, uint16_t paragraphs) {
-    return result(dos().resize_block(segment, paragraphs));
+    return result(dos_call(0x4A).resize_block(segment, paragraphs));
 }
 DosResult dos_allocate(uint16_t paragraphs) {
-    return result(dos().allocate(paragraphs));
+    return result(dos_call(0x48).allocate(paragraphs));
 }
 DosResult dos_free(uint16_t segment) {
-    return result(dos().free_block(segment));
+    return result(dos_call(0x49).free_block(segment));
 }
 
 void dos_terminate(uint8_t return_code) {
-    dos().terminate(return_code);
+    dos_call(0x4C).terminate(return_code);
     throw sim::RunStop{sim::RunEnd::exit, ""};
+}
+
+uint32_t dos_get_vector(uint8_t number) {
+    const sim::FarPointer handler = dos_call(0x35).vector(number);
+    return uint32_t{handler.segment} << 16 | handler.offset;
+}
+
+void dos_set_vector(uint8_t number, uint32_t handler) {
+    dos_call(0x25).set_vector(number, sim::FarPointer{static_cast<uint16_t>(handler >> 16),
+                                                      static_cast<uint16_t>(handler)});
+}
+
+// The program's code lies in its segment from the start: its IRET is put
+// there without a bus cycle.
+uint32_t break_handler() {
+    sim::Pc& pc = current_pc();
+    const uint16_t segment = pc.program_segment();
+    pc.poke(uint32_t{segment} * 16 + simlink::break_handler_offset, 0xCF);
+    return uint32_t{segment} << 16 | simlink::break_handler_offset;
 }
 
 // The prefix stands in memory in front of the program: reading it is a

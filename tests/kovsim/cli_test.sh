@@ -33,6 +33,8 @@ help)
 usage_errors)
     expect_status 2 --no-such-option
     expect_status 2 --keys '\q' --drive "$work/drive"
+    expect_status 2 --key-at 'soon:a' --drive "$work/drive"
+    grep -q "WHEN cycle=N or output=N" "$work/err" || fail "no reason for --key-at: $(cat "$work/err")"
     expect_status 2 --board no-such-board --drive "$work/drive"
     expect_status 2 --drive "$work/missing"
     expect_status 2 --tail ' X' --drive "$work/drive" -- X
@@ -66,6 +68,16 @@ usage_run)
     # The usage run reads no key: every escape stays one byte in the queue.
     expect_status 0 --drive "$work/drive" --keys '\x1b\r\101\\' --report "$work/report"
     grep -q '"keys_left": 4' "$work/report" || fail "keys: $(cat "$work/report")"
+    # A Ctrl-C pressed before the first print: DOS ends the program there.
+    expect_status 1 --drive "$work/drive" --key-at 'output=0:\x03' --console "$work/console" \
+        --fail-on-error
+    [ "$(od -An -c "$work/console" | tr -d ' ')" = '^C\r\n' ] || fail "console: $(od -c "$work/console")"
+    grep -q 'after .* simulated: the program was ended by Ctrl-C$' "$work/err" ||
+        fail "end line: $(cat "$work/err")"
+    # Pressed once the program has ended: never read.
+    expect_status 0 --drive "$work/drive" --key-at 'output=100000:ab' --break-on
+    grep -q '^kovsim: 2 keys were left unread, in the keyboard buffer or still to be pressed$' \
+        "$work/err" || fail "keys: $(cat "$work/err")"
     ;;
 flash_file)
     # A missing flash file is made from the board's contents at the end.

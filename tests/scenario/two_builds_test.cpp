@@ -489,6 +489,80 @@ std::vector<Row> other_rows() {
     return rows;
 }
 
+// ---- Ctrl-C and Ctrl-Break while the flash is rewritten ----------------------
+
+// A key pressed once the host run of `s` without keys has written the k-th
+// mark of its erase bar (or, with `after` "Programming Done!", of its
+// program bar): the 32 marks stand right before the text that ends the bar.
+sim::TypedKey pressed_after_mark(const Scenario& s, unsigned k, const std::string& after,
+                                 sim::TypedKey key) {
+    Scenario quiet = s;
+    quiet.build = kovrom_test::Build::host;
+    const std::string console = kovrom_test::run_scenario(quiet).console;
+    const size_t bar_end = console.find("     " + after);
+    EXPECT_NE(bar_end, std::string::npos) << kovrom_test::escaped(console);
+    key.output = bar_end - 32 + k;
+    return key;
+}
+
+constexpr sim::TypedKey ctrl_c{0, 0, false, 0x03};
+constexpr sim::TypedKey ctrl_break{0, 0, true, 0};
+
+std::vector<Row> break_rows() {
+    std::vector<Row> rows;
+    // Interrupts are enabled through the service's passes: DOS senses the
+    // break at the next mark, prints "^C", and the program's handler lets
+    // the pass go on.
+    rows.push_back({"CtrlCDuringServiceErase",
+                    [] {
+                        Scenario s = service_runs::update(
+                            service_runs::board_with("via686_service_register_256k"));
+                        s.pressed_keys = {pressed_after_mark(s, 10, "Erasing Done!", ctrl_c)};
+                        return s;
+                    },
+                    "\x10^C\r\n\x10"});
+    rows.push_back(
+        {"CtrlBreakDuringServiceProgram",
+         [] {
+             Scenario s =
+                 service_runs::update(service_runs::board_with("via686_service_area_512k"));
+             s.pressed_keys = {pressed_after_mark(s, 20, "Programming Done!", ctrl_break)};
+             return s;
+         },
+         flash_complete});
+    // With BREAK on the file reads between the marks look for it too.
+    rows.push_back({"CtrlCDuringServiceProgramBreakOn",
+                    [] {
+                        Scenario s = service_runs::update(
+                            service_runs::board_with("via686_service_register_256k"));
+                        s.break_on = true;
+                        s.pressed_keys = {pressed_after_mark(s, 5, "Programming Done!", ctrl_c)};
+                        return s;
+                    },
+                    "^C\r\n"});
+    // The direct passes run with interrupts disabled: the key never reaches
+    // the buffer during the run.
+    rows.push_back({"CtrlCDuringDirectErase",
+                    [] {
+                        Scenario s = direct_update("SST39SF020", "default");
+                        s.pressed_keys = {pressed_after_mark(s, 10, "Erasing Done!", ctrl_c)};
+                        return s;
+                    },
+                    flash_complete});
+    // Before any erase the break still ends the run: Ctrl-C at the prompt
+    // for an image without a MAC record, pressed while the program waits.
+    rows.push_back({"CtrlCAtTheMacWarning",
+                    [] {
+                        Scenario s = missing_mac_record("");
+                        sim::TypedKey key = ctrl_c;
+                        key.output = uint64_t{1} << 40;
+                        s.pressed_keys = {key};
+                        return s;
+                    },
+                    "[Enter] to continue Or [Esc] to cancel... ^C\r\n"});
+    return rows;
+}
+
 // ---- Command tails as COMMAND.COM leaves them --------------------------------
 
 std::vector<Row> tail_rows() {
@@ -545,7 +619,7 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheRunLeaves) {
 std::vector<Row> all_rows() {
     std::vector<Row> rows;
     for (auto part : {driver_rows(), board_rows(), direct_update_rows(), service_rows(),
-                      other_rows(), tail_rows()})
+                      other_rows(), tail_rows(), break_rows()})
         rows.insert(rows.end(), part.begin(), part.end());
     return rows;
 }

@@ -111,6 +111,7 @@ TEST(Binding, LoopsOnAnyMachineCallMeetTheWatchdog) {
          }},
         {"in8", [] { m::in8(0x61); }},
         {"dos_oem_number", [] { m::dos_oem_number(); }},
+        {"dos_get_vector", [] { m::dos_get_vector(0x23); }},
         {"read_msw", [] { m::read_msw(); }},
     };
     for (const Case& c : cases) {
@@ -150,6 +151,55 @@ TEST(Binding, FarBlockCopiesPastTheSegmentEndFault) {
     auto read = stop_of([&] { m::far_read_block(segment, 0xFFC1, back, sizeof back); });
     ASSERT_TRUE(read) << "a read past the segment wrapped";
     EXPECT_EQ(read->end, sim::RunEnd::fault);
+}
+
+// The host build's break handler is the IRET its machine layer puts in the
+// program's segment: DOS prints "^C" and makes the call again. A vector that
+// points at anything else has no code of the host build behind it.
+TEST(Binding, BreakHandlerMakesDosMakeTheCallAgain) {
+    namespace m = kovrom::machine;
+    auto pc = make_pc();
+    simlink::CurrentPcGuard guard(*pc);
+    const uint32_t handler = m::break_handler();
+    EXPECT_EQ(handler >> 16, pc->program_segment());
+    m::dos_set_vector(0x23, handler);
+    EXPECT_EQ(m::dos_get_vector(0x23), handler);
+    pc->dos().press(sim::TypedKey{pc->bus_cycles(), 0, false, 0x03});
+    m::dos_print_char('x');
+    EXPECT_EQ(pc->dos().console_bytes(), "^C\r\nx");
+
+    m::dos_set_vector(0x23, handler + 1);
+    pc->dos().press(sim::TypedKey{pc->bus_cycles(), 0, false, 0x03});
+    auto stop = stop_of([&] { m::dos_print_char('y'); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->end, sim::RunEnd::fault);
+    EXPECT_NE(stop->message.find("INT 23h points at 0800:0101"), std::string::npos)
+        << stop->message;
+}
+
+// A key pressed while interrupts are enabled is in the buffer before they
+// are disabled; one pressed once they are disabled reaches it only when they
+// are enabled again. Either is a break at the next console call then.
+TEST(Binding, KeysReachTheBufferOnlyWhileInterruptsAreEnabled) {
+    namespace m = kovrom::machine;
+    for (bool before_cli : {true, false}) {
+        SCOPED_TRACE(before_cli ? "pressed before CLI" : "pressed after CLI");
+        auto pc = make_pc();
+        simlink::CurrentPcGuard guard(*pc);
+        const uint64_t pressed = pc->bus_cycles() + (before_cli ? 0 : 2);
+        pc->dos().press(sim::TypedKey{pressed, 0, false, 0x03});
+        m::disable_interrupts();
+        for (int i = 0; i < 4; ++i) m::in8(0x80);
+        auto printed = stop_of([&] { m::dos_print_char('a'); });
+        if (!before_cli) {
+            EXPECT_FALSE(printed);
+            m::enable_interrupts();
+            printed = stop_of([&] { m::dos_print_char('b'); });
+        }
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(printed->end, sim::RunEnd::exit);
+        EXPECT_EQ(pc->dos().console_bytes(), before_cli ? "^C\r\n" : "a^C\r\n");
+    }
 }
 
 TEST(Binding, MachineCallsOutsideARunAreRefused) {

@@ -74,9 +74,10 @@ TEST(Dos, VersionCarriesTheOemNumber) {
 
 TEST(Dos, CtrlCAtKeyInputEndsTheProgram) {
     sim::Dos dos(config_with_keys("a\x03z", 0xFF));
-    EXPECT_EQ(dos.read_key(), 'a');
+    EXPECT_FALSE(dos.break_check(0x08));
+    EXPECT_EQ(dos.read_key().key, 'a');
     try {
-        dos.read_key();
+        dos.break_check(0x08);
         FAIL() << "no stop";
     } catch (const sim::RunStop& stop) {
         EXPECT_EQ(stop.end, sim::RunEnd::exit);

@@ -109,6 +109,8 @@ ScenarioResult run_one(const Scenario& scenario, Build build, TraceDigest* diges
     setup.tail = scenario.raw_tail ? sim::CommandTail::raw(*scenario.raw_tail)
                                    : sim::CommandTail::from_words(scenario.words);
     setup.keys = scenario.keys;
+    setup.pressed_keys = scenario.pressed_keys;
+    setup.break_on = scenario.break_on;
     setup.file_faults = scenario.file_faults;
     setup.memory_faults = scenario.memory_faults;
     setup.faults = scenario.faults;

@@ -17,6 +17,7 @@
 
 #include "sim/board.h"
 #include "sim/dos/file_faults.h"
+#include "sim/dos/key_queue.h"
 #include "sim/dos/memory_arena.h"
 #include "sim/pc.h"
 #include "sim/run_end.h"
@@ -40,7 +41,9 @@ struct Scenario {
     // stands in the PSP (leading blank included), which wins when set.
     std::vector<std::string> words;
     std::optional<std::string> raw_tail;
-    std::string keys;
+    std::string keys;                         // in the keyboard buffer from the start
+    std::vector<sim::TypedKey> pressed_keys;  // pressed during the run
+    bool break_on = false;                    // DOS's BREAK=ON
     // Files placed on the DOS drive before the run: host name -> bytes. Give
     // the names in upper case, as DOS shows them ("BIOS.ROM", "SUB/X.BIN").
     std::map<std::string, std::string> files;

@@ -3,6 +3,7 @@
 #include "kovrom/flash/block_registers.h"
 #include "kovrom/flash/family_routines.h"
 #include "kovrom/machine.h"
+#include "kovrom/run/break_guard.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/option_flags.h"
 #include "kovrom/run/progress.h"
@@ -98,6 +99,7 @@ bool run_direct_passes(const FlashFamily& family) {
     // The passes read the file into the buffer's start; only the service
     // path ever moves the transfer window.
     run.transfer.window_offset = 0;
+    hold_breaks();
     if (!erase_pass(family, file_size)) return false;
     run.reserved.reserved_remaining = run.reserved.reserved_length;
     if (!program_pass(family, file_size)) return false;

@@ -12,6 +12,7 @@
 #include "kovrom/paths/service_verify.h"
 #include "kovrom/paths/update_tail.h"
 #include "kovrom/platform/cmos_reset.h"
+#include "kovrom/run/break_guard.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/exit.h"
 #include "kovrom/run/progress.h"
@@ -167,6 +168,7 @@ void run_service_update() {
     if (!prepare_mac_carry()) end_service();
 
     clear_attempt_rows();
+    hold_breaks();
     for (service.attempts_left = service_attempts;;) {
         if (attempt()) {
             run.pending_message = Message::flash_complete;

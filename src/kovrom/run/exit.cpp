@@ -2,6 +2,7 @@
 #include "kovrom/run/exit.h"
 
 #include "kovrom/machine.h"
+#include "kovrom/run/break_guard.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/run_state.h"
 
@@ -28,6 +29,7 @@ void end_quietly() {
 }
 
 void end_immediately() {
+    release_breaks();
     machine::dos_terminate(return_code);
 }
 

@@ -12,6 +12,7 @@ namespace kovrom {
 // missing-MAC-code warning).
 [[noreturn]] void end_quietly();
 // Returns to DOS at once: after the support lists and the identification run.
+// All three put back the break vectors the flash work held (break_guard.h).
 [[noreturn]] void end_immediately();
 
 }  // namespace kovrom

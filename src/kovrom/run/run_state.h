@@ -57,6 +57,14 @@ struct MacTagStore {
     }
 };
 
+// INT 23h and INT 1Bh as the program found them, while its own handler
+// stands in their place (held).
+struct BreakVectors {
+    bool held = false;
+    uint32_t ctrl_c = 0;  // segment:offset
+    uint32_t ctrl_break = 0;
+};
+
 struct RunState {
     OptionFlags option_flags = default_option_flags;
     PendingMessage pending_message = Message::usage;
@@ -74,6 +82,7 @@ struct RunState {
     FlatDescriptorTable flat_table;
     TimeBaseState time_base;
     ServiceState service;
+    BreakVectors break_vectors;
 };
 
 // Valid once reset_run_state has run (the first step of start-up).

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "sim/dos/interrupt_table.h"
+
 namespace sim {
 
 namespace {
@@ -45,6 +47,18 @@ ProgramSegmentPrefix::ProgramSegmentPrefix(const CommandTail& tail, uint16_t mem
     bytes_[0x01] = 0x20;
     bytes_[0x02] = static_cast<uint8_t>(memory_top);
     bytes_[0x03] = static_cast<uint8_t>(memory_top >> 8);
+    // 0Ah, 0Eh, 12h: vectors 22h, 23h and 24h as they stood when the program
+    // started, which DOS puts back when it ends.
+    const FarPointer saved[] = {InterruptTable::interpreter_return,
+                                InterruptTable::interpreter_ctrl_c,
+                                InterruptTable::interpreter_critical_error};
+    for (unsigned i = 0; i < 3; ++i) {
+        const unsigned at = ProgramSegmentPrefix::saved_vectors + 4 * i;
+        bytes_[at] = static_cast<uint8_t>(saved[i].offset);
+        bytes_[at + 1] = static_cast<uint8_t>(saved[i].offset >> 8);
+        bytes_[at + 2] = static_cast<uint8_t>(saved[i].segment);
+        bytes_[at + 3] = static_cast<uint8_t>(saved[i].segment >> 8);
+    }
     // 50h: INT 21h, RETF, the far-call entry to DOS.
     bytes_[0x50] = 0xCD;
     bytes_[0x51] = 0x21;

@@ -36,6 +36,9 @@ class CommandTail {
 
 class ProgramSegmentPrefix {
   public:
+    // Where the vectors 22h, 23h and 24h of the program's start are kept.
+    static constexpr uint8_t saved_vectors = 0x0A;
+
     // `memory_top`: the first paragraph after the program's memory (word at 02h).
     ProgramSegmentPrefix(const CommandTail& tail, uint16_t memory_top);
 

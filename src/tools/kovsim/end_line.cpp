@@ -46,6 +46,8 @@ std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
             else
                 line += "the program returned to DOS with code " +
                         std::to_string(outcome.return_code) + after;
+            // DOS ended it (a break, with the command interpreter's handler).
+            if (!outcome.message.empty()) line += ": " + outcome.message;
             break;
         case sim::RunEnd::reset:
             line += "the program reset the machine" + reached_before_reset(outcome, cmos_cleared) +

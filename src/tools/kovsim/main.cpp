@@ -19,6 +19,7 @@
 #include "end_line.h"
 #include "exit_status.h"
 #include "host_files.h"
+#include "key_at.h"
 #include "kovimg/flash_map_svg.h"
 #include "live_view.h"
 #include "run_image.h"
@@ -46,6 +47,8 @@ struct Options {
     std::vector<std::string> faults;
     std::string com;  // a .COM program file to run on the emulated 386 instead
     bool fail_on_error = false;
+    std::vector<std::string> keys_at;
+    bool break_on = false;
 };
 
 int usage_error(const std::string& message) {
@@ -141,6 +144,14 @@ int run(const Options& options) {
     auto keys = kovsim::decode_c_escapes(options.keys);
     if (!keys) return usage_error("malformed escape in --keys '" + options.keys + "'");
     setup.keys = *keys;
+    for (const std::string& text : options.keys_at) {
+        auto pressed = kovsim::parse_key_at(text);
+        if (const std::string* problem = std::get_if<std::string>(&pressed))
+            return usage_error(*problem);
+        for (const sim::TypedKey& key : std::get<std::vector<sim::TypedKey>>(pressed))
+            setup.pressed_keys.push_back(key);
+    }
+    setup.break_on = options.break_on;
     if (auto problem = unusable_drive(options.drive)) return usage_error(*problem);
     setup.drive = options.drive;
     if (auto problem = kovsim::oversized_tail_file(options.drive, setup.tail.characters(),
@@ -233,9 +244,12 @@ int run(const Options& options) {
         if (auto line = kovsim::cut_name_line(*missing_file, options.drive))
             std::cerr << *line << "\n";
     const size_t keys_left = result.report["keys_left"].get<size_t>();
-    if (keys_left > 0)
+    if (keys_left > 0 && setup.pressed_keys.empty())
         std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
                   << " --keys were left unread\n";
+    else if (keys_left > 0)
+        std::cerr << "kovsim: " << keys_left << (keys_left == 1 ? " key was" : " keys were")
+                  << " left unread, in the keyboard buffer or still to be pressed\n";
     return kovsim::exit_status_for(outcome, options.fail_on_error);
 }
 
@@ -262,6 +276,16 @@ int main(int argc, char** argv) {
         ->option_text("DIR");
     app.add_option("--keys", options.keys, "keys for the DOS key queue, C escapes (\\r, \\x1b)")
         ->option_text("KEYS");
+    app.add_option("--key-at", options.keys_at,
+                   "keys pressed during the run (repeatable, in order): WHEN is cycle=N (at bus "
+                   "cycle N) or output=N (once the program has written N console bytes); KEYS "
+                   "as for --keys, or ctrl-break")
+        ->option_text("WHEN:KEYS")
+        ->allow_extra_args(false)
+        ->take_all();
+    app.add_flag("--break-on", options.break_on,
+                 "DOS's BREAK=ON: a Ctrl-C or Ctrl-Break is sensed on every DOS call, not only "
+                 "on console input and output");
     app.add_option("--tail", options.tail,
                    "the command tail exactly as in the PSP (leading blank included), "
                    "instead of the words")

@@ -270,6 +270,28 @@ void check_platform_ports() {
     report("keyboard controller input buffer empties", ready);
 }
 
+// The break vectors through DOS: the program's handler goes into INT 1Bh
+// (where DOS's table at 0000:006Ch shows it, offset first) and is an IRET in
+// the program's code; what was there goes back in place.
+void check_break_vectors() {
+    const uint32_t before = dos_get_vector(0x1B);
+    const uint32_t handler = break_handler();
+    dos_set_vector(0x1B, handler);
+    const bool read_back = dos_get_vector(0x1B) == handler;
+    bool in_table = true;
+    for (uint16_t i = 0; i < 4; ++i)
+        in_table = in_table && far_read8(0, static_cast<uint16_t>(0x6C + i)) ==
+                                   static_cast<uint8_t>(handler >> (8 * i));
+    const bool iret =
+        far_read8(static_cast<uint16_t>(handler >> 16), static_cast<uint16_t>(handler)) == 0xCF &&
+        (handler >> 16) == data_segment();
+    dos_set_vector(0x1B, before);
+    report("break handler set through DOS, an IRET of the program's",
+           read_back && in_table && iret);
+    report("break vector put back as it was", dos_get_vector(0x1B) == before);
+    report("segments intact after the vector calls", segments_intact());
+}
+
 }  // namespace
 
 // Run as "MACHCHK ABC"; ends with DONE and return code 5Ah when every check
@@ -290,6 +312,7 @@ void kovrom::program_main() {
     check_far_memory();
     check_flat_memory();
     check_platform_ports();
+    check_break_vectors();
     dos_print_string("DONE\r\n$");
     dos_terminate(kReturnCode);
 }
