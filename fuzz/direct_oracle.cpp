@@ -371,6 +371,20 @@ void check_cmos(const DirectRun& run, bool cleared) {
         }
 }
 
+// The probe reads IDs at the flash base that the firmware's ROM size code
+// names ('0' FFFF0000h, '1' FFFE0000h, '2' FFFC0000h, '3' FFF80000h, '4'
+// to '6' FFF00000h); the part answers there only if the bridge decodes that
+// window for reads and writes (its ROM open, as the run left it).
+bool identifiable(const DirectRun& run) {
+    constexpr uint32_t bases[] = {0xFFFF0000u, 0xFFFE0000u, 0xFFFC0000u, 0xFFF80000u,
+                                  0xFFF00000u, 0xFFF00000u, 0xFFF00000u};
+    const uint8_t code = run.input->size_code;
+    if (!run.input->part->taken || code < '0' || code > '6') return false;
+    const sim::RomGate& gate = run.board->gate();
+    const uint32_t base = bases[code - '0'];
+    return gate.rom_decoded(base) && gate.rom_write_enabled(base);
+}
+
 bool quiet_exit(const DirectRun& run) {
     return run.end == light::End::exit && !run.printed;
 }
@@ -379,7 +393,7 @@ bool quiet_exit(const DirectRun& run) {
 void check_save(const DirectRun& run) {
     require(*run.after == *run.before, "a save changed the flash");
     check_cmos(run, false);
-    const bool taken = run.input->part->taken;
+    const bool taken = identifiable(run);
     const Message want = taken ? Message::rom_saving_successful : Message::flash_part_not_supported;
     require(run.end == light::End::exit && run.printed && run.message == want,
             "a save did not end with " + simlink::plain_message_text(want));
@@ -402,7 +416,7 @@ void check_any_tail(const DirectRun& run, Update& update) {
         require(untouched, "a run that ended before its erase changed the flash");
         return;
     }
-    const bool updatable = c.part->taken && c.file_size == model_of(*c.part).size;
+    const bool updatable = identifiable(run) && c.file_size == model_of(*c.part).size;
     if (run.end == light::End::reset || (run.printed && run.message == Message::flash_complete)) {
         require(updatable, "a run claimed an update the part or the file cannot have");
         update.check_state({Pass::complete, Message::flash_complete});
@@ -435,7 +449,7 @@ void check_update(const DirectRun& run, Update& update) {
     update.set_kept(bits);
     const uint32_t part_size = model_of(*c.part).size;
     std::vector<Ending> endings;
-    if (!c.part->taken)
+    if (!identifiable(run))
         endings = {{Pass::before_erase, Message::flash_part_not_supported}};
     else if (c.file_size != part_size)
         endings = {{Pass::before_erase, Message::file_size_not_match}};
