@@ -49,7 +49,7 @@ std::string hex(uint32_t value) {
     fail(what + text);
 }
 
-// An update of a part the utility takes, with a file of the part's size.
+// What the input's update must leave on its part.
 class Update {
   public:
     explicit Update(const DirectRun& run)
@@ -66,7 +66,6 @@ class Update {
     void set_kept(uint16_t option_bits) {
         kept_ = direct_kept_span(option_bits, c_.part->nvram_distance, c_.part->boot_block, size_);
     }
-    Span kept() const { return kept_; }
 
     std::vector<Ending> endings() const;
     void check_state(const Ending& ending) const;
@@ -318,12 +317,19 @@ void Update::check_verify_failure() const {
              " (the first difference at " + hex(*first) + ")");
 }
 
+// The image outside the kept stretch: two comparisons, and the shared check
+// to name the first difference.
 void Update::check_complete() const {
-    check_flash_is_image(image_, after_, kept_);
+    const bool image =
+        std::memcmp(after_.data(), image_.data(), kept_.first) == 0 &&
+        std::memcmp(after_.data() + kept_.end, image_.data() + kept_.end, size_ - kept_.end) == 0;
+    if (!image) check_flash_is_image(image_, after_, kept_);
 }
 
 void Update::check_state(const Ending& ending) const {
-    check_kept_unchanged(before_, after_, kept_);
+    if (std::memcmp(after_.data() + kept_.first, before_.data() + kept_.first,
+                    kept_.end - kept_.first) != 0)
+        check_kept_unchanged(before_, after_, kept_);
     switch (ending.pass) {
         case Pass::before_erase:
             require(after_ == before_, "a run that stopped before its erase changed the flash");
