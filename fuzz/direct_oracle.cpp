@@ -144,9 +144,12 @@ class Update {
     void check_program_stop(std::optional<unsigned> stop) const;
     void check_verify_failure() const;
     void check_complete() const;
-    [[noreturn]] void fail_unit(const char* what, unsigned u) const {
+    // Names the unit and its first byte that is not what it should hold:
+    // `want`'s byte, or FFh when `want` is nullptr.
+    [[noreturn]] void fail_unit(const char* what, unsigned u,
+                                const std::vector<uint8_t>* want) const {
         uint32_t at = u * unit;
-        while (at + 1 < (u + 1) * unit && after_[at] == before_[at]) ++at;
+        while (at + 1 < (u + 1) * unit && after_[at] == (want ? (*want)[at] : 0xFF)) ++at;
         fail_at(std::string(what) + " (unit " + hex(u * unit) + ")", at, after_[at]);
     }
 
@@ -250,9 +253,10 @@ void Update::check_erase_stop(std::optional<unsigned> stop) const {
     }
     for (unsigned u = 0; u < units_; ++u) {
         if (kept_unit(u)) continue;
-        if (u < s && !erased(u)) fail_unit("a unit below the failed erase is not erased", u);
+        if (u < s && !erased(u))
+            fail_unit("a unit below the failed erase is not erased", u, nullptr);
         if (u > s && !as_before(u) && !(swept(u, s) && erased(u)))
-            fail_unit("a unit the erase pass had not reached changed", u);
+            fail_unit("a unit the erase pass had not reached changed", u, &before_);
     }
     for (uint32_t i = s * unit; i < (s + 1) * unit; ++i)
         if (after_[i] != before_[i] && after_[i] != 0xFF && !fault_byte(i, after_[i], 0xFF))
@@ -276,8 +280,10 @@ void Update::check_program_stop(std::optional<unsigned> stop) const {
     for (unsigned u = 0; u < units_; ++u) {
         if (kept_unit(u)) continue;
         if (u < s && !programmed(u))
-            fail_unit("a unit below the failed program is not the image", u);
-        if (u > s && !unwritten(u)) fail_unit("a unit the program pass had not reached changed", u);
+            fail_unit("a unit below the failed program is not the image", u, &image_);
+        if (u > s && !unwritten(u))
+            fail_unit("a unit the program pass had not reached is not unwritten", u,
+                      kind_ == PartKind::page_write ? &before_ : nullptr);
     }
     uint32_t i = s * unit;
     while (i < (s + 1) * unit && (after_[i] == image_[i] || fault_byte(i, after_[i], image_[i])))
