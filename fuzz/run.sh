@@ -27,10 +27,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 harnesses=(command_tail_fuzz image_checks_fuzz firmware_service_fuzz board_profile_fuzz dos_path_fuzz
-           image_checks_light_fuzz firmware_service_light_fuzz)
+           image_checks_light_fuzz firmware_service_light_fuzz direct_update_light_fuzz)
+# direct_update_light_fuzz: a 34-byte header of fields, then up to 126 bytes of a raw command tail.
 declare -A max_len=([command_tail_fuzz]=128 [image_checks_fuzz]=4096 [firmware_service_fuzz]=1024
                     [board_profile_fuzz]=4096 [dos_path_fuzz]=160 [image_checks_light_fuzz]=4096
-                    [firmware_service_light_fuzz]=1024)
+                    [firmware_service_light_fuzz]=1024 [direct_update_light_fuzz]=160)
 
 if [ "${1:-}" = --replay ]; then
   grown=${2:-build-fuzz/fuzz-runs}
@@ -73,7 +74,8 @@ fi
 # The structured harnesses read their input field by field: let libFuzzer
 # try long inputs from the start.
 declare -A extra=([image_checks_fuzz]=-len_control=0 [firmware_service_fuzz]=-len_control=0
-                  [image_checks_light_fuzz]=-len_control=0 [firmware_service_light_fuzz]=-len_control=0)
+                  [image_checks_light_fuzz]=-len_control=0 [firmware_service_light_fuzz]=-len_control=0
+                  [direct_update_light_fuzz]=-len_control=0)
 runs=build-fuzz/fuzz-runs
 pids=()
 for h in "${harnesses[@]}"; do

@@ -74,6 +74,126 @@ void check_refreshed_field(std::vector<uint8_t> block, const std::vector<uint8_t
     }
 }
 
+// ---- the attempts of an update ------------------------------------------------
+
+constexpr uint8_t fn_erase = 1, fn_write = 2, fn_read = 3, fn_close = 7;
+constexpr uint32_t verify_chunk = 0x2000;
+constexpr unsigned most_attempts = 6;
+
+// How an attempt ended, as the calls the firmware answered show it.
+enum class AttemptEnd {
+    erase_status,     // an erase answered with a nonzero status
+    write_status,     // a write answered so
+    verify_stopped,   // the verify ended before its last read: a difference or a failed read
+    verify_complete,  // the verify read every chunk
+    stopped,          // the calls stopped after one that succeeded: the run ended there
+};
+
+std::string attempt_at(unsigned attempt, size_t call) {
+    return "attempt " + std::to_string(attempt) + ", service call " + std::to_string(call + 1);
+}
+
+// An update makes at most six attempts, each the same calls: an erase of
+// every unit it writes from the bottom of the image up, a write of each,
+// then a read of every 8 KiB chunk from the bottom up for the verify. A
+// nonzero status of an erase or a write fails the attempt at that call; the
+// verify fails it at any of its reads (a difference, or a read the firmware
+// failed). A failed attempt is followed by the next one, and the sixth ends
+// the run with the failing step's message. The statuses are those the
+// caller found, as the hostile answers left them.
+void check_attempts(const ServiceRun& run, Span kept, uint32_t flash_size, uint32_t file_size) {
+    const std::vector<AnsweredCall>& calls = run.firmware->answered();
+    size_t i = 0;
+    while (i < calls.size() && calls[i].function != fn_erase && calls[i].function != fn_write) ++i;
+    if (i == calls.size()) return;
+    std::vector<uint32_t> units;  // top distances of the written units, bottom up
+    for (uint32_t d = file_size; d >= unit; d -= unit)
+        if (!kept.contains(flash_size - d)) units.push_back(d);
+    if (units.empty()) fail("an update that writes no unit called erase or write");
+    const auto is = [&](size_t k, uint8_t function, uint32_t d, uint32_t length) {
+        return k < calls.size() && calls[k].function == function && calls[k].edi == d &&
+               calls[k].ecx == length;
+    };
+    const bool printed = run.printed && !run.cut;
+    unsigned attempts = 0;
+    AttemptEnd end = AttemptEnd::stopped;
+    while (i < calls.size() && calls[i].function != fn_close) {
+        ++attempts;
+        require(attempts <= most_attempts,
+                attempt_at(attempts, i) + ": an update made more than six attempts");
+        require(is(i, fn_erase, units.front(), unit),
+                attempt_at(attempts, i) +
+                    ": an attempt does not start with the erase of its "
+                    "first unit");
+        end = AttemptEnd::verify_complete;
+        for (const uint8_t function : {fn_erase, fn_write}) {
+            for (size_t k = 0; k < units.size() && end == AttemptEnd::verify_complete; ++k) {
+                if (!is(i, function, units[k], unit)) {
+                    require(i == calls.size(),
+                            attempt_at(attempts, i) + ": the call is not the " +
+                                (function == fn_erase ? "erase" : "write") +
+                                " of the next unit, and the one before it succeeded");
+                    end = AttemptEnd::stopped;
+                    break;
+                }
+                if (calls[i++].status != 0)
+                    end =
+                        function == fn_erase ? AttemptEnd::erase_status : AttemptEnd::write_status;
+            }
+        }
+        if (end == AttemptEnd::verify_complete)
+            for (uint32_t d = file_size; d >= verify_chunk; d -= verify_chunk) {
+                if (!is(i, fn_read, d, verify_chunk)) {
+                    end = AttemptEnd::verify_stopped;
+                    break;
+                }
+                ++i;
+            }
+        // What follows a failed attempt is the next one's first erase.
+        if (i < calls.size() && calls[i].function != fn_close)
+            require(end != AttemptEnd::stopped && is(i, fn_erase, units.front(), unit),
+                    attempt_at(attempts, i) + ": the attempt ended (" +
+                        (end == AttemptEnd::erase_status   ? "erase failed"
+                         : end == AttemptEnd::write_status ? "write failed"
+                                                           : "verify") +
+                        "), and the next call is not the next attempt's first erase");
+    }
+    const bool failed = end != AttemptEnd::verify_complete && end != AttemptEnd::stopped;
+    if (!printed) return;
+    if (failed)
+        require(attempts == most_attempts,
+                "the run ended after attempt " + std::to_string(attempts) +
+                    " failed: a failed attempt before the sixth is followed by another");
+    const auto ends_with = [&](Message want, const char* why) {
+        require(run.message == want, std::string("the run's message is not ") +
+                                         std::to_string(static_cast<unsigned>(want)) + ": " + why);
+    };
+    switch (end) {
+        case AttemptEnd::erase_status:
+            return ends_with(Message::erase_flash_part_fail, "the sixth attempt's erase failed");
+        case AttemptEnd::write_status:
+            return ends_with(Message::write_flash_part_fail, "the sixth attempt's write failed");
+        case AttemptEnd::verify_stopped:
+            require(run.message == Message::flash_rom_cannot_be_programmed ||
+                        run.message == Message::file_not_found,
+                    "the sixth attempt's verify stopped, and the run's message is not the "
+                    "verify's");
+            return;
+        case AttemptEnd::verify_complete:
+            require(run.message == Message::flash_complete ||
+                        (attempts == most_attempts &&
+                         run.message == Message::flash_rom_cannot_be_programmed),
+                    "an attempt's verify read every chunk, and the run ended with neither "
+                    "\"Flash Complete\" nor (after the sixth) the verify's message");
+            return;
+        case AttemptEnd::stopped:
+            require(run.message == Message::read_file_fail,
+                    "the attempt stopped after a call that succeeded, and not at a failed read "
+                    "of the file");
+            return;
+    }
+}
+
 // ---- update -----------------------------------------------------------------
 
 struct UpdateExpectation {
@@ -110,6 +230,7 @@ void check_update(const ServiceRun& run, uint16_t bits) {
     if (image.size() > flash_size || image.size() < top_size)
         return check_untouched(run, "the image's size is no ROM size of this flash");
     e.written_from = flash_size - static_cast<uint32_t>(image.size());
+    check_attempts(run, e.kept, flash_size, static_cast<uint32_t>(image.size()));
     const bool complete = run.printed && run.message == Message::flash_complete;
     // A flash left as it was passes all that follows but a claim of success.
     if (!complete && after == before) return;

@@ -69,6 +69,7 @@ void reset(const Config& config) {
     state.steps = 0;
     state.step_budget = config.step_budget;
     state.ports = Ports{};
+    state.high = HighMemory{};
     state.service = nullptr;
     state.service_context = nullptr;
     state.console.clear();
@@ -97,6 +98,7 @@ Outcome outcome_of(const Stop& stop) {
     outcome.return_code = state.return_code;
     outcome.reason = stop.end == End::fault    ? state.reason
                      : stop.end == End::budget ? "the step budget ran out"
+                     : stop.end == End::reset  ? "the machine was reset"
                                                : "";
     return outcome;
 }
@@ -107,6 +109,10 @@ Outcome run_utility() {
 
 void set_ports(const Ports& ports) {
     state.ports = ports;
+}
+
+void set_high_memory(const HighMemory& memory) {
+    state.high = memory;
 }
 
 void set_service(Service service, void* context) {

@@ -13,9 +13,10 @@
 //   run state is seen at DS:run_state_offset, where the simulator's binding
 //   also puts it, so a service reaching DS:ESI reads and writes the core's
 //   own transfer buffer.
-// - Physical memory: the same bytes below 10FFF0h, all ones above (no flash
-//   part anywhere); an offset above FFFFh before load_data_segment_limits
-//   exceeds the 64 KiB DS limit and stops the run.
+// - Physical memory: the same bytes below 10FFF0h; above, the harness's
+//   device if it installed one (a flash ROM window), else all ones; an
+//   offset above FFFFh before load_data_segment_limits exceeds the 64 KiB
+//   DS limit and stops the run.
 // - Ports: all ones on read, writes dropped, unless a handler is installed.
 // - DOS: in-memory files (names compared without case, no path parsing),
 //   handles 5..19, console bytes, a key queue (none left ends the run), the
@@ -61,6 +62,7 @@ enum class End {
     no_key,    // AH=08h with the key queue empty
     budget,    // the step budget ran out
     fault,     // the machine would not survive what the core did
+    reset,     // a harness's device reset the machine (thrown as Stop by it)
 };
 
 struct Outcome {
@@ -81,6 +83,14 @@ struct Ports {
 // them. It reaches memory through read8/write8/copy_in/copy_out.
 using Service = void (*)(void* context, kovrom::machine::ServiceRegisters& registers);
 
+// Physical memory from memory_size up (the flash ROM window at the top of
+// 4 GiB): one call per byte.
+struct HighMemory {
+    uint8_t (*read)(void* context, uint32_t address) = nullptr;
+    void (*write)(void* context, uint32_t address, uint8_t value) = nullptr;
+    void* context = nullptr;
+};
+
 struct Config {
     // The bytes at PSP:81h as COMMAND.COM leaves them (a leading blank
     // included), at most 126; the length byte and the CR are added.
@@ -91,7 +101,7 @@ struct Config {
 };
 
 // A fresh machine: memory written since the last reset cleared, F000h all
-// ones and read-only, no files, handlers, service or keys, the run state
+// ones and read-only, no files, handlers, high memory, service or keys, the run state
 // rebuilt from its initial values, the PSP built from `config`.
 void reset(const Config& config = {});
 
@@ -104,6 +114,7 @@ Outcome run_utility();  // kovrom::program_main() from a fresh run state
 // ---- what the harness sets up and reads back --------------------------------
 void set_ports(const Ports& ports);
 void set_service(Service service, void* context);
+void set_high_memory(const HighMemory& memory);
 // The 64 KiB of F000h, for the harness to fill before the run.
 uint8_t* shadow();
 // F000h offsets [first, end) take the program's writes.

@@ -69,13 +69,16 @@ void io_pause() {
 uint8_t phys_read8(uint32_t address) {
     step();
     check_flat_limit(address, 1);
-    return address < memory_size ? load(address) : 0xFF;
+    return address < memory_size ? load(address) : high_load(address);
 }
 
 void phys_write8(uint32_t address, uint8_t value) {
     step();
     check_flat_limit(address, 1);
-    if (address < memory_size) store(address, value);
+    if (address < memory_size)
+        store(address, value);
+    else
+        high_store(address, value);
 }
 
 void phys_read_block(uint32_t address, void* destination, uint16_t count) {
@@ -83,15 +86,19 @@ void phys_read_block(uint32_t address, void* destination, uint16_t count) {
     check_flat_limit(address, count);
     auto* out = static_cast<uint8_t*>(destination);
     for (uint32_t i = 0; i < count; ++i)
-        out[i] = address + i < memory_size ? load(address + i) : 0xFF;
+        out[i] = address + i < memory_size ? load(address + i) : high_load(address + i);
 }
 
 void phys_write_block(uint32_t address, const void* source, uint16_t count) {
     step();
     check_flat_limit(address, count);
     const auto* in = static_cast<const uint8_t*>(source);
-    for (uint32_t i = 0; i < count; ++i)
-        if (address + i < memory_size) store(address + i, in[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (address + i < memory_size)
+            store(address + i, in[i]);
+        else
+            high_store(address + i, in[i]);
+    }
 }
 
 uint8_t far_read8(uint16_t segment, uint16_t offset) {

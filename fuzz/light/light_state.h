@@ -42,6 +42,7 @@ struct State {
     bool interrupts_enabled = true;
     uint64_t steps = 0, step_budget = 0;
     Ports ports;
+    HighMemory high;
     Service service = nullptr;
     void* service_context = nullptr;
     std::string console, keys;
@@ -69,6 +70,15 @@ inline void step() {
 inline uint8_t load(uint32_t linear) {
     if (linear - state.run_base < state.run_size) return state.run_bytes[linear - state.run_base];
     return memory[linear];
+}
+
+// Physical addresses from memory_size up.
+inline uint8_t high_load(uint32_t address) {
+    return state.high.read ? state.high.read(state.high.context, address) : 0xFF;
+}
+
+inline void high_store(uint32_t address, uint8_t value) {
+    if (state.high.write) state.high.write(state.high.context, address, value);
 }
 
 inline void store(uint32_t linear, uint8_t value) {
