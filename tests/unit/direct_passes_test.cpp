@@ -41,13 +41,13 @@ TEST(DirectPasses, ReservedAreaFollowsTheRowAndTheBAndNBits) {
     for (const auto& c : cases) {
         FlashBench bench;
         kovrom::run.option_flags = c.options;
-        kovrom::compute_reserved_area(kovrom::flash_families[c.row]);
-        const kovrom::ReservedArea& r = kovrom::run.reserved;
+        const kovrom::ReservedArea r = kovrom::reserved_area_for_row(kovrom::flash_families[c.row]);
         const std::string what =
             "row " + std::to_string(c.row) + " options " + std::to_string(c.options);
         EXPECT_EQ(r.reserved_start, c.start) << what;
         EXPECT_EQ(r.reserved_length, c.length) << what;
-        EXPECT_EQ(r.reserved_remaining, c.length) << what;
+        // Every area of the catalogue is whole 4 KiB units.
+        EXPECT_EQ(r.reserved_units, c.length / 0x1000) << what;
     }
 }
 

@@ -1,11 +1,12 @@
 // The progress bar: 32 marks for every ROM size, dots for a reserved
-// stretch, and the reserved count of the B and N options.
+// stretch, and the units the B and N options reserve, pass after pass.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "driver_bound_machine.h"
 #include "kovrom/run/progress.h"
+#include "kovrom/run/reserved_area.h"
 
 namespace kovrom_test {
 namespace {
@@ -77,15 +78,16 @@ TEST(DriverProgress, ReservedBlocksAreSkippedAndShownAsDots) {
     };
     for (const ReservedCase& c : cases) {
         BoundMachine machine;
-        kovrom::ReservedArea& area = kovrom::run.reserved;
-        area.reserved_start = c.reserved_start;
-        area.reserved_length = c.reserved_length;
-        area.reserved_remaining = c.reserved_length;
-        Pass pass = run_pass(machine, c.flash_size);
-        EXPECT_EQ(pass.bar, c.bar) << c.what;
-        EXPECT_EQ(pass.reserved, c.reserved) << c.what;
-        EXPECT_EQ(area.reserved_remaining, 0u) << c.what;
-        EXPECT_EQ(area.reserved_length, c.reserved_length) << c.what << ": length is kept";
+        kovrom::run.reserved = kovrom::reserved_area_of(c.reserved_start, c.reserved_length);
+        // The erase pass, then the program pass over the same area: nothing
+        // of the first may change what the second reserves.
+        for (const char* pass_name : {"first pass", "second pass"}) {
+            Pass pass = run_pass(machine, c.flash_size);
+            EXPECT_EQ(pass.bar, c.bar) << c.what << ", " << pass_name;
+            EXPECT_EQ(pass.reserved, c.reserved) << c.what << ", " << pass_name;
+        }
+        EXPECT_EQ(kovrom::run.reserved.reserved_length, c.reserved_length)
+            << c.what << ": length is kept";
     }
 }
 

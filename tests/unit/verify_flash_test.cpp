@@ -1,6 +1,6 @@
 // The verify after a direct update: the count printed at a difference, the
-// reserved chunks skipped by reserved_length alone, and the file problems
-// that must never let a verify pass.
+// reserved units skipped (also where a unit shares its 8 KiB chunk with one
+// that is compared), and the file problems that must never let a verify pass.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,6 +45,33 @@ TEST(VerifyFlash, PrintsTheBytesLeftInTheChunkAtTheFirstDifference) {
         {"-N skips the NVRAM area", {0xFFFF8000, 0xFFFFBFFF}, 0x8000, 0x4000, true, ""},
         {"-N compares the boot block above it", {0xFFFFC000}, 0x8000, 0x4000, false, "1FFF "},
         {"both skip both", {0xFFFF8000, 0xFFFFFFFF}, 0x8000, 0x8000, true, ""},
+        // Areas of odd 4 KiB units: a chunk holds a reserved unit and one
+        // that is compared.
+        {"a 4 KiB boot block is skipped", {0xFFFFF000, 0xFFFFFFFF}, 0x1000, 0x1000, true, ""},
+        {"the unit below a 4 KiB boot block is compared",
+         {0xFFFFEFFF},
+         0x1000,
+         0x1000,
+         false,
+         "1000 "},
+        {"two units across two chunks are skipped",
+         {0xFFFFD000, 0xFFFFEFFF},
+         0x3000,
+         0x2000,
+         true,
+         ""},
+        {"the unit above two across two chunks is compared",
+         {0xFFFFF000},
+         0x3000,
+         0x2000,
+         false,
+         "0FFF "},
+        {"the unit below two across two chunks is compared",
+         {0xFFFFCFFF},
+         0x3000,
+         0x2000,
+         false,
+         "1000 "},
     };
     for (const VerifyCase& c : cases) {
         FlashBench bench(size_256k);
@@ -53,8 +80,7 @@ TEST(VerifyFlash, PrintsTheBytesLeftInTheChunkAtTheFirstDifference) {
         bench.part().cells = file;
         for (uint32_t address : c.differing) bench.part().cells[address - base_256k] ^= 0x80;
         name_rom_file_in(bench, "BIOS.ROM", size_256k);
-        kovrom::run.reserved.reserved_start = c.reserved_start;
-        kovrom::run.reserved.reserved_length = c.reserved_length;
+        kovrom::run.reserved = kovrom::reserved_area_of(c.reserved_start, c.reserved_length);
 
         EXPECT_EQ(kovrom::verify_flash(), c.same) << c.what;
         EXPECT_EQ(bench.console(), verify_line + c.count) << c.what;
@@ -62,8 +88,7 @@ TEST(VerifyFlash, PrintsTheBytesLeftInTheChunkAtTheFirstDifference) {
             EXPECT_EQ(kovrom::run.pending_message, kovrom::Message::flash_rom_cannot_be_programmed)
                 << c.what;
         }
-        // The verify counts the reserved chunks on its own count: the area
-        // the passes were given stays for whatever runs after it.
+        // The area the passes were given stays for whatever runs after it.
         EXPECT_EQ(kovrom::run.reserved.reserved_start, c.reserved_start) << c.what;
         EXPECT_EQ(kovrom::run.reserved.reserved_length, c.reserved_length) << c.what;
         EXPECT_EQ(bench.pc().end_state().files_open, 0u) << c.what;

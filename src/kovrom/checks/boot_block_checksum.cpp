@@ -1,15 +1,14 @@
 #include "kovrom/checks/boot_block_checksum.h"
 
 #include "kovrom/machine.h"
+#include "kovrom/run/flash_sizes.h"
 #include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {
 
-constexpr uint32_t block_size = 0x10000;
 constexpr uint16_t last_tag_position = 0xFFFC;  // a field after it would leave the block
 constexpr uint16_t default_field = 0xFF50;
-constexpr uint16_t chunk_size = 0x2000;
 constexpr uint16_t sum_piece = 64;
 
 void write_dword(uint16_t segment, uint16_t offset, uint32_t value) {
@@ -36,7 +35,8 @@ uint16_t find_checksum_field(uint16_t block) {
 }
 
 uint32_t boot_block_sum(uint16_t block, uint32_t boot_block_size) {
-    const uint32_t covered = (boot_block_size < block_size ? boot_block_size : block_size) & ~3u;
+    const uint32_t covered =
+        (boot_block_size < top_block_size ? boot_block_size : top_block_size) & ~3u;
     uint32_t sum = 0;
     uint8_t piece[sum_piece];
     for (uint32_t offset = 0; offset < covered; offset += sum_piece) {
@@ -68,11 +68,11 @@ void refresh_boot_block_checksum(uint16_t block, uint32_t boot_block_size) {
 void patch_checksum_into_chunk(uint16_t segment, uint16_t offset) {
     ChecksumState& checksum = run.checksum;
     if (class_has_checksum() && checksum.checksum_offset != 0 &&
-        checksum.checksum_work_offset < chunk_size)
+        checksum.checksum_work_offset < verify_chunk_size)
         write_dword(segment, static_cast<uint16_t>(offset + checksum.checksum_work_offset),
                     checksum.checksum_value);
     checksum.checksum_work_offset =
-        static_cast<uint16_t>(checksum.checksum_work_offset - chunk_size);
+        static_cast<uint16_t>(checksum.checksum_work_offset - verify_chunk_size);
 }
 
 }  // namespace kovrom

@@ -2,13 +2,12 @@
 
 #include "kovrom/machine.h"
 #include "kovrom/run/console.h"
+#include "kovrom/run/flash_sizes.h"
 #include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {
 
-constexpr uint32_t block_size = 0x10000;
-constexpr uint32_t chunk_size = 0x2000;
 constexpr uint8_t header_size = 4;
 
 uint32_t smallest(uint32_t a, uint32_t b) {
@@ -57,10 +56,10 @@ void save_board_mac_tag(uint16_t segment, uint16_t start, uint32_t size, MacTagP
 void carry_mac_tag(uint16_t block) {
     MacVerifyState& carried = run.mac_verify;
     carried = MacVerifyState{};
-    const MacTagPlace image = find_mac_tag(block, 0, block_size);
+    const MacTagPlace image = find_mac_tag(block, 0, top_block_size);
     if (!image.found) return;
     const uint32_t count =
-        smallest(smallest(image.length, mac_tag_store_size), block_size - image.offset);
+        smallest(smallest(image.length, mac_tag_store_size), top_block_size - image.offset);
     copy_far(store_segment(), store_offset(), block, image.offset, count);
     carried.carried = true;
     carried.offset = image.offset;
@@ -71,7 +70,7 @@ void carry_mac_into_file_chunk(uint16_t file_segment, uint16_t file_offset, uint
     const MacVerifyState& carried = run.mac_verify;
     if (!carried.carried) return;
     const uint32_t record_end = uint32_t{carried.offset} + carried.count;
-    const uint32_t chunk_end = chunk_start + chunk_size;
+    const uint32_t chunk_end = chunk_start + verify_chunk_size;
     for (uint32_t at = carried.offset > chunk_start ? carried.offset : chunk_start;
          at < record_end && at < chunk_end; ++at)
         machine::far_write8(file_segment, static_cast<uint16_t>(file_offset + (at - chunk_start)),

@@ -5,8 +5,10 @@
 #include "kovrom/machine.h"
 #include "kovrom/run/break_guard.h"
 #include "kovrom/run/console.h"
+#include "kovrom/run/flash_sizes.h"
 #include "kovrom/run/option_flags.h"
 #include "kovrom/run/progress.h"
+#include "kovrom/run/reserved_area.h"
 #include "kovrom/run/rom_file.h"
 #include "kovrom/run/run_state.h"
 
@@ -20,11 +22,8 @@ namespace {
 bool locked_block_to_write(uint32_t file_size) {
     const uint8_t locked = run.family.blocks_left_locked;
     if (locked == 0) return false;
-    uint32_t remaining = run.reserved.reserved_length;
-    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
-        const bool reserved = take_reserved_block(d, run.reserved.reserved_start, &remaining);
-        if (!reserved && in_locked_fwh_block(locked, 0u - d)) return true;
-    }
+    for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size)
+        if (!unit_reserved(run.reserved, d) && in_locked_fwh_block(locked, 0u - d)) return true;
     return false;
 }
 
@@ -34,7 +33,7 @@ bool erase_pass(const FlashFamily& family, uint32_t file_size) {
     print_progress_bar();
     for (uint32_t d = file_size; d >= flash_unit_size; d -= flash_unit_size) {
         const uint32_t unit = 0u - d;
-        if (advance_progress(d)) continue;
+        if (advance_progress(d)) continue;  // a reserved unit is never erased
         if (blank_check(unit)) continue;
         if (!erase_with_family(family, run.family, unit, flash_unit_size)) return false;
     }
@@ -51,7 +50,8 @@ bool program_pass(const FlashFamily& family, uint32_t file_size) {
         // A short read fails too: the unit must never get stale bytes.
         if (!read_rom_piece(0, flash_unit_size)) return false;
         run.pending_message = Message::write_flash_part_fail;
-        if (advance_progress(d)) continue;  // its file bytes are dropped
+        // A reserved unit is never programmed: its file bytes are dropped.
+        if (advance_progress(d)) continue;
         if (!program_with_family(family, unit, unit_data, flash_unit_size)) return false;
     }
     print_message(Message::programming_done);
@@ -60,23 +60,10 @@ bool program_pass(const FlashFamily& family, uint32_t file_size) {
 
 }  // namespace
 
-void compute_reserved_area(const FlashFamily& family) {
-    const uint32_t n = family.layout.nvram_distance;
-    const uint32_t k = family.layout.boot_block_length;
-    const bool boot_block = (run.option_flags & option_program_boot_block) != 0;
-    const bool nvram = (run.option_flags & option_program_nvram) != 0;
-    ReservedArea& reserved = run.reserved;
-    if (!boot_block && nvram) {
-        reserved.reserved_start = k;
-        reserved.reserved_length = k;
-    } else if (boot_block && !nvram) {
-        reserved.reserved_start = n;
-        reserved.reserved_length = n - k;
-    } else if (!boot_block && !nvram) {
-        reserved.reserved_start = n;
-        reserved.reserved_length = n;
-    }
-    reserved.reserved_remaining = reserved.reserved_length;
+ReservedArea reserved_area_for_row(const FlashFamily& family) {
+    const PartLayout& layout = family.layout;
+    return reserved_area_for(layout.boot_block_length,
+                             layout.nvram_distance - layout.boot_block_length, run.option_flags);
 }
 
 bool blank_check(uint32_t address) {
@@ -91,7 +78,7 @@ bool run_direct_passes(const FlashFamily& family) {
         return false;
     }
     const uint32_t file_size = run.rom_file.file_size;
-    compute_reserved_area(family);
+    run.reserved = reserved_area_for_row(family);
     run.pending_message = Message::erase_flash_part_fail;
     if (locked_block_to_write(file_size)) return false;
     print_message(Message::separator_line);
@@ -101,7 +88,6 @@ bool run_direct_passes(const FlashFamily& family) {
     run.transfer.window_offset = 0;
     hold_breaks();
     if (!erase_pass(family, file_size)) return false;
-    run.reserved.reserved_remaining = run.reserved.reserved_length;
     if (!program_pass(family, file_size)) return false;
     return true;
 }

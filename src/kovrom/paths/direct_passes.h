@@ -5,14 +5,13 @@
 #include <stdint.h>
 
 #include "kovrom/flash/flash_catalogue.h"
+#include "kovrom/run/reserved_area.h"
 
 namespace kovrom {
 
-inline constexpr uint32_t flash_unit_size = 0x1000;
-
-// Sets run.reserved from the found row's boot block and NVRAM areas and
-// the B and N option bits (a cleared bit keeps that area unwritten).
-void compute_reserved_area(const FlashFamily& family);
+// What the B and N option bits reserve of the found row's boot block and
+// NVRAM areas (a cleared bit keeps that area unwritten).
+ReservedArea reserved_area_for_row(const FlashFamily& family);
 
 // True when all 4 KiB of the unit at `address` read FFh.
 bool blank_check(uint32_t address);

@@ -11,18 +11,11 @@
 #include "kovrom/paths/save_flash_direct.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/exit.h"
+#include "kovrom/run/option_flags.h"
 #include "kovrom/run/rom_file.h"
 #include "kovrom/run/run_state.h"
 
 namespace kovrom {
-
-namespace {
-
-bool option_set(OptionFlags option) {
-    return (run.option_flags & option) != 0;
-}
-
-}  // namespace
 
 void direct_update() {
     if (!set_up_chipset()) end_with_message();

@@ -5,8 +5,8 @@
 namespace kovrom {
 
 // Runs the direct path. Returns only after a complete program pass, for the
-// driver's tail (verify, C, R); every other end of the path, a failure, the
-// save or the I option's trace, ends the run through the driver's exit.
+// driver's finish (verify, C, R); every other end of the path, a failure,
+// the save or the I option's trace, ends the run through the single exit.
 void direct_update();
 
 }  // namespace kovrom

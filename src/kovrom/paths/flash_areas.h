@@ -1,5 +1,5 @@
-// The boot block and NVRAM lines of the service update and the reserved
-// area the B and N options make of them.
+// The boot block and NVRAM lines of the service update, and the size checks
+// the B and N options need of the service's sizes.
 #pragma once
 
 #include <stdint.h>
@@ -7,9 +7,7 @@
 namespace kovrom {
 
 // Prints "BootBlock : " and "NVRAM : " with the sizes (and " ... Reserved"
-// where -B or -N turned programming off), the separator line, and fills
-// run.reserved: the reserved units are the lowest reserved_length bytes of
-// the top reserved_start bytes.
+// where -B or -N turned programming off) and the separator line.
 void show_flash_areas(uint32_t boot_block_size, uint32_t nvram_size);
 
 // Whether -B or -N turned programming of an area off.
@@ -24,11 +22,6 @@ bool area_sizes_fit(uint32_t boot_block_size, uint32_t nvram_size, uint32_t flas
 // flash of `file_size` bytes: whole 4 KiB units, a kept area that is not
 // empty, and a reserved stretch that ends below the flash's bottom.
 bool reserved_sizes_fit(uint32_t boot_block_size, uint32_t nvram_size, uint32_t file_size);
-
-// The units of the top 64 KiB of a flash of `flash_size` bytes that the
-// passes leave alone by run.reserved: bit u for the unit at block offset
-// u * 1000h (top distance 10000h - u * 1000h).
-uint16_t reserved_top_units(uint32_t flash_size);
 
 // The flash size that the firmware's size code names (the save's reading of
 // it): false for a code that names none.

@@ -6,6 +6,7 @@
 #include "kovrom/run/check_state.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/exit.h"
+#include "kovrom/run/flash_sizes.h"
 #include "kovrom/run/rom_file.h"
 #include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
@@ -13,8 +14,8 @@
 namespace kovrom {
 namespace {
 
-constexpr uint32_t top_size = 0x10000;
-constexpr uint16_t half_top = 0x8000;
+// A DOS read takes at most 64 KiB - 1 bytes: the top block comes in halves.
+constexpr uint16_t half_top = top_block_size / 2;
 constexpr uint8_t key_enter = 0x0D;
 constexpr uint8_t key_escape = 0x1B;
 
@@ -33,7 +34,7 @@ void confirm_image_without_record() {
 // part board, part image.
 bool record_fits_store(MacTagPlace place) {
     return !place.found || (place.length <= mac_tag_store_size &&
-                            place.offset + uint32_t{place.length} <= top_size);
+                            place.offset + uint32_t{place.length} <= top_block_size);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ bool record_fits_store(MacTagPlace place) {
 bool prepare_mac_carry() {
     ServiceState& service = run.service;
     const uint16_t block = service.rom_block;
-    const MacTagPlace board = find_mac_tag(block, 0, top_size);
+    const MacTagPlace board = find_mac_tag(block, 0, top_block_size);
     if (!board.found) return true;
     run.pending_message = Message::mac_code_size_not_match;
     if (!record_fits_store(board)) return false;
@@ -49,17 +50,17 @@ bool prepare_mac_carry() {
     // the field would be filled from a sum over the wrong bytes.
     run.pending_message = Message::no_rup_service;
     if (run.firmware_class == checksum_firmware_class && !service.info_ok) return false;
-    save_board_mac_tag(block, 0, top_size, board);
+    save_board_mac_tag(block, 0, top_block_size, board);
     service.carry_mac = true;
 
     run.pending_message = Message::read_file_fail;
-    if (!seek_rom_file(run.rom_file.file_size - top_size) ||
+    if (!seek_rom_file(run.rom_file.file_size - top_block_size) ||
         !read_rom_piece_far(block, 0, half_top) || !read_rom_piece_far(block, half_top, half_top) ||
         !seek_rom_file(0))
         end_with_message();
     run.pending_message = Message::boot_block_checksum_bad;
     if (!check_boot_block(block, service.boot_block_size)) end_with_message();
-    const MacTagPlace image = find_mac_tag(block, 0, top_size);
+    const MacTagPlace image = find_mac_tag(block, 0, top_block_size);
     run.pending_message = Message::mac_code_size_not_match;
     if (!record_fits_store(image)) return false;
     if (!image.found) confirm_image_without_record();
@@ -75,7 +76,7 @@ void carry_board_mac_into_block() {
 void prepare_top_chunk_for_compare(uint32_t top_distance) {
     const uint16_t block = run.service.rom_block;
     patch_checksum_into_chunk(block, 0);
-    carry_mac_into_file_chunk(block, 0, top_size - top_distance);
+    carry_mac_into_file_chunk(block, 0, top_block_size - top_distance);
 }
 
 }  // namespace kovrom

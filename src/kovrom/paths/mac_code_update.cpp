@@ -16,6 +16,8 @@
 #include "kovrom/paths/flash_areas.h"
 #include "kovrom/run/check_state.h"
 #include "kovrom/run/console.h"
+#include "kovrom/run/flash_sizes.h"
+#include "kovrom/run/reserved_area.h"
 #include "kovrom/run/run_state.h"
 #include "kovrom/service/rom_block.h"
 #include "kovrom/service/service_call.h"
@@ -23,8 +25,6 @@
 namespace kovrom {
 namespace {
 
-constexpr uint32_t top_size = 0x10000;
-constexpr uint32_t unit_size = 0x1000;
 constexpr uint16_t compare_piece = 64;
 
 uint16_t store_segment() {
@@ -37,18 +37,19 @@ uint16_t store_offset() {
 // One bit per 4 KiB unit of the top 64 KiB, bit 0 for the lowest.
 uint16_t units_holding(uint32_t offset, uint32_t length) {
     uint16_t units = 0;
-    for (uint32_t unit = offset / unit_size; unit <= (offset + length - 1) / unit_size; ++unit)
+    for (uint32_t unit = offset / flash_unit_size; unit <= (offset + length - 1) / flash_unit_size;
+         ++unit)
         units = static_cast<uint16_t>(units | (1u << unit));
     return units;
 }
 
 bool unit_rewritten(uint32_t distance, uint16_t changed_units) {
-    return ((changed_units >> ((top_size - distance) / unit_size)) & 1) != 0;
+    return ((changed_units >> ((top_block_size - distance) / flash_unit_size)) & 1) != 0;
 }
 
 bool boot_block_size_usable() {
     const uint32_t size = run.service.boot_block_size;
-    return size != 0 && size <= top_size && size % unit_size == 0;
+    return size != 0 && size <= top_block_size && size % flash_unit_size == 0;
 }
 
 ServiceResult call(uint8_t function, uint32_t edi, uint32_t ecx) {
@@ -65,20 +66,23 @@ bool keeps_changed_units(uint16_t changed_units) {
     if (!flash_size_of_code(run.rom_size_code, &flash_size) ||
         !reserved_sizes_fit(service.boot_block_size, service.nvram_size, flash_size))
         return true;
-    return (reserved_top_units(flash_size) & changed_units) != 0;
+    for (uint32_t d = top_block_size; d >= flash_unit_size; d -= flash_unit_size)
+        if (d <= flash_size && unit_rewritten(d, changed_units) && unit_reserved(run.reserved, d))
+            return true;
+    return false;
 }
 
 // The service reports a write's success, not what the part holds: each
 // rewritten unit is read back and compared with the block.
 bool unit_reads_back(uint16_t block, uint32_t distance) {
-    const uint16_t unit = static_cast<uint16_t>(top_size - distance);
+    const uint16_t unit = static_cast<uint16_t>(top_block_size - distance);
     uint8_t* window = transfer_window();
     // The window still holds the last unit written: spoiled, it cannot
     // pass for a read that filled nothing.
     window[0] = static_cast<uint8_t>(~machine::far_read8(block, unit));
-    if (call(service_read, distance, unit_size).status != 0) return false;
+    if (call(service_read, distance, flash_unit_size).status != 0) return false;
     uint8_t written[compare_piece];
-    for (uint16_t offset = 0; offset < unit_size; offset += compare_piece) {
+    for (uint16_t offset = 0; offset < flash_unit_size; offset += compare_piece) {
         machine::far_read_block(block, static_cast<uint16_t>(unit + offset), written,
                                 compare_piece);
         for (uint16_t i = 0; i < compare_piece; ++i)
@@ -91,18 +95,18 @@ bool unit_reads_back(uint16_t block, uint32_t distance) {
 // `changed_units`, lowest first.
 void rewrite_units(uint16_t block, uint16_t changed_units) {
     run.pending_message = Message::erase_flash_part_fail;
-    for (uint32_t d = top_size; d >= unit_size; d -= unit_size)
-        if (unit_rewritten(d, changed_units) && call(service_erase, d, unit_size).status != 0)
+    for (uint32_t d = top_block_size; d >= flash_unit_size; d -= flash_unit_size)
+        if (unit_rewritten(d, changed_units) && call(service_erase, d, flash_unit_size).status != 0)
             return;
     run.pending_message = Message::write_flash_part_fail;
-    for (uint32_t d = top_size; d >= unit_size; d -= unit_size) {
+    for (uint32_t d = top_block_size; d >= flash_unit_size; d -= flash_unit_size) {
         if (!unit_rewritten(d, changed_units)) continue;
-        machine::far_read_block(block, static_cast<uint16_t>(top_size - d), transfer_window(),
-                                unit_size);
-        if (call(service_write, d, unit_size).status != 0) return;
+        machine::far_read_block(block, static_cast<uint16_t>(top_block_size - d), transfer_window(),
+                                flash_unit_size);
+        if (call(service_write, d, flash_unit_size).status != 0) return;
     }
     run.pending_message = Message::flash_rom_cannot_be_programmed;
-    for (uint32_t d = top_size; d >= unit_size; d -= unit_size)
+    for (uint32_t d = top_block_size; d >= flash_unit_size; d -= flash_unit_size)
         if (unit_rewritten(d, changed_units) && !unit_reads_back(block, d)) return;
     run.pending_message = Message::update_complete;
 }
@@ -118,15 +122,15 @@ void update_mac_code() {
     if (!read_flash_top()) return;
 
     run.pending_message = Message::no_mac_code_on_board;
-    const MacTagPlace board = find_mac_tag(block, 0, top_size);
+    const MacTagPlace board = find_mac_tag(block, 0, top_block_size);
     if (!board.found) return;
 
     run.pending_message = Message::mac_code_size_not_match;
     const uint8_t new_length = run.saved_mac_tag.bytes[3];
     // A record cut by the top of the flash cannot take the new code whole.
-    if (new_length != board.length || board.offset + uint32_t{board.length} > top_size) {
+    if (new_length != board.length || board.offset + uint32_t{board.length} > top_block_size) {
         print_message(Message::old_mac_code_label);
-        print_mac_code(block, board.offset, top_size - board.offset);
+        print_mac_code(block, board.offset, top_block_size - board.offset);
         print_message(Message::new_mac_code_label);
         print_mac_code(store_segment(), store_offset(), mac_tag_store_size);
         return;

@@ -1,7 +1,8 @@
-// The service path: discovery, the size check, the transfer window, then
-// the save or the update. An update erases, programs and verifies the ROM
-// in 4 KiB units from its bottom up, and starts again from the erase pass
-// when any of the three fails, at most six times.
+// The service path, once the driver has found the service: the size check,
+// the transfer window, then the save, the M option or the update. An update
+// erases, programs and verifies the ROM in 4 KiB units from its bottom up,
+// and starts again from the erase pass when any of the three fails, at most
+// six times.
 #include "kovrom/paths/service_update.h"
 
 #include "kovrom/machine.h"
@@ -10,12 +11,14 @@
 #include "kovrom/paths/mac_code_update.h"
 #include "kovrom/paths/service_save.h"
 #include "kovrom/paths/service_verify.h"
-#include "kovrom/paths/update_tail.h"
 #include "kovrom/platform/cmos_reset.h"
 #include "kovrom/run/break_guard.h"
 #include "kovrom/run/console.h"
 #include "kovrom/run/exit.h"
+#include "kovrom/run/flash_sizes.h"
+#include "kovrom/run/option_flags.h"
 #include "kovrom/run/progress.h"
+#include "kovrom/run/reserved_area.h"
 #include "kovrom/run/rom_file.h"
 #include "kovrom/run/run_state.h"
 #include "kovrom/run/text_screen.h"
@@ -26,16 +29,13 @@
 namespace kovrom {
 namespace {
 
-constexpr uint32_t unit_size = 0x1000;
-constexpr uint32_t image_piece = 0x10000;  // read from the file in two halves
-constexpr uint16_t half_piece = 0x8000;
+// The image is read from the file a top block's size at a time, in two
+// halves: a DOS read takes at most 64 KiB - 1 bytes.
+constexpr uint32_t image_piece = top_block_size;
+constexpr uint16_t half_piece = image_piece / 2;
 constexpr uint8_t name_attribute = 0x07;  // light grey on black
 constexpr uint8_t attempt_row = 9;
 constexpr uint8_t blank_row = 10;
-
-bool option_set(OptionFlags option) {
-    return (run.option_flags & option) != 0;
-}
 
 // The ends that leave the firmware's flash service properly: the closing
 // call in parameter-area mode, the block released, the pending message.
@@ -59,6 +59,7 @@ void show_part() {
     print_message(Message::flash_part_name_label);
     write_text_attr(reinterpret_cast<const char*>(transfer_window()), name_attribute);
     show_flash_areas(service.boot_block_size, service.nvram_size);
+    run.reserved = reserved_area_for(service.boot_block_size, service.nvram_size, run.option_flags);
 }
 
 // -B and -N keep what the service's sizes name. Unknown sizes, or sizes
@@ -84,10 +85,9 @@ void clear_attempt_rows() {
 }
 
 bool erase_pass() {
-    run.reserved.reserved_remaining = run.reserved.reserved_length;
-    for (uint32_t d = run.rom_file.file_size; d >= unit_size; d -= unit_size) {
-        if (advance_progress(d)) continue;
-        if (call(service_erase, d, unit_size).status != 0) return false;
+    for (uint32_t d = run.rom_file.file_size; d >= flash_unit_size; d -= flash_unit_size) {
+        if (advance_progress(d)) continue;  // a reserved unit is never erased
+        if (call(service_erase, d, flash_unit_size).status != 0) return false;
     }
     return true;
 }
@@ -96,8 +96,7 @@ bool erase_pass() {
 // otherwise be programmed with the bytes of an earlier piece.
 bool program_pass() {
     const uint16_t block = run.service.rom_block;
-    run.reserved.reserved_remaining = run.reserved.reserved_length;
-    for (uint32_t d = run.rom_file.file_size; d >= unit_size; d -= unit_size) {
+    for (uint32_t d = run.rom_file.file_size; d >= flash_unit_size; d -= flash_unit_size) {
         run.pending_message = Message::read_file_fail;
         if (d % image_piece == 0) {
             if (!read_rom_piece_far(block, 0, half_piece) ||
@@ -106,10 +105,10 @@ bool program_pass() {
             if (d == image_piece) carry_board_mac_into_block();
         }
         machine::far_read_block(block, static_cast<uint16_t>(image_piece - d), transfer_window(),
-                                unit_size);
+                                flash_unit_size);
         run.pending_message = Message::write_flash_part_fail;
-        if (advance_progress(d)) continue;
-        if (call(service_write, d, unit_size).status != 0) return false;
+        if (advance_progress(d)) continue;  // a reserved unit is never written
+        if (call(service_write, d, flash_unit_size).status != 0) return false;
     }
     return true;
 }
@@ -132,14 +131,6 @@ bool attempt() {
 
 void run_service_update() {
     ServiceState& service = run.service;
-    run.pending_message = Message::no_rup_service;
-    if (!discover_flash_service(run.firmware_class, &service.link)) {
-        // The MAC code is written only through the service: without it the
-        // run ends here, before any flash access. S takes precedence over M.
-        if (option_set(option_mac_code) && !option_set(option_save)) end_with_message();
-        take_direct_path();
-    }
-
     if (!option_set(option_save) && !option_set(option_mac_code)) {
         run.pending_message = Message::file_size_not_match;
         if (!check_rom_size()) end_service();

@@ -3,8 +3,8 @@
 
 namespace kovrom {
 
-// Looks for the service and runs the update through it, or continues on
-// the direct path when the firmware offers none. Ends the run.
+// Runs the save, the M option or the update through the service that
+// run.service.link names (the driver has found it). Ends the run.
 [[noreturn]] void run_service_update();
 
 }  // namespace kovrom

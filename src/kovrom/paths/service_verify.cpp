@@ -6,6 +6,8 @@
 #include "kovrom/machine.h"
 #include "kovrom/paths/mac_carry.h"
 #include "kovrom/run/console.h"
+#include "kovrom/run/flash_sizes.h"
+#include "kovrom/run/reserved_area.h"
 #include "kovrom/run/rom_file.h"
 #include "kovrom/run/run_state.h"
 #include "kovrom/service/service_call.h"
@@ -13,23 +15,12 @@
 namespace kovrom {
 namespace {
 
-constexpr uint16_t chunk_size = 0x2000;
-constexpr uint16_t unit_size = 0x1000;  // what the erase and program passes skip or write
 constexpr uint16_t compare_piece = 64;
-constexpr uint32_t top_size = 0x10000;
-
-// The rule of the erase and program passes (advance_progress), on the
-// verification's own count: the units they left alone are never compared.
-bool unit_reserved(uint32_t top_distance, uint32_t& reserved_count) {
-    if (reserved_count == 0 || top_distance > run.reserved.reserved_start) return false;
-    reserved_count = reserved_count > unit_size ? reserved_count - unit_size : 0;
-    return true;
-}
 
 bool unit_matches_window(uint16_t block, uint16_t unit) {
     const uint8_t* window = transfer_window();
     uint8_t file_side[compare_piece];
-    for (uint16_t offset = unit; offset < unit + unit_size; offset += compare_piece) {
+    for (uint16_t offset = unit; offset < unit + flash_unit_size; offset += compare_piece) {
         machine::far_read_block(block, offset, file_side, compare_piece);
         for (uint16_t i = 0; i < compare_piece; ++i)
             if (window[offset + i] != file_side[i]) return false;
@@ -38,24 +29,24 @@ bool unit_matches_window(uint16_t block, uint16_t unit) {
 }
 
 // Each chunk holds two units: the one at top distance d, then d - 0x1000.
+// The units the passes reserved are never compared.
 bool compare_chunks(uint16_t handle) {
     const uint16_t block = run.service.rom_block;
-    uint32_t reserved_count = run.reserved.reserved_length;
-    for (uint32_t d = run.rom_file.file_size; d >= chunk_size; d -= chunk_size) {
+    for (uint32_t d = run.rom_file.file_size; d >= verify_chunk_size; d -= verify_chunk_size) {
         ServiceResult read =
-            service_call(run.service.link, service_read, window_esi(), d, chunk_size);
-        machine::DosResult file_read = machine::dos_read_far(handle, block, 0, chunk_size);
+            service_call(run.service.link, service_read, window_esi(), d, verify_chunk_size);
+        machine::DosResult file_read = machine::dos_read_far(handle, block, 0, verify_chunk_size);
         // A failed file read leaves the next chunk's bytes at the wrong place.
-        if (!file_read.ok || file_read.value != chunk_size) return false;
-        if (d <= top_size) prepare_top_chunk_for_compare(d);
-        const bool first_kept = unit_reserved(d, reserved_count);
-        const bool second_kept = unit_reserved(d - unit_size, reserved_count);
+        if (!file_read.ok || file_read.value != verify_chunk_size) return false;
+        if (d <= top_block_size) prepare_top_chunk_for_compare(d);
+        const bool first_kept = unit_reserved(run.reserved, d);
+        const bool second_kept = unit_reserved(run.reserved, d - flash_unit_size);
         if (first_kept && second_kept) continue;
         // A failed service read leaves last chunk's bytes in the window; a
         // comparison of those would prove nothing.
         if (read.status != 0) return false;
         if (!first_kept && !unit_matches_window(block, 0)) return false;
-        if (!second_kept && !unit_matches_window(block, unit_size)) return false;
+        if (!second_kept && !unit_matches_window(block, flash_unit_size)) return false;
     }
     return true;
 }

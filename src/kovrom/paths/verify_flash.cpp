@@ -4,47 +4,46 @@
 
 #include "kovrom/machine.h"
 #include "kovrom/run/console.h"
+#include "kovrom/run/flash_sizes.h"
+#include "kovrom/run/reserved_area.h"
 #include "kovrom/run/rom_file.h"
 #include "kovrom/run/run_state.h"
 
 namespace kovrom {
 namespace {
 
-constexpr uint16_t chunk_size = 0x2000;
-
 // The file's chunk in the buffer's first half, the flash's in the second.
 constexpr uint16_t file_half = 0;
-constexpr uint16_t flash_half = chunk_size;
+constexpr uint16_t flash_half = verify_chunk_size;
 
-// Bytes of the chunk after the first differing one; -1 when they agree.
-int32_t bytes_after_difference(const uint8_t* file, const uint8_t* flash) {
-    for (uint16_t i = 0; i < chunk_size; ++i)
-        if (file[i] != flash[i]) return chunk_size - 1 - i;
+// Bytes of the chunk after the first differing one among the chunk's
+// `length` bytes from `from`; -1 when they agree.
+int32_t bytes_after_difference(const uint8_t* file, const uint8_t* flash, uint16_t from,
+                               uint16_t length) {
+    for (uint16_t i = from; i < from + length; ++i)
+        if (file[i] != flash[i]) return verify_chunk_size - 1 - i;
     return -1;
 }
 
-// The reserved chunks are counted down on the verification's own count, so
-// the chosen area stays as the passes left it.
+// Each chunk holds two units: the one at top distance d, then d - 0x1000.
+// The units the passes reserved are never compared.
 bool compare_chunks(uint16_t handle) {
     uint8_t* buffer = run.transfer.transfer_buffer;
-    const uint32_t reserved_address = 0u - run.reserved.reserved_start;
-    uint32_t reserved_count = run.reserved.reserved_length;
-    for (uint32_t d = run.rom_file.file_size; d >= chunk_size; d -= chunk_size) {
-        const uint32_t chunk = 0u - d;
-        machine::phys_read_block(chunk, buffer + flash_half, chunk_size);
+    for (uint32_t d = run.rom_file.file_size; d >= verify_chunk_size; d -= verify_chunk_size) {
+        machine::phys_read_block(0u - d, buffer + flash_half, verify_chunk_size);
         // A verify that could not read the file has verified nothing.
-        if (!read_second_piece(handle, file_half, chunk_size)) {
+        if (!read_second_piece(handle, file_half, verify_chunk_size)) {
             run.pending_message = Message::read_file_fail;
             return false;
         }
-        if (chunk >= reserved_address && reserved_count != 0) {
-            reserved_count = reserved_count > chunk_size ? reserved_count - chunk_size : 0;
-            continue;
-        }
-        const int32_t after = bytes_after_difference(buffer + file_half, buffer + flash_half);
-        if (after >= 0) {
-            print_hex16_blank(static_cast<uint16_t>(after));
-            return false;
+        for (uint16_t unit = 0; unit < verify_chunk_size; unit += flash_unit_size) {
+            if (unit_reserved(run.reserved, d - unit)) continue;
+            const int32_t after = bytes_after_difference(buffer + file_half, buffer + flash_half,
+                                                         unit, flash_unit_size);
+            if (after >= 0) {
+                print_hex16_blank(static_cast<uint16_t>(after));
+                return false;
+            }
         }
     }
     return true;

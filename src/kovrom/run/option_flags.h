@@ -26,6 +26,9 @@ inline constexpr OptionFlags option_mac_code = 0x1000;            // M
 inline constexpr OptionFlags default_option_flags =
     option_program_boot_block | option_program_nvram;
 
+// Whether the run's option set (run.option_flags) has `option` on.
+bool option_set(OptionFlags option);
+
 // The longest file name and MAC code the run state can hold.
 inline constexpr uint8_t max_file_name_length = 62;
 inline constexpr uint8_t max_mac_code_bytes = 28;

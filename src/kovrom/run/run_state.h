@@ -13,6 +13,7 @@
 #include "kovrom/run/messages.h"
 #include "kovrom/run/option_flags.h"
 #include "kovrom/run/platform_state.h"
+#include "kovrom/run/reserved_area.h"
 #include "kovrom/run/service_state.h"
 
 namespace kovrom {
@@ -23,7 +24,7 @@ struct RomFile {
     uint16_t main_handle = 0;
     bool main_handle_open = false;
     uint32_t file_size = 0;
-    uint32_t flash_size = 0;  // the ROM size that rom_size_code stands for
+    uint32_t flash_size = 0;  // the ROM size that rom_size_code stood for at the size check
 };
 
 // The 16 KiB working buffer for file and flash transfers. The firmware
@@ -35,17 +36,9 @@ struct TransferBuffer {
     uint16_t window_offset = 0;  // start of the transfer window in the buffer
 };
 
-// The stretch the B and N options leave unwritten, as distances from the
-// end of the 4 GiB space; reserved_remaining is counted down per pass.
-struct ReservedArea {
-    uint32_t reserved_start = 0;
-    uint32_t reserved_length = 0;
-    uint32_t reserved_remaining = 0;
-};
-
 // The progress bar of the erase and program passes.
 struct ProgressBar {
-    uint16_t mark_interval = 1;  // 4 KiB blocks per mark; never 0
+    uint16_t mark_interval = 1;  // 4 KiB units per mark; never 0
 };
 
 // One "$MA" MAC code record: signature, length byte (the whole record), code.
@@ -68,7 +61,13 @@ struct BreakVectors {
 struct RunState {
     OptionFlags option_flags = default_option_flags;
     PendingMessage pending_message = Message::usage;
-    uint8_t rom_size_code = 0;   // firmware byte at F000:F479
+    // The ROM size code, with two meanings in turn. The driver reads the
+    // firmware's byte at F000:F479 into it before it chooses the path (not
+    // for I), and the service path uses that byte. On the direct path the
+    // probe replaces it with the found row's code, FFh when no row takes the
+    // part: from the probe on, the direct save and the size check read the
+    // part's code, not the firmware's.
+    uint8_t rom_size_code = 0;
     uint8_t firmware_class = 0;  // firmware byte at F000:F409
     MacTagStore saved_mac_tag;
     ChecksumState checksum;

@@ -1,6 +1,5 @@
-#include "kovrom/paths/update_tail.h"
+#include "kovrom/driver/direct_finish.h"
 
-#include "kovrom/paths/direct_update.h"
 #include "kovrom/paths/verify_flash.h"
 #include "kovrom/platform/cmos_reset.h"
 #include "kovrom/run/exit.h"
@@ -11,21 +10,16 @@ namespace kovrom {
 
 void finish_direct_update() {
     if (!verify_flash()) end_with_message();
-    if ((run.option_flags & option_clear_cmos) != 0) clear_cmos();
+    if (option_set(option_clear_cmos)) clear_cmos();
     // A reset does not come back, so "Flash Complete" is never shown then;
     // when it does, the controller ignored the pulse and the user must know.
-    if ((run.option_flags & option_reboot) != 0) {
+    if (option_set(option_reboot)) {
         reset_machine();
         run.pending_message = Message::flash_complete_reset_failed;
         end_with_message();
     }
     run.pending_message = Message::flash_complete;
     end_with_message();
-}
-
-void take_direct_path() {
-    direct_update();
-    finish_direct_update();
 }
 
 }  // namespace kovrom

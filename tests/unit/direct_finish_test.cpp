@@ -1,4 +1,4 @@
-// The driver's tail after a complete program pass: the verify decides, then
+// The direct finish after a complete program pass: the verify decides, then
 // C clears the CMOS, then R resets, and only then "Flash Complete .....";
 // a reset the keyboard controller never carries out is told under it.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flash_bench.h"
-#include "kovrom/paths/update_tail.h"
+#include "kovrom/driver/direct_finish.h"
 #include "kovrom/run/option_flags.h"
 #include "sim/devices/cmos.h"
 #include "sim/run_end.h"
@@ -36,7 +36,7 @@ std::array<uint8_t, 128> cmos_pattern() {
     return bytes;
 }
 
-TEST(UpdateTail, VerifyThenCmosClearThenResetThenTheClosingLine) {
+TEST(DirectFinish, VerifyThenCmosClearThenResetThenTheClosingLine) {
     const struct {
         const char* what;
         kovrom::OptionFlags options;
