@@ -25,6 +25,18 @@ list_boards)
     # The descriptions start in one column.
     [ "$(awk '{ match($0, /^[^ ]+ +/); print RLENGTH }' "$work/out" | sort -u | wc -l)" -eq 1 ] ||
         fail "board list not aligned: $(cat "$work/out")"
+    # A folder of profiles that is not there is refused, not read as empty.
+    touch "$work/plain-file"
+    for folder in "$work/missing" "$work/plain-file"; do
+        for args in "--list-boards" "--drive $work/drive -- /L"; do
+            got=0
+            # shellcheck disable=SC2086  # the arguments split on blanks
+            KOVROM_BOARDS=$folder "$kovsim" $args >"$work/out" 2>"$work/err" || got=$?
+            [ "$got" -eq 2 ] || fail "KOVROM_BOARDS=$folder kovsim $args exited $got"
+            grep -qF "KOVROM_BOARDS names '$folder'" "$work/err" || fail "no reason: $(cat "$work/err")"
+            [ ! -s "$work/out" ] || fail "KOVROM_BOARDS=$folder kovsim $args printed: $(cat "$work/out")"
+        done
+    done
     ;;
 help)
     expect_status 0 --help
@@ -124,6 +136,10 @@ refusals)
         [ ! -s "$work/out" ] || fail "kovsim $words ran the program: $(head -c 200 "$work/out")"
     done <<ROWS
 --drive "$work/drive" DEMO.ROM -B|the utility's options start with a slash: kovsim [OPTIONS] -- DEMO.ROM /-B
+--drive "$work/drive" DEMO.ROM -B -n -- /C|kovsim [OPTIONS] -- DEMO.ROM /-B /-n /C
+--drive "$work/drive" -q -- /L|there is no option '-q' (kovsim --help lists the options)
+--drive "$work/drive" --flash /dev/full -- /L|--flash '/dev/full' is not a regular file
+--drive "$work/drive" --flash "$work/drive" -- /L|--flash '$work/drive' is not a regular file
 --drive "$work/drive" --board "$work/drive"|board profile $work/drive is not a regular file
 --drive "$work/drive" --board /dev/zero|board profile /dev/zero is not a regular file
 --drive "$work/drive" --board "$work/big.toml"|board profile $work/big.toml is larger than 64 KiB
@@ -177,7 +193,8 @@ TOML
     grep -q '^kovsim: ended with "File not found!" (error) after' "$work/err" || fail "end line: $(cat "$work/err")"
     # Nothing printed at the end, unread keys, and a tail without its blank.
     expect_status 0 --drive "$work/drive" --keys 'ab' -- /L
-    grep -q '^kovsim: ended with no message after' "$work/err" || fail "end line: $(cat "$work/err")"
+    grep -q '^kovsim: ended with no message (returned to DOS with code 0) after' "$work/err" ||
+        fail "end line: $(cat "$work/err")"
     grep -q '^kovsim: 2 of the 2 --keys were left unread$' "$work/err" || fail "keys: $(cat "$work/err")"
     expect_status 0 --drive "$work/drive" --tail '/L'
     grep -q 'warning: the --tail does not begin with a blank' "$work/err" || fail "no tail warning: $(cat "$work/err")"
@@ -209,6 +226,17 @@ part_and_faults)
     grep -q '"end": "power-loss"' "$work/report" || fail "report end: $(cat "$work/report")"
     grep -q '"bus_cycles": 1,' "$work/report" || fail "report cycles: $(cat "$work/report")"
     cmp -s "$work/flash.bin" "$work/before.bin" || fail "power loss changed an idle flash"
+    # A cut the run never reaches is told; of two cuts the first is taken.
+    expect_status 0 --fault power-loss@99999999 --drive "$work/drive" --report "$work/report" -- /L
+    cycles=$(sed -n 's/.*"bus_cycles": \([0-9]*\).*/\1/p' "$work/report")
+    grep -qx "kovsim: the power cut at bus cycle 99999999 was never reached: the run ended at bus cycle $cycles" \
+        "$work/err" || fail "unreached cut: $(cat "$work/err")"
+    [ "$cycles" -ge 3 ] || fail "/L makes $cycles bus cycles"
+    expect_status 7 --part AM29F040 --fault power-loss@3 --fault power-loss@2 --drive "$work/drive" \
+        --report "$work/report" -- /L
+    grep -q '"bus_cycles": 2,' "$work/report" || fail "report cycles: $(cat "$work/report")"
+    grep -qx "kovsim: the power cut at bus cycle 3 was never reached: the power went at bus cycle 2 first" \
+        "$work/err" || fail "the later cut: $(cat "$work/err")"
     ;;
 map)
     # The picture of a run: one cell per 4 KiB unit, each with the class the

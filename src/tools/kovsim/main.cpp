@@ -21,6 +21,7 @@
 #include "host_files.h"
 #include "kovimg/flash_map_svg.h"
 #include "live_view.h"
+#include "power_cuts.h"
 #include "run_image.h"
 #include "run_map.h"
 #include "sim/board.h"
@@ -146,6 +147,9 @@ int run(const Options& options) {
     if (auto problem = kovsim::oversized_tail_file(options.drive, setup.tail.characters(),
                                                    setup.board.dos_drive_letter))
         return usage_error(*problem);
+    if (!options.flash.empty())
+        if (auto problem = kovsim::why_not_a_flash_file(options.flash))
+            return usage_error("--flash '" + options.flash + "' " + *problem);
     if (auto problem = unwritable_output(options)) return usage_error(*problem);
 
     if (!options.flash.empty()) setup.flash = kovsim::read_host_file(options.flash);
@@ -225,10 +229,14 @@ int run(const Options& options) {
 
     const sim::RunOutcome& outcome = result.outcome;
     std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash,
-                                  options.com.empty() || outcome.end_message.has_value(),
                                   result.report["cmos_cleared"].get<bool>(),
                                   result.report["reset_failed"].get<bool>())
               << "\n";
+    std::vector<std::string> all_faults = setup.board.faults;
+    all_faults.insert(all_faults.end(), options.faults.begin(), options.faults.end());
+    for (const std::string& line :
+         kovsim::unreached_power_cuts(all_faults, outcome.end, result.machine.bus_cycles))
+        std::cerr << line << "\n";
     if (missing_file && outcome.end_message == "File not found!")
         if (auto line = kovsim::cut_name_line(*missing_file, options.drive))
             std::cerr << *line << "\n";
@@ -318,6 +326,8 @@ int main(int argc, char** argv) {
         return usage_error(kovsim::reworded_parse_error(error));
     }
 
+    // A folder of profiles named and missing would leave only the built-in board.
+    if (auto problem = sim::unusable_boards_dir()) return usage_error(*problem);
     try {
         if (options.list_boards) {
             list_boards();
