@@ -345,6 +345,43 @@ no_arguments)
     expect_status 0 --drive "$work/drive"
     ! grep -q 'kovsim --help' "$work/err" || fail "pointer with arguments: $(cat "$work/err")"
     ;;
+verdict)
+    # The last line and the report say whether the board would start. The
+    # image is the board's own firmware with its bottom unit changed, so the
+    # firmware's bytes and the boot block are the same in both.
+    expect_status 0 --drive "$work/drive" --flash "$work/board.bin" -- /L
+    cp "$work/board.bin" "$work/drive/BIOS.ROM"
+    printf 'changed' | dd of="$work/drive/BIOS.ROM" bs=1 seek=256 conv=notrunc status=none
+    cp "$work/board.bin" "$work/flash.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" --report "$work/report" -- BIOS.ROM
+    [ "$(tail -n 1 "$work/err")" = "kovsim: the board would start at the next power-on; the flash holds the image" ] ||
+        fail "verdict line: $(cat "$work/err")"
+    cmp -s "$work/flash.bin" "$work/drive/BIOS.ROM" || fail "the image was not written"
+    tr -d ' \n' <"$work/report" | grep -q '"board_would_start":true' || fail "report: $(cat "$work/report")"
+    tr -d ' \n' <"$work/report" | grep -q '"flash_matches_image":true' || fail "report: $(cat "$work/report")"
+    # The boot block kept: its exact range.
+    cp "$work/board.bin" "$work/flash.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" --report "$work/report" -- BIOS.ROM /-B
+    tr -d ' \n' <"$work/report" |
+        grep -q '"kept_ranges":\[{"area":"bootblock","first":"FFFFC000","last":"FFFFFFFF"}\]' ||
+        fail "kept ranges: $(cat "$work/report")"
+    # The erase pass erases the whole part before the program pass reads the
+    # file: a failed read leaves a board that cannot start, and says so.
+    cp "$work/board.bin" "$work/flash.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" --report "$work/report" \
+        --fault file-read@2 -- BIOS.ROM
+    tail -n 1 "$work/err" | grep -q '^kovsim: the board would NOT start at the next power-on: the firmware.s size code F000:F479 and class F000:F409 read FFh/FFh' ||
+        fail "verdict line: $(cat "$work/err")"
+    tr -d ' \n' <"$work/report" | grep -q '"board_would_start":false' || fail "report: $(cat "$work/report")"
+    tr -d ' \n' <"$work/report" | grep -q '"flash_matches_image":false' || fail "report: $(cat "$work/report")"
+    # A run that leaves the flash as it was says nothing more, unless the
+    # board could not start before it either.
+    expect_status 0 --drive "$work/drive" --flash "$work/board.bin" -- /L
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a verdict for an untouched flash: $(cat "$work/err")"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" -- /L
+    tail -n 1 "$work/err" | grep -q '^kovsim: the board would NOT start at the next power-on: .*; the flash is as it was$' ||
+        fail "no verdict for a dead board: $(cat "$work/err")"
+    ;;
 cut_name)
     # A name longer than 8.3 is cut by DOS; when nothing of the cut name is
     # there, kovsim names what DOS looked for and where.

@@ -24,6 +24,7 @@
 #include "power_cuts.h"
 #include "run_image.h"
 #include "run_map.h"
+#include "run_verdict.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model.h"
 #include "sim/faults.h"
@@ -162,7 +163,14 @@ int run(const Options& options) {
     }
     kovsim::LiveView live(std::cout);
     setup.console_echo = live.console_echo();
-    setup.prepare = [&live](sim::Pc& pc) { live.attach(pc); };
+    kovsim::RunWitness witness;
+    setup.prepare = [&live, &witness](sim::Pc& pc) {
+        witness.power_on(pc);
+        live.attach(pc);
+    };
+    // The image the tail names, read before the run: what the flash was to hold.
+    const std::vector<uint8_t> image = kovsim::rom_file_of_run(
+        setup.drive, setup.tail.characters(), setup.board.flash_size, setup.board.dos_drive_letter);
 
     // The host build of the utility, or the given .COM program on the
     // emulated 386 with the same machine around it.
@@ -198,6 +206,8 @@ int run(const Options& options) {
         return usage_error(error.what());
     }
     live.finish();
+    const verdict::Verdict verdict = witness.judge(result.flash, setup.tail.characters(), image);
+    result.report.update(verdict::report_keys(verdict));
 
     // The flash keeps what the run left in it, however the run ended.
     if (!options.flash.empty())
@@ -213,8 +223,6 @@ int run(const Options& options) {
         // .COM program's choice is not known to the simulator.
         const simlink::ReservedArea reserved =
             options.com.empty() ? simlink::reserved_area_of_last_run() : simlink::ReservedArea{};
-        const std::vector<uint8_t> image =
-            kovsim::rom_file_of_run(setup.drive, setup.tail.characters(), result.flash.size());
         const kovimg::FlashMap map = kovsim::run_flash_map(
             result.report, static_cast<uint32_t>(result.flash.size()),
             {reserved.start, reserved.length},
@@ -244,6 +252,10 @@ int run(const Options& options) {
     if (keys_left > 0)
         std::cerr << "kovsim: " << keys_left << " of the " << setup.keys.size()
                   << " --keys were left unread\n";
+    // Last: what the run left the board with, when it touched the flash or
+    // the board would not start.
+    if (verdict::worth_telling(verdict))
+        std::cerr << "kovsim: " << verdict::summary(verdict) << "\n";
     return kovsim::exit_status_for(outcome, options.fail_on_error);
 }
 
