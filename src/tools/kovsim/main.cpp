@@ -294,7 +294,8 @@ int main(int argc, char** argv) {
         ->option_text("FILE");
     app.add_option("--report", options.report,
                    "write the end state as JSON to FILE: how the run ended (end, end_message, "
-                   "end_kind, reached, reset_failed) and the machine's state")
+                   "end_kind, reached, reset_failed), the machine's state, and whether the board "
+                   "would start (board_would_start, flash_matches_image, kept_ranges)")
         ->option_text("FILE");
     app.add_option("--map", options.map,
                    "write an SVG picture of the flash's 4 KiB units: erased, programmed, "
