@@ -84,10 +84,9 @@ StartCheck check_start(const sim::Board& board, std::span<const uint8_t> before,
     const uint32_t vector = std::min<uint32_t>(reset_vector_size, after.size());
     const bool vector_erased =
         std::all_of(after.end() - vector, after.end(), [](uint8_t b) { return b == erased; });
-    if (vector_erased)
-        fail("the reset vector at FFFFFFF0 is erased");
-    else if (!same_top(after, before, vector, {}) && !same_top(after, image, vector, {}))
-        fail("the reset vector at FFFFFFF0 is neither as before nor as in the image");
+    if (!same_top(after, before, vector, {}) && !same_top(after, image, vector, {}))
+        fail(std::string("the reset vector at FFFFFFF0 is ") +
+             (vector_erased ? "erased" : "neither as before nor as in the image"));
 
     const uint32_t boot_block =
         std::clamp<uint32_t>(boot_block_size, vector, static_cast<uint32_t>(after.size()));

@@ -1,7 +1,9 @@
 // Whether a board would start at its next power-on with the flash a run left:
 // the firmware's size code (F000:F479) and class (F000:F409) readable in the
-// shadow the board makes of the flash's top 64 KiB, and the reset vector and
-// the boot block each as they were before the run or as the image has them.
+// shadow the board makes of the flash's top 64 KiB (as they read at this
+// power-on or as the image gives them, and not FFh, erased flash), and the
+// reset vector and the boot block each as they were before the run or as the
+// image has them.
 #pragma once
 
 #include <cstdint>
