@@ -63,6 +63,17 @@ std::filesystem::path boards_dir() {
     return KOVROM_BOARDS_DIR;
 }
 
+std::optional<std::string> unusable_boards_dir() {
+    const char* chosen = std::getenv("KOVROM_BOARDS");
+    if (chosen == nullptr || *chosen == '\0') return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::is_directory(chosen, ec)) return std::nullopt;
+    return std::string("KOVROM_BOARDS names '") + chosen +
+           (std::filesystem::exists(chosen, ec) ? "', which is not a folder"
+                                                : "', which does not exist") +
+           " (it must name a folder of board profiles)";
+}
+
 Board default_board() {
     return parse_board(default_board_profile, boards_dir(), "default");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -114,5 +115,8 @@ std::string board_list_text();
 // The folder of board profiles: $KOVROM_BOARDS when set; else the installed
 // share/kovrom/boards found from the running executable; else the source tree's.
 std::filesystem::path boards_dir();
+// Why $KOVROM_BOARDS cannot be the folder of board profiles (it names no
+// folder), or nothing when it can or is not set.
+std::optional<std::string> unusable_boards_dir();
 
 }  // namespace sim

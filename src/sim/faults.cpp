@@ -101,7 +101,8 @@ void Faults::add(std::string_view kind) {
         (name == "file-read" ? file_read_at : short_write_at) = static_cast<unsigned>(*n);
         return;
     }
-    power_loss_at_cycle = *n;
+    // The power goes at the first cut; a later one never comes.
+    if (power_loss_at_cycle == 0 || *n < power_loss_at_cycle) power_loss_at_cycle = *n;
 }
 
 void Faults::apply_to(FileFaults& faults) const {

@@ -10,7 +10,7 @@
 //   locked-block@K      firmware-hub block K stays write-locked
 //   file-read@N         the Nth DOS file read fails
 //   short-write@N       the Nth DOS file write writes less than asked
-//   power-loss@N        the machine loses power at bus cycle N
+//   power-loss@N        the machine loses power at bus cycle N (given twice: at the first)
 //   kbc-stuck           the keyboard controller never takes a byte: its input
 //                       buffer (port 64h bit 1) reads full from power-on
 //   refresh-stuck       the refresh toggle (port 61h bit 4) never changes level

@@ -42,7 +42,8 @@ struct RunStop {
 // DOS return code when the program terminated itself, and what the program
 // said at its end as its runner reads it: the text of the message it printed
 // last (none when it ended without one) and that message's kind ("success",
-// "error", "usage", or "none").
+// "error", "usage", or "none"; "cancelled" for an update cancelled with Esc
+// at the program's warning, which prints nothing more).
 struct RunOutcome {
     RunEnd end = RunEnd::exit;
     std::string message;

@@ -1,5 +1,6 @@
 #include "sim/session.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sim/devices/text_screen.h"
@@ -30,6 +31,35 @@ nlohmann::json service_calls_report(const std::vector<ServiceCallRecord>& calls)
                            {"status", call.status}});
     }
     return entries;
+}
+
+// The firmware's service erases and programs the part behind the chipset's
+// back, where the part's own counts never see it. Each erase call it carried
+// out erases the 4 KiB units of its range once, and each write call
+// programs every byte of them, as the part counts its own byte programs, so
+// that a unit's counts mean the same on either path.
+std::vector<std::pair<unsigned, unsigned>> units_with_service_work(const MachineState& machine,
+                                                                   uint32_t flash_size) {
+    constexpr uint32_t unit = 0x1000;
+    constexpr unsigned erase_function = 1, write_function = 2;
+    std::vector<std::pair<unsigned, unsigned>> units = machine.units;
+    if (units.empty() && !machine.service_calls.empty()) units.resize(flash_size / unit);
+    for (const ServiceCallRecord& call : machine.service_calls) {
+        const unsigned function = call.command >> 8;
+        if ((call.command & 0xFF) != 0x88 || call.status != 0 ||
+            (function != erase_function && function != write_function))
+            continue;
+        if (call.edi > flash_size || call.ecx > call.edi) continue;
+        const uint32_t first = flash_size - call.edi, end = first + call.ecx;
+        for (uint32_t at = first; at < end; at = (at / unit + 1) * unit) {
+            auto& [erased, programmed] = units[at / unit];
+            if (function == erase_function)
+                ++erased;
+            else
+                programmed += std::min(end, (at / unit + 1) * unit) - at;
+        }
+    }
+    return units;
 }
 
 // The firmware takes its settings as valid while the diagnostic status (0Eh)
@@ -73,7 +103,7 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     report["program_operations"] = machine.program_operations;
     nlohmann::json units = nlohmann::json::array();
     uint32_t address = machine.flash_base;
-    for (const auto& [erased, programmed] : machine.units) {
+    for (const auto& [erased, programmed] : units_with_service_work(machine, board.flash_size)) {
         char text[12];
         std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(address));
         units.push_back({{"address", text}, {"erased", erased}, {"programmed", programmed}});

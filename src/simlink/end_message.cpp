@@ -115,12 +115,19 @@ std::string reached_before_reset(std::string_view console) {
     return "verified-update";
 }
 
+bool cancelled_at_warning(std::string_view console) {
+    return console.ends_with(stored_text(Message::no_mac_code_warning));
+}
+
 void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console) {
     if (outcome.end == sim::RunEnd::reset) outcome.reached = reached_before_reset(console);
     if (outcome.end != sim::RunEnd::exit) return;
     const EndMessage end = end_message_from_console(console);
     outcome.end_message = end.text;
     outcome.end_kind = end.kind;
+    // The warning waits for Enter or Esc; a return to DOS right after it,
+    // with nothing printed, is the Esc that cancels the update.
+    if (!end.text && cancelled_at_warning(console)) outcome.end_kind = "cancelled";
 }
 
 }  // namespace simlink

@@ -38,10 +38,15 @@ EndMessage end_message_from_console(std::string_view console);
 // with no error or usage text after it, "none" otherwise.
 std::string reached_before_reset(std::string_view console);
 
+// Whether the console ends with the warning of an image without a MAC code
+// and nothing after it: the program returned to DOS at the warning, which
+// only Esc does.
+bool cancelled_at_warning(std::string_view console);
+
 // Fills the outcome's end message and kind that way when the program
-// returned to DOS; a reset or a stop printed nothing at the end, and a
-// reset gets what the run had reached instead. Both builds' runners take
-// them so.
+// returned to DOS, the kind "cancelled" for an update the user cancelled at
+// the warning; a reset or a stop printed nothing at the end, and a reset
+// gets what the run had reached instead. Both builds' runners take them so.
 void take_end_message_from_console(sim::RunOutcome& outcome, std::string_view console);
 
 // The plain text of the message the core has pending now: the host build's

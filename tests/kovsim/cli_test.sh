@@ -25,6 +25,18 @@ list_boards)
     # The descriptions start in one column.
     [ "$(awk '{ match($0, /^[^ ]+ +/); print RLENGTH }' "$work/out" | sort -u | wc -l)" -eq 1 ] ||
         fail "board list not aligned: $(cat "$work/out")"
+    # A folder of profiles that is not there is refused, not read as empty.
+    touch "$work/plain-file"
+    for folder in "$work/missing" "$work/plain-file"; do
+        for args in "--list-boards" "--drive $work/drive -- /L"; do
+            got=0
+            # shellcheck disable=SC2086  # the arguments split on blanks
+            KOVROM_BOARDS=$folder "$kovsim" $args >"$work/out" 2>"$work/err" || got=$?
+            [ "$got" -eq 2 ] || fail "KOVROM_BOARDS=$folder kovsim $args exited $got"
+            grep -qF "KOVROM_BOARDS names '$folder'" "$work/err" || fail "no reason: $(cat "$work/err")"
+            [ ! -s "$work/out" ] || fail "KOVROM_BOARDS=$folder kovsim $args printed: $(cat "$work/out")"
+        done
+    done
     ;;
 help)
     expect_status 0 --help
@@ -136,6 +148,10 @@ refusals)
         [ ! -s "$work/out" ] || fail "kovsim $words ran the program: $(head -c 200 "$work/out")"
     done <<ROWS
 --drive "$work/drive" DEMO.ROM -B|the utility's options start with a slash: kovsim [OPTIONS] -- DEMO.ROM /-B
+--drive "$work/drive" DEMO.ROM -B -n -- /C|kovsim [OPTIONS] -- DEMO.ROM /-B /-n /C
+--drive "$work/drive" -q -- /L|there is no option '-q' (kovsim --help lists the options)
+--drive "$work/drive" --flash /dev/full -- /L|--flash '/dev/full' is not a regular file
+--drive "$work/drive" --flash "$work/drive" -- /L|--flash '$work/drive' is not a regular file
 --drive "$work/drive" --board "$work/drive"|board profile $work/drive is not a regular file
 --drive "$work/drive" --board /dev/zero|board profile /dev/zero is not a regular file
 --drive "$work/drive" --board "$work/big.toml"|board profile $work/big.toml is larger than 64 KiB
@@ -189,7 +205,8 @@ TOML
     grep -q '^kovsim: ended with "File not found!" (error) after' "$work/err" || fail "end line: $(cat "$work/err")"
     # Nothing printed at the end, unread keys, and a tail without its blank.
     expect_status 0 --drive "$work/drive" --keys 'ab' -- /L
-    grep -q '^kovsim: ended with no message after' "$work/err" || fail "end line: $(cat "$work/err")"
+    grep -q '^kovsim: ended with no message (returned to DOS with code 0) after' "$work/err" ||
+        fail "end line: $(cat "$work/err")"
     grep -q '^kovsim: 2 of the 2 --keys were left unread$' "$work/err" || fail "keys: $(cat "$work/err")"
     expect_status 0 --drive "$work/drive" --tail '/L'
     grep -q 'warning: the --tail does not begin with a blank' "$work/err" || fail "no tail warning: $(cat "$work/err")"
@@ -221,6 +238,17 @@ part_and_faults)
     grep -q '"end": "power-loss"' "$work/report" || fail "report end: $(cat "$work/report")"
     grep -q '"bus_cycles": 1,' "$work/report" || fail "report cycles: $(cat "$work/report")"
     cmp -s "$work/flash.bin" "$work/before.bin" || fail "power loss changed an idle flash"
+    # A cut the run never reaches is told; of two cuts the first is taken.
+    expect_status 0 --fault power-loss@99999999 --drive "$work/drive" --report "$work/report" -- /L
+    cycles=$(sed -n 's/.*"bus_cycles": \([0-9]*\).*/\1/p' "$work/report")
+    grep -qx "kovsim: the power cut at bus cycle 99999999 was never reached: the run ended at bus cycle $cycles" \
+        "$work/err" || fail "unreached cut: $(cat "$work/err")"
+    [ "$cycles" -ge 3 ] || fail "/L makes $cycles bus cycles"
+    expect_status 7 --part AM29F040 --fault power-loss@3 --fault power-loss@2 --drive "$work/drive" \
+        --report "$work/report" -- /L
+    grep -q '"bus_cycles": 2,' "$work/report" || fail "report cycles: $(cat "$work/report")"
+    grep -qx "kovsim: the power cut at bus cycle 3 was never reached: the power went at bus cycle 2 first" \
+        "$work/err" || fail "the later cut: $(cat "$work/err")"
     ;;
 map)
     # The picture of a run: one cell per 4 KiB unit, each with the class the
@@ -328,6 +356,43 @@ no_arguments)
     # Any argument, and the pointer is gone.
     expect_status 0 --drive "$work/drive"
     ! grep -q 'kovsim --help' "$work/err" || fail "pointer with arguments: $(cat "$work/err")"
+    ;;
+verdict)
+    # The last line and the report say whether the board would start. The
+    # image is the board's own firmware with its bottom unit changed, so the
+    # firmware's bytes and the boot block are the same in both.
+    expect_status 0 --drive "$work/drive" --flash "$work/board.bin" -- /L
+    cp "$work/board.bin" "$work/drive/BIOS.ROM"
+    printf 'changed' | dd of="$work/drive/BIOS.ROM" bs=1 seek=256 conv=notrunc status=none
+    cp "$work/board.bin" "$work/flash.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" --report "$work/report" -- BIOS.ROM
+    [ "$(tail -n 1 "$work/err")" = "kovsim: the board would start at the next power-on; the flash holds the image" ] ||
+        fail "verdict line: $(cat "$work/err")"
+    cmp -s "$work/flash.bin" "$work/drive/BIOS.ROM" || fail "the image was not written"
+    tr -d ' \n' <"$work/report" | grep -q '"board_would_start":true' || fail "report: $(cat "$work/report")"
+    tr -d ' \n' <"$work/report" | grep -q '"flash_matches_image":true' || fail "report: $(cat "$work/report")"
+    # The boot block kept: its exact range.
+    cp "$work/board.bin" "$work/flash.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" --report "$work/report" -- BIOS.ROM /-B
+    tr -d ' \n' <"$work/report" |
+        grep -q '"kept_ranges":\[{"area":"bootblock","first":"FFFFC000","last":"FFFFFFFF"}\]' ||
+        fail "kept ranges: $(cat "$work/report")"
+    # The erase pass erases the whole part before the program pass reads the
+    # file: a failed read leaves a board that cannot start, and says so.
+    cp "$work/board.bin" "$work/flash.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" --report "$work/report" \
+        --fault file-read@2 -- BIOS.ROM
+    tail -n 1 "$work/err" | grep -q '^kovsim: the board would NOT start at the next power-on: the firmware.s size code F000:F479 and class F000:F409 read FFh/FFh' ||
+        fail "verdict line: $(cat "$work/err")"
+    tr -d ' \n' <"$work/report" | grep -q '"board_would_start":false' || fail "report: $(cat "$work/report")"
+    tr -d ' \n' <"$work/report" | grep -q '"flash_matches_image":false' || fail "report: $(cat "$work/report")"
+    # A run that leaves the flash as it was says nothing more, unless the
+    # board could not start before it either.
+    expect_status 0 --drive "$work/drive" --flash "$work/board.bin" -- /L
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a verdict for an untouched flash: $(cat "$work/err")"
+    expect_status 0 --drive "$work/drive" --flash "$work/flash.bin" -- /L
+    tail -n 1 "$work/err" | grep -q '^kovsim: the board would NOT start at the next power-on: .*; the flash is as it was$' ||
+        fail "no verdict for a dead board: $(cat "$work/err")"
     ;;
 cut_name)
     # A name longer than 8.3 is cut by DOS; when nothing of the cut name is

@@ -27,6 +27,7 @@ TEST(FailOnError, OnlyReportedSuccessKeepsStatusZero) {
         {outcome(sim::RunEnd::exit, "none"), 0, 0},
         {outcome(sim::RunEnd::exit, "error"), 0, 1},
         {outcome(sim::RunEnd::exit, "usage"), 0, 1},
+        {outcome(sim::RunEnd::exit, "cancelled"), 0, 1},
         {outcome(sim::RunEnd::exit, "none", "the program was ended by Ctrl-C"), 0, 1},
         {verified, 0, 0},
         {unverified, 0, 1},

@@ -232,6 +232,9 @@ TEST(ImageChecks, ImageWithoutARecordAsksEnterOrEsc) {
     EXPECT_TRUE(same_bytes(flash, r.flash));
     EXPECT_EQ(r.report.at("files_open_at_end"), 0);
     EXPECT_EQ(r.report.at("keys_left"), 0);
+    // Esc cancels the update: an outcome of its own, apart from the lists'.
+    EXPECT_EQ(r.report.at("end_kind"), "cancelled");
+    EXPECT_TRUE(r.report.at("end_message").is_null());
 
     kovrom_test::Scenario enter = update_with(board, flash, image);
     enter.keys = "\r";
@@ -239,6 +242,7 @@ TEST(ImageChecks, ImageWithoutARecordAsksEnterOrEsc) {
     EXPECT_NE(go.console.find(prompt), std::string::npos);
     EXPECT_TRUE(ends_with(go.console, flash_complete)) << message_of(go);
     EXPECT_TRUE(same_bytes(image, go.flash));
+    EXPECT_EQ(go.report.at("end_kind"), "success");
 }
 
 // The M option on a board whose record holds six code bytes.

@@ -117,6 +117,17 @@ TEST(ServiceUpdate, BootBlockAndNvramOptionsReserveTheServicesUnitsInEveryAttemp
             }
             EXPECT_EQ(units, expected_units) << what << ", function " << function;
         }
+        // The report's units count what the service did to the part as the
+        // part counts its own work: an erase per call, every byte written.
+        // Two attempts: twice each.
+        const nlohmann::json& report_units = r.report["units"];
+        ASSERT_EQ(report_units.size(), board.flash_size / 0x1000) << what;
+        for (uint32_t u = 0; u < report_units.size(); ++u) {
+            const bool kept = reserved(board.flash_size - u * 0x1000);
+            EXPECT_EQ(report_units[u]["erased"], kept ? 0 : 2) << what << ", unit " << u;
+            EXPECT_EQ(report_units[u]["programmed"], kept ? 0 : 2 * 0x1000)
+                << what << ", unit " << u;
+        }
 
         const std::string image = s.files.at("BIOS.ROM");
         for (uint32_t d = board.flash_size; d >= 0x1000; d -= 0x1000) {

@@ -37,6 +37,9 @@ TEST(FaultNames, ParseIntoTheModelsFieldsAndMalformedOnesAreRefused) {
     EXPECT_EQ(f.flash.fwh_status_bits, 0x12);
     EXPECT_EQ(f.flash.locked_blocks, std::set<unsigned>{4});
     EXPECT_EQ(f.power_loss_at_cycle, 1000u);
+    // Two cuts in either order: the power goes at the first.
+    EXPECT_EQ(sim::parse_faults({"power-loss@900", "power-loss@80"}).power_loss_at_cycle, 80u);
+    EXPECT_EQ(sim::parse_faults({"power-loss@80", "power-loss@900"}).power_loss_at_cycle, 80u);
     sim::FileFaults files;
     f.apply_to(files);
     EXPECT_EQ(files.read_error.at_call, 2u);

@@ -1,5 +1,7 @@
 #include "argument_checks.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,36 @@ bool single_valued(const CLI::Option& option) {
     return option.get_items_expected_max() == 1;
 }
 
+// "-B", "-n", "-M001122334455": one of the utility's option letters after a
+// dash, as the utility's own options read with a slash before them.
+bool utility_option_without_slash(std::string_view word) {
+    constexpr std::string_view letters = "?BNSCRLKIGMOA";
+    if (word.size() < 2 || word[0] != '-') return false;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[1])));
+    if (letters.find(letter) == std::string_view::npos) return false;
+    if (word.size() == 2) return true;
+    return letter == 'M' && std::all_of(word.begin() + 2, word.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+// The command line as it was meant: the utility's words after "--", each of
+// its options given with a dash written with a slash in front.
+std::string meant_command(const std::vector<std::string>& words_before, int from, int argc,
+                          const char* const* argv) {
+    std::vector<std::string> rest(words_before);
+    bool after_separator = false;
+    for (int j = from; j < argc; ++j) {
+        const std::string word = argv[j];
+        if (word == "--" && !after_separator) {
+            after_separator = true;
+            continue;
+        }
+        rest.push_back(!after_separator && utility_option_without_slash(word) ? "/" + word : word);
+    }
+    return "kovsim [OPTIONS] --" + joined_words(rest);
+}
+
 }  // namespace
 
 std::optional<std::string> check_arguments(const CLI::App& app, int argc, const char* const* argv) {
@@ -39,18 +71,12 @@ std::optional<std::string> check_arguments(const CLI::App& app, int argc, const 
         const std::string name(arg.substr(0, equals));
         const CLI::Option* option = app.get_option_no_throw(name);
         if (!option) {
-            if (arg[1] != '-') {
-                // "-B", "-N": the utility's own options, which start with a
-                // slash ("/-B"); kovsim would take them for options of its own.
-                std::vector<std::string> rest(words);
-                for (int j = i; j < argc; ++j) {
-                    const std::string word = argv[j];
-                    rest.push_back(word.size() > 1 && word[0] == '-' ? "/" + word : word);
-                }
+            // "-B", "-N": the utility's own options, which start with a slash
+            // ("/-B"); kovsim would take them for options of its own.
+            if (utility_option_without_slash(arg))
                 return "'" + name +
                        "' is not a kovsim option; the utility's options start with a slash: " +
-                       "kovsim [OPTIONS] --" + joined_words(rest);
-            }
+                       meant_command(words, i, argc, argv);
             return "there is no option '" + name + "' (kovsim --help lists the options)";
         }
         if (single_valued(*option) && !seen.insert(option).second)

@@ -18,7 +18,10 @@ std::string seconds(uint64_t simulated_us) {
 }
 
 std::string what_was_said(const sim::RunOutcome& outcome) {
-    if (!outcome.end_message) return "no message";
+    // The lists and the identification trace end with no message on either
+    // build; the return code is all the program said.
+    if (!outcome.end_message)
+        return "no message (returned to DOS with code " + std::to_string(outcome.return_code) + ")";
     // The usage screen is 20 lines long; its name says enough here.
     if (outcome.end_kind == "usage") return "the usage screen (usage)";
     return "\"" + *outcome.end_message + "\" (" + outcome.end_kind + ")";
@@ -35,17 +38,15 @@ std::string reached_before_reset(const sim::RunOutcome& outcome, bool cmos_clear
 }  // namespace
 
 std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
-                     const std::string& flash_file, bool message_known, bool cmos_cleared,
-                     bool reset_failed) {
+                     const std::string& flash_file, bool cmos_cleared, bool reset_failed) {
     const std::string after = " after " + seconds(simulated_us);
     std::string line = "kovsim: ";
     switch (outcome.end) {
         case sim::RunEnd::exit:
-            if (message_known)
-                line += "ended with " + what_was_said(outcome) + after;
+            if (outcome.end_kind == "cancelled")
+                line += "the update was cancelled with Esc at the MAC code warning" + after;
             else
-                line += "the program returned to DOS with code " +
-                        std::to_string(outcome.return_code) + after;
+                line += "ended with " + what_was_said(outcome) + after;
             // DOS ended it (a break, with the command interpreter's handler).
             if (!outcome.message.empty()) line += ": " + outcome.message;
             break;

@@ -9,14 +9,12 @@
 
 namespace kovsim {
 
-// `message_known`: whether the runner could read what the program said last
-// (not for a .COM program on the emulated processor: its console shows it).
 // `cmos_cleared`: whether the run left the CMOS settings for the firmware to
 // rebuild, told with a reset. `reset_failed`: the program asked the keyboard
 // controller for a reset and the machine did not reset, told with any other
 // end.
 std::string end_line(const sim::RunOutcome& outcome, uint64_t simulated_us,
-                     const std::string& flash_file, bool message_known = true,
-                     bool cmos_cleared = false, bool reset_failed = false);
+                     const std::string& flash_file, bool cmos_cleared = false,
+                     bool reset_failed = false);
 
 }  // namespace kovsim

@@ -38,8 +38,9 @@ constexpr int exit_status_for(sim::RunEnd end) {
 
 // --fail-on-error: a run counts as a success when the program returned to DOS
 // by itself after a success message or none (/L lists, /I traces), or reset
-// the machine after a verified update. An error, the usage screen, Ctrl-C or
-// a reset before the verification exits 1.
+// the machine after a verified update. An error, the usage screen, an update
+// cancelled at the MAC code warning, Ctrl-C or a reset before the
+// verification exits 1.
 inline bool run_succeeded(const sim::RunOutcome& outcome) {
     if (outcome.end == sim::RunEnd::reset)
         return outcome.reached.value_or("none") == "verified-update";
@@ -56,9 +57,9 @@ inline int exit_status_for(const sim::RunOutcome& outcome, bool fail_on_error) {
 inline constexpr const char* exit_status_help =
     "Exit status:\n"
     "  0  the program returned to DOS, or the machine was reset\n"
-    "  1  with --fail-on-error: the run ended with an error, the usage screen, Ctrl-C or\n"
-    "     a reset before a verified update (0 then only for a success message, /L, /I\n"
-    "     or a reset after a verified update)\n"
+    "  1  with --fail-on-error: the run ended with an error, the usage screen, an update\n"
+    "     cancelled with Esc, Ctrl-C or a reset before a verified update (0 then only for\n"
+    "     a success message, /L, /I or a reset after a verified update)\n"
     "  2  usage error: bad option, board, flash file size, tail, keys, or a ROM file\n"
     "     too large for DOS\n"
     "  3  the simulator's watchdog stopped the run\n"

@@ -47,4 +47,12 @@ std::optional<std::string> why_unwritable(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
+std::optional<std::string> why_not_a_flash_file(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status) || fs::is_regular_file(status)) return std::nullopt;
+    return "is not a regular file: the flash contents are read from a file and written back to it";
+}
+
 }  // namespace kovsim

@@ -21,4 +21,9 @@ void write_host_file(const std::filesystem::path& path, std::string_view bytes);
 // run leaves no file behind.
 std::optional<std::string> why_unwritable(const std::filesystem::path& path);
 
+// Why `path` cannot hold the flash contents: it exists and is no regular
+// file (a device such as /dev/full, a pipe or a folder reads without end or
+// not at all). Nothing when it is a regular file or is not there.
+std::optional<std::string> why_not_a_flash_file(const std::filesystem::path& path);
+
 }  // namespace kovsim

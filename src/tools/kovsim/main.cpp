@@ -22,8 +22,10 @@
 #include "key_at.h"
 #include "kovimg/flash_map_svg.h"
 #include "live_view.h"
+#include "power_cuts.h"
 #include "run_image.h"
 #include "run_map.h"
+#include "run_verdict.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model.h"
 #include "sim/faults.h"
@@ -157,6 +159,9 @@ int run(const Options& options) {
     if (auto problem = kovsim::oversized_tail_file(options.drive, setup.tail.characters(),
                                                    setup.board.dos_drive_letter))
         return usage_error(*problem);
+    if (!options.flash.empty())
+        if (auto problem = kovsim::why_not_a_flash_file(options.flash))
+            return usage_error("--flash '" + options.flash + "' " + *problem);
     if (auto problem = unwritable_output(options)) return usage_error(*problem);
 
     if (!options.flash.empty()) setup.flash = kovsim::read_host_file(options.flash);
@@ -169,7 +174,14 @@ int run(const Options& options) {
     }
     kovsim::LiveView live(std::cout);
     setup.console_echo = live.console_echo();
-    setup.prepare = [&live](sim::Pc& pc) { live.attach(pc); };
+    kovsim::RunWitness witness;
+    setup.prepare = [&live, &witness](sim::Pc& pc) {
+        witness.power_on(pc);
+        live.attach(pc);
+    };
+    // The image the tail names, read before the run: what the flash was to hold.
+    const std::vector<uint8_t> image = kovsim::rom_file_of_run(
+        setup.drive, setup.tail.characters(), setup.board.flash_size, setup.board.dos_drive_letter);
 
     // The host build of the utility, or the given .COM program on the
     // emulated 386 with the same machine around it.
@@ -205,6 +217,8 @@ int run(const Options& options) {
         return usage_error(error.what());
     }
     live.finish();
+    const verdict::Verdict verdict = witness.judge(result.flash, setup.tail.characters(), image);
+    result.report.update(verdict::report_keys(verdict));
 
     // The flash keeps what the run left in it, however the run ended.
     if (!options.flash.empty())
@@ -220,8 +234,6 @@ int run(const Options& options) {
         // .COM program's choice is not known to the simulator.
         const simlink::LastRunReserved reserved =
             options.com.empty() ? simlink::reserved_area_of_last_run() : simlink::LastRunReserved{};
-        const std::vector<uint8_t> image =
-            kovsim::rom_file_of_run(setup.drive, setup.tail.characters(), result.flash.size());
         const kovimg::FlashMap map = kovsim::run_flash_map(
             result.report, static_cast<uint32_t>(result.flash.size()),
             {reserved.start, reserved.length},
@@ -236,10 +248,14 @@ int run(const Options& options) {
 
     const sim::RunOutcome& outcome = result.outcome;
     std::cerr << kovsim::end_line(outcome, result.machine.simulated_us, options.flash,
-                                  options.com.empty() || outcome.end_message.has_value(),
                                   result.report["cmos_cleared"].get<bool>(),
                                   result.report["reset_failed"].get<bool>())
               << "\n";
+    std::vector<std::string> all_faults = setup.board.faults;
+    all_faults.insert(all_faults.end(), options.faults.begin(), options.faults.end());
+    for (const std::string& line :
+         kovsim::unreached_power_cuts(all_faults, outcome.end, result.machine.bus_cycles))
+        std::cerr << line << "\n";
     if (missing_file && outcome.end_message == "File not found!")
         if (auto line = kovsim::cut_name_line(*missing_file, options.drive))
             std::cerr << *line << "\n";
@@ -250,6 +266,10 @@ int run(const Options& options) {
     else if (keys_left > 0)
         std::cerr << "kovsim: " << keys_left << (keys_left == 1 ? " key was" : " keys were")
                   << " left unread, in the keyboard buffer or still to be pressed\n";
+    // Last: what the run left the board with, when it touched the flash or
+    // the board would not start.
+    if (verdict::worth_telling(verdict))
+        std::cerr << "kovsim: " << verdict::summary(verdict) << "\n";
     return kovsim::exit_status_for(outcome, options.fail_on_error);
 }
 
@@ -298,7 +318,8 @@ int main(int argc, char** argv) {
         ->option_text("FILE");
     app.add_option("--report", options.report,
                    "write the end state as JSON to FILE: how the run ended (end, end_message, "
-                   "end_kind, reached, reset_failed) and the machine's state")
+                   "end_kind, reached, reset_failed), the machine's state, and whether the board "
+                   "would start (board_would_start, flash_matches_image, kept_ranges)")
         ->option_text("FILE");
     app.add_option("--map", options.map,
                    "write an SVG picture of the flash's 4 KiB units: erased, programmed, "
@@ -342,6 +363,8 @@ int main(int argc, char** argv) {
         return usage_error(kovsim::reworded_parse_error(error));
     }
 
+    // A folder of profiles named and missing would leave only the built-in board.
+    if (auto problem = sim::unusable_boards_dir()) return usage_error(*problem);
     try {
         if (options.list_boards) {
             list_boards();

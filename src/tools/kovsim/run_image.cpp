@@ -20,10 +20,10 @@ std::string tail_file_name(const std::string& tail) {
 }
 
 std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
-                                     size_t max_size) {
+                                     size_t max_size, char drive_letter) {
     const std::string name = tail_file_name(tail);
     if (name.empty()) return {};
-    const auto path = sim::parse_dos_path(name, sim::DosConfig{}.drive_letter);
+    const auto path = sim::parse_dos_path(name, drive_letter);
     if (!std::holds_alternative<sim::DosPath>(path)) return {};
     const auto file =
         sim::DriveFolder(drive).open(std::get<sim::DosPath>(path), sim::FileAccess::read);

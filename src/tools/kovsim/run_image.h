@@ -16,7 +16,8 @@ std::string tail_file_name(const std::string& tail);
 
 // Empty when the tail names no file, the drive has no such file or the file
 // is larger than `max_size` (it then cannot be what the flash was to hold).
+// `drive_letter`: the board's one DOS drive.
 std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
-                                     size_t max_size);
+                                     size_t max_size, char drive_letter = 'A');
 
 }  // namespace kovsim
