@@ -37,6 +37,7 @@ class FlashPart;
 class FlashModelPart;
 struct UnitCount;
 class FlashWindow;
+class FirmwareShadow;
 class HostMemory;
 
 // The machine's state at the end of a run, for reports.
@@ -73,6 +74,14 @@ class Pc {
     ~Pc();
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
+
+    // Powers the machine on afresh, as Pc(board, dos_config) would build it:
+    // every device, mapping, count and reference of the last power-on is
+    // gone. Only the host memory stays (conventional RAM, the flash
+    // contents, the board's copy, the port table), refilled in place, so a
+    // harness that runs thousands of inputs touches no fresh pages for
+    // each. After a throw the machine must be powered on again before use.
+    void power_on(const Board& board, const DosConfig& dos_config);
 
     const Board& board() const { return board_; }
 
@@ -191,6 +200,8 @@ class Pc {
     // Every program-visible memory cycle goes through these two.
     [[gnu::always_inline]] uint8_t memory_cycle_read(uint32_t physical);
     [[gnu::always_inline]] void memory_cycle_write(uint32_t physical, uint8_t value);
+    // The devices of the last power-on, unmapped and destroyed.
+    void power_off();
 
     Board board_;
     // The board's cycle cost of each bus kind, looked up once at power-on.
@@ -208,12 +219,15 @@ class Pc {
     PortSpace ports_;
     MemoryMap memory_;
     std::vector<uint8_t> flash_contents_;
+    std::vector<uint8_t> conventional_ram_;  // zero at power-on
     std::vector<std::shared_ptr<void>> owned_;
     std::unique_ptr<Dos> dos_;
     std::unique_ptr<TextScreen> screen_;
     std::unique_ptr<Cmos> cmos_;
     std::unique_ptr<KeyboardController> kbc_;
     std::unique_ptr<FlashWindow> flash_window_;
+    // Kept from one power-on to the next and refilled (its 64 KiB with it).
+    std::unique_ptr<FirmwareShadow> shadow_;
     ChipsetDevices chipset_;
     FlashService* service_ = nullptr;
     HostMemory* program_data_memory_ = nullptr;
