@@ -82,6 +82,10 @@ class Pc {
     // harness that runs thousands of inputs touches no fresh pages for
     // each. After a throw the machine must be powered on again before use.
     void power_on(const Board& board, const DosConfig& dos_config);
+    // Every device of the last power-on goes (DOS closes its files), in
+    // the same run that made them; only the host memory stays. Nothing but
+    // power_on may follow.
+    void power_off();
 
     const Board& board() const { return board_; }
 
@@ -200,9 +204,6 @@ class Pc {
     // Every program-visible memory cycle goes through these two.
     [[gnu::always_inline]] uint8_t memory_cycle_read(uint32_t physical);
     [[gnu::always_inline]] void memory_cycle_write(uint32_t physical, uint8_t value);
-    // The devices of the last power-on, unmapped and destroyed.
-    void power_off();
-
     Board board_;
     // The board's cycle cost of each bus kind, looked up once at power-on.
     std::array<uint32_t, bus_kinds> costs_{};

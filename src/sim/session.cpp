@@ -137,6 +137,9 @@ const SessionResult& SessionMachine::run(const SessionSetup& setup, const Progra
     result.flash = pc.flash_contents();
     result.report = make_report(pc.board(), result.outcome, result.machine);
     result.report["keys_left"] = pc.dos().keys_left();
+    // The devices go with the run that made them: a harness's input frees
+    // all it allocated but the buffers kept for the next.
+    pc.power_off();
     return result;
 }
 
