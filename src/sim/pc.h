@@ -78,9 +78,10 @@ class Pc {
     // Powers the machine on afresh, as Pc(board, dos_config) would build it:
     // every device, mapping, count and reference of the last power-on is
     // gone. Only the host memory stays (conventional RAM, the flash
-    // contents, the board's copy, the port table), refilled in place, so a
-    // harness that runs thousands of inputs touches no fresh pages for
-    // each. After a throw the machine must be powered on again before use.
+    // contents, the board's copy, the port table, the F000 shadow and the
+    // text screen), refilled in place, so a harness that runs thousands of
+    // inputs touches no fresh pages for each. After a throw the machine
+    // must be powered on again before use.
     void power_on(const Board& board, const DosConfig& dos_config);
     // Every device of the last power-on goes (DOS closes its files), in
     // the same run that made them; only the host memory stays. Nothing but
@@ -204,6 +205,7 @@ class Pc {
     // Every program-visible memory cycle goes through these two.
     [[gnu::always_inline]] uint8_t memory_cycle_read(uint32_t physical);
     [[gnu::always_inline]] void memory_cycle_write(uint32_t physical, uint8_t value);
+
     Board board_;
     // The board's cycle cost of each bus kind, looked up once at power-on.
     std::array<uint32_t, bus_kinds> costs_{};
