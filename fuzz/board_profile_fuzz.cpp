@@ -58,15 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Faults the profile injects may end the run in their own way.
     const bool faulted = !board.faults.empty();
     drive.reset({});
-    sim::SessionSetup setup;
-    setup.board = board;
+    // The machine, its set-up and the copy of the flash are kept from input
+    // to input, so that their buffers are.
+    static sim::SessionMachine machine;
+    static sim::SessionSetup setup;
+    static std::vector<uint8_t> flash_before;
+    setup.board = std::move(board);
     setup.drive = drive.path();
     setup.tail = sim::CommandTail::raw(" /I");
-    std::vector<uint8_t> flash_before;
     setup.prepare = [&](sim::Pc& pc) { flash_before = pc.flash_contents(); };
-    sim::SessionResult result;
+    const sim::SessionResult* run = nullptr;
     try {
-        result = sim::run_session(setup, simlink::run_utility);
+        run = &machine.run(setup, simlink::run_utility);
     } catch (const sim::BoardError&) {
         return 0;
     } catch (const sim::SessionError&) {
@@ -74,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception& e) {
         fail(std::string("powering on a parsed board failed with: ") + e.what());
     }
+    const sim::SessionResult& result = *run;
     if (faulted) return 0;
-    if (result.outcome.end == sim::RunEnd::watchdog && clock_can_stand_still(board)) return 0;
+    if (result.outcome.end == sim::RunEnd::watchdog && clock_can_stand_still(setup.board)) return 0;
     check_run_end(result);
     require(result.flash == flash_before, "the identification run changed the flash");
     return 0;

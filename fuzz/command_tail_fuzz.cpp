@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return setup;
     }();
 
-    std::vector<uint8_t> flash_before;
+    // The machine and the copy of the flash are kept from input to input.
+    static sim::SessionMachine machine;
+    static std::vector<uint8_t> flash_before;
     uint8_t prefix[tail_area];
     setup.prepare = [&](sim::Pc& pc) {
         flash_before = pc.flash_contents();
@@ -101,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < tail_area; ++i)
             prefix[i] = pc.peek(psp + tail_offset + static_cast<uint32_t>(i));
     };
-    const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
+    const sim::SessionResult& result = machine.run(setup, simlink::run_utility);
 
     const EndOfRun end = check_run_end(result, true);
     const Span kept =
@@ -109,8 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          boot_block_size, static_cast<uint32_t>(flash_before.size()));
     check_kept_unchanged(flash_before, result.flash, kept);
     const bool drive_changed = drive.stamps() != stamps;
-    const std::map<std::string, std::string> files_after =
-        drive_changed ? drive.files() : files_before();
+    std::map<std::string, std::string> changed_files;
+    if (drive_changed) changed_files = drive.files();
+    const std::map<std::string, std::string>& files_after =
+        drive_changed ? changed_files : files_before();
 
     if (result.outcome.end == sim::RunEnd::watchdog) {
         check_flash_on_way_to_image(flash_before, image(), result.flash, kept);

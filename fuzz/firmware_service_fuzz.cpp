@@ -40,9 +40,11 @@ uint32_t transfer_buffer_offset() {
            static_cast<uint32_t>(kovrom::run.transfer.transfer_buffer - state);
 }
 
-sim::Board board_for(const ServiceCase& input) {
+// The input's board, made in place of the last one (its flash image keeps
+// its storage).
+void make_board(const ServiceCase& input, sim::Board& board) {
     static const sim::Board area_board = sim::load_board("via686_service_area_256k");
-    sim::Board board = area_board;
+    board = area_board;
     if (!input.part_behind_service) board.flash.part.clear();
     board.service = input.service;
     board_flash(input, board.flash_size, board.flash_image);
@@ -51,7 +53,6 @@ sim::Board board_for(const ServiceCase& input) {
     // attempts of an update fit; a whole update (about 7 million steps) is cut
     // short inside its passes, where what it wrote so far is checked.
     board.watchdog.steps = 1'000'000;
-    return board;
 }
 
 }  // namespace
@@ -59,7 +60,13 @@ sim::Board board_for(const ServiceCase& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider provider(data, size);
     const ServiceCase input = decode_service_case(provider);
-    const sim::Board board = board_for(input);
+    // The set-up, the machine and the copy of the flash are kept from input
+    // to input, so that their buffers are.
+    static sim::SessionSetup setup;
+    static sim::SessionMachine machine;
+    static std::vector<uint8_t> flash_before;
+    make_board(input, setup.board);
+    const sim::Board& board = setup.board;
     // KOVROM_FUZZ_VERBOSE=1 tells what an input (a crash, say) set up.
     if (std::getenv("KOVROM_FUZZ_VERBOSE")) describe_service_case(input);
 
@@ -72,16 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stamps = drive.stamps();
     }
 
-    sim::SessionSetup setup;
-    setup.board = board;
     setup.drive = drive.path();
     setup.tail = sim::CommandTail::raw(input.line->tail);
     setup.keys = input.keys;
-    // The firmware outlives the machine, so its record of the calls can be
-    // read after the run.
+    // The firmware is the harness's, so its record of the calls can be read
+    // after the run.
     HostileAnswers firmware(input.service, input.answers, transfer_buffer_offset(),
                             kovrom::transfer_buffer_size);
-    std::vector<uint8_t> flash_before;
     uint8_t firmware_class = 0, rom_size_code = 0;
     setup.prepare = [&](sim::Pc& pc) {
         flash_before = pc.flash_contents();
@@ -91,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pc.ports().map(input.service.port, 2, firmware.model(), sim::BusKind::io, false);
         pc.set_flash_service(&firmware);
     };
-    const sim::SessionResult result = sim::run_session(setup, simlink::run_utility);
+    const sim::SessionResult& result = machine.run(setup, simlink::run_utility);
 
     const EndOfRun end = check_run_end(result, true);
     ServiceRun run;

@@ -170,44 +170,16 @@ void check_printed_code(FuzzedDataProvider& input) {
 
 // ---- identity --------------------------------------------------------------
 
-constexpr uint32_t tag_block_size = 12;  // "_TG_", identity, one byte, three digits
-constexpr uint32_t file_block_size = 8;  // identity, one byte, three digits
 constexpr uint8_t tag_signature[4] = {'_', 'T', 'G', '_'};
-
-uint16_t version_of(const uint8_t* digits) {
-    auto value = [](uint8_t digit) { return static_cast<uint8_t>(digit - '0'); };
-    return static_cast<uint16_t>(100 * value(digits[0]) + 10 * value(digits[1]) + value(digits[2]));
-}
-
-// The answer the F000 block and the file give: accepted, or the refusal.
-std::optional<Message> expected_identity(const Block& f000, const std::string& file, bool present) {
-    if (!present) return Message::file_not_found;
-    uint32_t tag = 0;
-    while (tag < 0xFFFC && !same_bytes(&f000[tag], tag_signature, 4)) tag += 4;
-    if (tag >= 0xFFFC || tag + tag_block_size > block_size) return Message::bios_tag_not_found;
-    const uint8_t* identity = &f000[tag + 4];
-    const uint16_t running = version_of(&f000[tag + 9]);
-    for (uint32_t at = 0; at + 4 <= file.size(); at += 4) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(file.data()) + at;
-        if (bytes[0] != identity[0] || bytes[1] != identity[1] || bytes[2] != identity[2] ||
-            bytes[3] != identity[3])
-            continue;
-        if (at + file_block_size > file.size()) return Message::bios_version_id_not_found;
-        const uint16_t version = version_of(reinterpret_cast<const uint8_t*>(file.data() + at + 5));
-        if (version >= running) return std::nullopt;
-        return Message::bios_file_older;
-    }
-    return Message::bios_version_id_not_found;
-}
 
 void check_identity(FuzzedDataProvider& input) {
     Block f000 = make_block(input);
-    uint8_t block[file_block_size] = {};
+    uint8_t block[file_identity_size] = {};
     const bool tagged = input.ConsumeBool();
     if (tagged) {
         const uint32_t at = input.ConsumeIntegral<uint16_t>() & ~3u;
         input.ConsumeData(block, sizeof block);
-        for (uint32_t k = 0; k < tag_block_size && at + k < block_size; ++k)
+        for (uint32_t k = 0; k < identity_block_size && at + k < block_size; ++k)
             f000[at + k] = k < 4 ? tag_signature[k] : block[k - 4];
     }
     const bool present = input.ConsumeIntegralInRange(0, 7) != 0;
@@ -220,7 +192,7 @@ void check_identity(FuzzedDataProvider& input) {
         // The firmware's identity somewhere in the file, its digits the input's.
         const uint32_t at = (copy_at % file.size()) & ~(copy_at & 0x8000 ? 0u : 3u);
         std::memcpy(block + 5, file_digits, sizeof file_digits);
-        for (uint32_t k = 0; k < file_block_size && at + k < file.size(); ++k)
+        for (uint32_t k = 0; k < file_identity_size && at + k < file.size(); ++k)
             file[at + k] = static_cast<char>(block[k]);
     }
 
@@ -232,7 +204,10 @@ void check_identity(FuzzedDataProvider& input) {
     bool accepted = false;
     on_machine("the identity check", [&] { accepted = kovrom::check_firmware_identity(); });
     require(light::files_open() == 0, "the identity check left its handle open");
-    const std::optional<Message> expected = expected_identity(f000, file, present);
+    const std::optional<Message> expected =
+        present
+            ? expected_identity(f000, {reinterpret_cast<const uint8_t*>(file.data()), file.size()})
+            : Message::file_not_found;
     require(accepted == !expected, accepted ? "the identity check accepted an image it must refuse"
                                             : "the identity check refused an image it must accept");
     if (!accepted)

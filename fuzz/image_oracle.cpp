@@ -110,6 +110,37 @@ const char* refresh_fault(const Block& carried, const Block& written, bool has_c
     return nullptr;
 }
 
+uint16_t version_number(const uint8_t digits[3]) {
+    auto value = [](uint8_t digit) { return static_cast<uint8_t>(digit - '0'); };
+    return static_cast<uint16_t>(100 * value(digits[0]) + 10 * value(digits[1]) + value(digits[2]));
+}
+
+std::optional<uint32_t> identity_block(const Block& f000) {
+    static constexpr uint8_t tag[4] = {'_', 'T', 'G', '_'};
+    for (uint32_t at = 0; at < 0xFFFC; at += 4) {
+        if (!same_bytes(&f000[at], tag, 4)) continue;
+        if (at + identity_block_size > block_size) return std::nullopt;
+        return at;
+    }
+    return std::nullopt;
+}
+
+std::optional<kovrom::Message> expected_identity(const Block& f000, std::span<const uint8_t> file) {
+    const std::optional<uint32_t> block = identity_block(f000);
+    if (!block) return kovrom::Message::bios_tag_not_found;
+    const uint8_t* identity = &f000[*block + 4];
+    const uint16_t running = version_number(&f000[*block + identity_digits_at]);
+    for (size_t at = 0; at + 4 <= file.size(); at += 4) {
+        if (!same_bytes(&file[at], identity, 4)) continue;
+        if (at + file_identity_size > file.size())
+            return kovrom::Message::bios_version_id_not_found;
+        if (version_number(&file[at + file_digits_at]) < running)
+            return kovrom::Message::bios_file_older;
+        return std::nullopt;
+    }
+    return kovrom::Message::bios_version_id_not_found;
+}
+
 bool field_cuts_record(uint32_t field, const MacRecord& record) {
     return record.found && field < record.offset + record.length && record.offset < field + 4;
 }

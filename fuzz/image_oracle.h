@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
+
+#include "kovrom/run/messages.h"
 
 namespace image_oracle {
 
@@ -69,6 +72,34 @@ Block carried_image(const Block& image, const std::optional<Block>& store);
 // The bytes the printed MAC code shows for the record at `offset` of a
 // region of `available` bytes: three characters per code byte.
 uint32_t printed_code_bytes(const Block& block, uint32_t offset, uint32_t available);
+
+// ---- the K option's identity check ----------------------------------------
+
+// The firmware's block in segment F000: "_TG_", four identity bytes, one
+// byte, three version digits.
+inline constexpr uint32_t identity_block_size = 12;
+inline constexpr uint32_t identity_digits_at = 9;
+// In the image: the identity, one byte, the three digits.
+inline constexpr uint32_t file_identity_size = 8;
+inline constexpr uint32_t file_digits_at = 5;
+// The check reads the image in pieces of this size.
+inline constexpr uint32_t identity_piece = 0x2000;
+
+// 100 x d1 + 10 x d2 + d3, each digit its byte minus '0' modulo 256.
+uint16_t version_number(const uint8_t digits[3]);
+
+// The offset of the firmware's block: the first "_TG_" at a multiple of 4
+// below FFFCh; none when there is no such tag or its 12 bytes would pass
+// the segment's end.
+std::optional<uint32_t> identity_block(const Block& f000);
+
+// What the check answers for the segment and the image bytes it can read
+// (the whole file, or those before a read error, which ends the search as
+// the end of the file does): nothing when it accepts, else the refusal. The
+// identity counts at the first multiple of 4 of the file where its four
+// bytes stand; a match whose digits would lie past the readable end is no
+// identity found.
+std::optional<kovrom::Message> expected_identity(const Block& f000, std::span<const uint8_t> file);
 
 // Byte comparisons of the harnesses, kept out of their instrumented code:
 // whether a[i] == b[i] for every i in [0, count) outside [skip_first,

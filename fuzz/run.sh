@@ -17,8 +17,7 @@
 # For long runs, KOVROM_FUZZ_LONG=1 runs the light harnesses (*_light_fuzz)
 # from the fuzz-fast build (AddressSanitizer alone, no comparison tracing,
 # several times faster) and every harness with ASan's quarantine off (freed
-# blocks are reused at once: a whole-PC run allocates megabytes afresh for
-# every input) and its scratch drive in /dev/shm. What such a run grows is then checked under the full set:
+# blocks are reused at once) and its scratch drive in /dev/shm. What such a run grows is then checked under the full set:
 # --replay runs every input of the seed corpora, of fuzz/replay/<harness>/
 # (the long runs' minimised corpora, kept in the repository) and of DIR
 # (default build-fuzz/fuzz-runs, a <harness>/corpus folder each) once under
@@ -32,6 +31,12 @@ harnesses=(command_tail_fuzz image_checks_fuzz firmware_service_fuzz board_profi
 declare -A max_len=([command_tail_fuzz]=128 [image_checks_fuzz]=4096 [firmware_service_fuzz]=1024
                     [board_profile_fuzz]=4096 [dos_path_fuzz]=160 [image_checks_light_fuzz]=4096
                     [firmware_service_light_fuzz]=1024 [direct_update_light_fuzz]=160)
+# The harnesses on the simulated PC keep their machine and its last result
+# from input to input, so an input may allocate more than it frees without
+# leaking anything; libFuzzer's check after each input would run such an
+# input twice. LeakSanitizer still checks the whole process when it ends.
+declare -A leaks=([command_tail_fuzz]=-detect_leaks=0 [image_checks_fuzz]=-detect_leaks=0
+                  [firmware_service_fuzz]=-detect_leaks=0 [board_profile_fuzz]=-detect_leaks=0)
 
 if [ "${1:-}" = --replay ]; then
   grown=${2:-build-fuzz/fuzz-runs}
@@ -43,7 +48,7 @@ if [ "${1:-}" = --replay ]; then
     [ -d "fuzz/replay/$h" ] && corpora+=("fuzz/replay/$h")
     [ -d "$grown/$h/corpus" ] && corpora+=("$grown/$h/corpus")
     log=$(mktemp)
-    if build-fuzz/fuzz/$h -runs=0 -max_len="${max_len[$h]}" -timeout=60 -rss_limit_mb=4096 \
+    if build-fuzz/fuzz/$h -runs=0 -max_len="${max_len[$h]}" ${leaks[$h]:-} -timeout=60 -rss_limit_mb=4096 \
          "${corpora[@]}" > "$log" 2>&1; then result=ok; else result=FAILED; status=1; fi
     inputs=$(grep -aoE '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
     printf '%-24s %-7s %10s inputs replayed\n' "$h" "$result" "${inputs:-?}"
@@ -86,7 +91,7 @@ for h in "${harnesses[@]}"; do
   build=build-fuzz
   [ "$long" = 1 ] && [[ $h == *_light_fuzz ]] && build=build-fuzz-fast
   $build/fuzz/$h "${fork[@]}" -runs="$executions" -max_total_time="$seconds" -max_len="${max_len[$h]}" \
-    ${extra[$h]:-} -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$runs/$h/" \
+    ${extra[$h]:-} ${leaks[$h]:-} -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$runs/$h/" \
     "$runs/$h/corpus" "fuzz/corpus/$h" > "$runs/$h/log" 2>&1 &
   pids+=($!)
 done

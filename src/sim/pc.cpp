@@ -90,12 +90,39 @@ const FlashModel* flash_model_of(const Board& board, const Faults& faults) {
 
 }  // namespace
 
-Pc::Pc(const Board& board, const DosConfig& dos_config)
-    : board_(board),
-      faults_(board_faults(board)),
-      cycles_to_power_loss_(faults_.power_loss_at_cycle),
-      watchdog_(board.watchdog),
-      flash_contents_(board.flash_image) {
+Pc::Pc(const Board& board, const DosConfig& dos_config) {
+    power_on(board, dos_config);
+}
+
+void Pc::power_off() {
+    // The maps point at the devices: they go first.
+    memory_.clear();
+    ports_.clear();
+    service_ = nullptr;
+    program_data_memory_ = nullptr;
+    program_data_base_ = 0;
+    program_data_ = {};
+    chipset_ = {};
+    flash_model_part_ = nullptr;
+    flash_window_.reset();
+    kbc_.reset();
+    cmos_.reset();
+    dos_.reset();
+    owned_.clear();
+}
+
+void Pc::power_on(const Board& board, const DosConfig& dos_config) {
+    power_off();
+    board_ = board;
+    faults_ = board_faults(board_);
+    cycles_to_power_loss_ = faults_.power_loss_at_cycle;
+    clock_ = VirtualClock{};
+    cpu_ = CpuState{};
+    watchdog_ = Watchdog(board_.watchdog);
+    trace_ = BusTrace{};
+    // Assignments into the buffers of the last power-on: no fresh pages.
+    flash_contents_ = board_.flash_image;
+    conventional_ram_.assign(conventional_top, 0);
     for (unsigned kind = 0; kind < bus_kinds; ++kind)
         costs_[kind] = cost(static_cast<BusKind>(kind));
     if (flash_contents_.size() != board_.flash_size)
@@ -105,14 +132,21 @@ Pc::Pc(const Board& board, const DosConfig& dos_config)
     cpu_.protected_mode = board_.memory_manager;
 
     // Memory: conventional RAM, the text screen, the F000 shadow, the flash.
-    memory_.map(0, conventional_top - 1, own(std::make_unique<Ram>(0, conventional_top)),
+    memory_.map(0, conventional_top - 1,
+                own(std::make_unique<HostMemory>(0, std::span<uint8_t>(conventional_ram_))),
                 BusKind::memory);
-    screen_ = std::make_unique<TextScreen>();
+    if (screen_)
+        screen_->set_mode3();
+    else
+        screen_ = std::make_unique<TextScreen>();
     memory_.map(TextScreen::base, TextScreen::base + TextScreen::memory_size - 1, *screen_,
                 BusKind::video);
-    memory_.map(FirmwareShadow::base, FirmwareShadow::base + FirmwareShadow::size - 1,
-                own(std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides,
-                                                     board_.service)),
+    if (shadow_)
+        shadow_->load(flash_contents_, board_.firmware_overrides, board_.service);
+    else
+        shadow_ = std::make_unique<FirmwareShadow>(flash_contents_, board_.firmware_overrides,
+                                                   board_.service);
+    memory_.map(FirmwareShadow::base, FirmwareShadow::base + FirmwareShadow::size - 1, *shadow_,
                 BusKind::memory);
     std::unique_ptr<FlashPart> part = std::make_unique<PlainRom>(flash_contents_);
     const FlashModel* model = flash_model_of(board_, faults_);

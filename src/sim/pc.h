@@ -39,6 +39,7 @@ class FlashPart;
 class FlashModelPart;
 struct UnitCount;
 class FlashWindow;
+class FirmwareShadow;
 class HostMemory;
 
 // The machine's state at the end of a run, for reports.
@@ -81,6 +82,19 @@ class Pc {
     ~Pc();
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
+
+    // Powers the machine on afresh, as Pc(board, dos_config) would build it:
+    // every device, mapping, count and reference of the last power-on is
+    // gone. Only the host memory stays (conventional RAM, the flash
+    // contents, the board's copy, the port table, the F000 shadow and the
+    // text screen), refilled in place, so a harness that runs thousands of
+    // inputs touches no fresh pages for each. After a throw the machine
+    // must be powered on again before use.
+    void power_on(const Board& board, const DosConfig& dos_config);
+    // Every device of the last power-on goes (DOS closes its files), in
+    // the same run that made them; only the host memory stays. Nothing but
+    // power_on may follow.
+    void power_off();
 
     const Board& board() const { return board_; }
 
@@ -221,12 +235,15 @@ class Pc {
     PortSpace ports_;
     MemoryMap memory_;
     std::vector<uint8_t> flash_contents_;
+    std::vector<uint8_t> conventional_ram_;  // zero at power-on
     std::vector<std::shared_ptr<void>> owned_;
     std::unique_ptr<Dos> dos_;
     std::unique_ptr<TextScreen> screen_;
     std::unique_ptr<Cmos> cmos_;
     std::unique_ptr<KeyboardController> kbc_;
     std::unique_ptr<FlashWindow> flash_window_;
+    // Kept from one power-on to the next and refilled (its 64 KiB with it).
+    std::unique_ptr<FirmwareShadow> shadow_;
     ChipsetDevices chipset_;
     FlashService* service_ = nullptr;
     HostMemory* program_data_memory_ = nullptr;

@@ -118,24 +118,27 @@ nlohmann::json make_report(const Board& board, const RunOutcome& outcome,
     return report;
 }
 
-SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner) {
-    Board board = setup.board;
-    if (setup.part) set_board_part(board, *setup.part);
+SessionMachine::SessionMachine() = default;
+SessionMachine::~SessionMachine() = default;
+
+const SessionResult& SessionMachine::run(const SessionSetup& setup, const ProgramRunner& runner) {
+    board_ = setup.board;
+    if (setup.part) set_board_part(board_, *setup.part);
     for (const std::string& kind : setup.faults) {
         try {
             Faults{}.add(kind);
         } catch (const FaultError& e) {
             throw SessionError(e.what());
         }
-        board.faults.push_back(kind);
+        board_.faults.push_back(kind);
     }
     if (setup.flash) {
-        if (setup.flash->size() != board.flash_size)
+        if (setup.flash->size() != board_.flash_size)
             throw SessionError("flash contents of " + std::to_string(setup.flash->size()) +
-                               " bytes do not fit board '" + board.name + "' with a " +
-                               std::to_string(board.flash_size) + "-byte part");
-        board.flash_image = *setup.flash;
-        board.flash_source = "given";
+                               " bytes do not fit board '" + board_.name + "' with a " +
+                               std::to_string(board_.flash_size) + "-byte part");
+        board_.flash_image = *setup.flash;
+        board_.flash_source = "given";
     }
 
     DosConfig dos;
@@ -149,12 +152,16 @@ SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner
     if (!std::filesystem::is_directory(setup.drive))
         throw SessionError("drive folder '" + setup.drive.string() + "' is not a directory");
 
-    Pc pc(board, dos);
+    if (pc_)
+        pc_->power_on(board_, dos);
+    else
+        pc_ = std::make_unique<Pc>(board_, dos);
+    Pc& pc = *pc_;
     if (setup.trace) pc.trace().set_sink(setup.trace);
     if (setup.console_echo) pc.dos().set_host_echo(setup.console_echo);
     if (setup.prepare) setup.prepare(pc);
 
-    SessionResult result;
+    SessionResult& result = result_;
     result.outcome = runner(pc);
     // Unless the power failed, the part finishes what it was doing.
     if (result.outcome.end != RunEnd::power_loss) pc.finish_flash_operations();
@@ -167,7 +174,16 @@ SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner
     result.flash = pc.flash_contents();
     result.report = make_report(pc.board(), result.outcome, result.machine);
     result.report["keys_left"] = pc.dos().keys_left();
+    // The devices go with the run that made them: a harness's input frees
+    // all it allocated but the buffers kept for the next.
+    pc.power_off();
     return result;
+}
+
+SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner) {
+    SessionMachine machine;
+    machine.run(setup, runner);
+    return machine.take_result();
 }
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -65,6 +66,28 @@ using ProgramRunner = std::function<RunOutcome(Pc&)>;
 
 // Throws SessionError for a refused set-up; BoardError from the board.
 SessionResult run_session(const SessionSetup& setup, const ProgramRunner& runner);
+
+// A machine kept for many sessions (a fuzzing harness runs one per input):
+// each run powers it on afresh from its set-up and gives what run_session
+// gives on a new machine, but into the buffers of the last run: the PC's
+// memory, the board built from the set-up and the result.
+class SessionMachine {
+  public:
+    SessionMachine();
+    ~SessionMachine();
+    SessionMachine(const SessionMachine&) = delete;
+    SessionMachine& operator=(const SessionMachine&) = delete;
+
+    // Throws as run_session does. The result stays valid until the next run.
+    const SessionResult& run(const SessionSetup& setup, const ProgramRunner& runner);
+    // The last run's result, moved out.
+    SessionResult take_result() { return std::move(result_); }
+
+  private:
+    Board board_;  // the set-up's board with its part, faults and flash
+    std::unique_ptr<Pc> pc_;
+    SessionResult result_;
+};
 
 // The report of a run: how it ended and the machine's end state.
 nlohmann::json make_report(const Board& board, const RunOutcome& outcome,

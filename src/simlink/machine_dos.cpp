@@ -56,9 +56,11 @@ DosResult dos_read(uint16_t handle, void* buffer, uint16_t count) {
     return result(dos_call(0x3F).read(handle, buffer, count));
 }
 
-// DOS stores what it read at segment:offset of simulated memory.
+// DOS stores what it read at segment:offset of simulated memory. Its
+// staging buffer is kept from read to read (runs do not nest).
 DosResult dos_read_far(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count) {
-    std::vector<uint8_t> bytes(count);
+    static std::vector<uint8_t> bytes;
+    if (bytes.size() < count) bytes.resize(count);
     const sim::DosResult r = dos_call(0x3F).read(handle, bytes.data(), count);
     if (r.ok) {
         sim::Pc& pc = current_pc();

@@ -14,6 +14,11 @@ void MemoryMap::unmap(const MemoryDevice& device) {
     resolve();
 }
 
+void MemoryMap::clear() {
+    mapped_.clear();
+    resolve();
+}
+
 void MemoryMap::resolve() {
     // Every address where the answer may change: each mapping's first byte
     // and the byte after its last.

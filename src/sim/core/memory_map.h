@@ -26,6 +26,8 @@ class MemoryMap {
     // Devices receive full physical addresses.
     void map(uint32_t first, uint32_t last, MemoryDevice& device, BusKind kind);
     void unmap(const MemoryDevice& device);
+    // Nothing mapped, as a new map (the tables keep their storage).
+    void clear();
 
     // The region answering `address`, or nullptr. Its first and last are those
     // of the stretch where that device answers (a mapping cut by a later one

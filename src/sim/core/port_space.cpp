@@ -1,5 +1,6 @@
 #include "sim/core/port_space.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -20,6 +21,11 @@ void PortSpace::map(uint16_t first, unsigned count, IoDevice& device, BusKind ki
     }
     for (unsigned i = 0; i < count && first + i < 0x10000u; ++i)
         index_[first + i] = static_cast<uint8_t>(number);
+}
+
+void PortSpace::clear() {
+    std::fill(index_.begin(), index_.end(), 0);
+    targets_.resize(1);
 }
 
 void PortSpace::unmap(uint16_t first, unsigned count) {

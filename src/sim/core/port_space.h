@@ -24,6 +24,8 @@ class PortSpace {
     // the bus splits them); a wide device sees the access whole.
     void map(uint16_t first, unsigned count, IoDevice& device, BusKind kind, bool byte_wide = true);
     void unmap(uint16_t first, unsigned count);
+    // Nothing mapped, as a new port space (the table keeps its storage).
+    void clear();
 
     const Target& at(uint16_t port) const { return targets_[index_[port]]; }
 

@@ -1,10 +1,10 @@
-// Plain read/write memory: conventional RAM, or the program's own host bytes
-// mapped into the simulated address space.
+// Plain read/write memory over host bytes: conventional RAM (the machine's
+// own buffer), or the program's own data mapped into the simulated address
+// space.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "sim/core/bus_device.h"
 
@@ -22,18 +22,6 @@ class HostMemory : public MemoryDevice {
   private:
     uint32_t base_;
     std::span<uint8_t> bytes_;
-};
-
-// RAM that holds its own bytes, zero at power-on.
-class Ram : public MemoryDevice {
-  public:
-    Ram(uint32_t base, uint32_t size) : base_(base), bytes_(size) {}
-    uint8_t mem_read(uint32_t address) override { return bytes_[address - base_]; }
-    void mem_write(uint32_t address, uint8_t value) override { bytes_[address - base_] = value; }
-
-  private:
-    uint32_t base_;
-    std::vector<uint8_t> bytes_;
 };
 
 }  // namespace sim

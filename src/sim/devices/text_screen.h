@@ -24,7 +24,9 @@ class TextScreen : public MemoryDevice {
     uint8_t mem_read(uint32_t address) override { return memory_[address - base]; }
     void mem_write(uint32_t address, uint8_t value) override { memory_[address - base] = value; }
 
-    // Mode 3: every cell blank on light grey, cursor at the top left.
+    // Mode 3: every cell blank on light grey, cursor at the top left. That
+    // is the whole state of a new screen, so a machine powered on again
+    // starts its screen here.
     void set_mode3();
     void set_cursor(uint8_t row, uint8_t column);
     uint8_t cursor_row() const { return cursor_row_; }

@@ -7,6 +7,14 @@ namespace sim {
 FirmwareShadow::FirmwareShadow(std::span<const uint8_t> flash,
                                const std::map<uint16_t, uint8_t>& overrides,
                                const ServiceProfile& service) {
+    load(flash, overrides, service);
+}
+
+void FirmwareShadow::load(std::span<const uint8_t> flash,
+                          const std::map<uint16_t, uint8_t>& overrides,
+                          const ServiceProfile& service) {
+    bytes_.fill(0);
+    writable_first_.reset();
     const size_t take = std::min<size_t>(flash.size(), size);
     std::copy(flash.end() - take, flash.end(), bytes_.end() - take);
     for (const auto& [offset, value] : overrides) bytes_[offset] = value;

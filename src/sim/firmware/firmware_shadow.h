@@ -25,6 +25,9 @@ class FirmwareShadow : public MemoryDevice {
     // `flash`: the whole flash contents at power-on (at least 64 KiB).
     FirmwareShadow(std::span<const uint8_t> flash, const std::map<uint16_t, uint8_t>& overrides,
                    const ServiceProfile& service = {});
+    // The segment as a new shadow of these would hold it, in place.
+    void load(std::span<const uint8_t> flash, const std::map<uint16_t, uint8_t>& overrides,
+              const ServiceProfile& service = {});
 
     uint8_t mem_read(uint32_t address) override { return bytes_[address - base]; }
     void mem_write(uint32_t address, uint8_t value) override;
