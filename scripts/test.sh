@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build (with KOVROM.COM
 # and its DOSBox tests), the host tests again under ASan and UBSan, a short
-# pass of every fuzzing harness, and the formatting check. JOBS sets the
-# parallel jobs of the builds and of ctest (default: the number of
-# processors).
+# pass of every fuzzing harness, the formatting check and the include layering
+# check. JOBS sets the parallel jobs of the builds and of ctest (default: the
+# number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -21,6 +21,7 @@ step() {
 }
 
 step "format check" scripts/check-format.sh
+step "layers check" scripts/check-layers.sh
 
 step "default: configure" cmake --preset default
 step "default: build" cmake --build --preset default -j "$jobs"

@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "sim/board_pci_parse.h"
+#include "sim/board_service_parse.h"
 #include "sim/devices/flash/flash_model.h"
 #include "sim/faults.h"
 #include "sim/firmware/demo_firmware.h"
-#include "sim/firmware/service_profile_parse.h"
 
 namespace sim {
 

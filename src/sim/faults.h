@@ -19,12 +19,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/devices/flash/flash_faults.h"
 #include "sim/dos/file_faults.h"
 #include "sim/firmware/service_faults.h"
 #include "sim/firmware/service_profile.h"
@@ -34,16 +34,6 @@ namespace sim {
 class FaultError : public std::invalid_argument {
   public:
     using std::invalid_argument::invalid_argument;
-};
-
-struct FlashFaults {
-    bool erase_hang = false;
-    bool erase_not_blank = false;
-    bool program_hang = false;
-    std::optional<uint32_t> stuck_bit_address;  // physical
-    uint8_t stuck_bit = 0;
-    uint8_t fwh_status_bits = 0;
-    std::set<unsigned> locked_blocks;
 };
 
 struct Faults {

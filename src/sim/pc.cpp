@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "sim/core/run_end.h"
 #include "sim/devices/bridge_rom_window.h"
 #include "sim/devices/cmos.h"
+#include "sim/devices/flash/flash_part.h"
 #include "sim/devices/flash/make_flash_part.h"
-#include "sim/devices/flash_part.h"
 #include "sim/devices/flash_window.h"
 #include "sim/devices/keyboard_controller.h"
 #include "sim/devices/ram.h"
@@ -16,7 +17,6 @@
 #include "sim/firmware/firmware_shadow.h"
 #include "sim/firmware/rom_update_port.h"
 #include "sim/pc_cycles.h"
-#include "sim/run_end.h"
 
 namespace sim {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/board.h"
+#include "sim/board_pci_install.h"
 #include "sim/core/bus_device.h"
 #include "sim/core/bus_trace.h"
 #include "sim/core/cpu_state.h"
@@ -23,7 +24,6 @@
 #include "sim/core/port_space.h"
 #include "sim/core/virtual_clock.h"
 #include "sim/core/watchdog.h"
-#include "sim/devices/pci_board.h"
 #include "sim/dos/interrupt_table.h"
 #include "sim/faults.h"
 #include "sim/firmware/flash_service.h"

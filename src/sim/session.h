@@ -18,9 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/board.h"
+#include "sim/core/run_end.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
-#include "sim/run_end.h"
 
 namespace sim {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "sim/core/run_end.h"
 #include "sim/pc.h"
-#include "sim/run_end.h"
 
 namespace simcom {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/core/run_end.h"
 #include "sim/pc.h"
-#include "sim/run_end.h"
 
 namespace simcom {
 

@@ -1,8 +1,8 @@
 // Binds the utility's machine interface (src/kovrom/machine.h) to a simulated PC.
 #pragma once
 
+#include "sim/core/run_end.h"
 #include "sim/pc.h"
-#include "sim/run_end.h"
 
 namespace simlink {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "kovrom/run/messages.h"
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 
 namespace simlink {
 

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "kovrom/machine.h"
+#include "sim/core/run_end.h"
 #include "sim/dos/dos.h"
-#include "sim/run_end.h"
 #include "simlink/current_pc.h"
 #include "simlink/program_handlers.h"
 

@@ -8,8 +8,8 @@
 
 #include "flash_fixture.h"
 #include "machine_fixture.h"
+#include "sim/core/run_end.h"
 #include "sim/dos/dos.h"
-#include "sim/run_end.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/core/run_end.h"
 #include "sim/dos/dos.h"
 #include "sim/dos/dos_console.h"
 #include "sim/dos/key_queue.h"
-#include "sim/run_end.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "sim/board.h"
+#include "sim/core/run_end.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
-#include "sim/run_end.h"
 
 namespace sim_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine_fixture.h"
-#include "sim/devices/flash_part.h"
+#include "sim/devices/flash/flash_part.h"
 #include "sim/devices/flash_window.h"
 
 using sim_test::make_pc;

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 #include "support/images.h"
 
 namespace kovrom_test {

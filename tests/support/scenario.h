@@ -16,11 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/board.h"
+#include "sim/core/run_end.h"
 #include "sim/dos/file_faults.h"
 #include "sim/dos/key_queue.h"
 #include "sim/dos/memory_arena.h"
 #include "sim/pc.h"
-#include "sim/run_end.h"
 
 namespace kovrom_test {
 

@@ -12,8 +12,8 @@
 #include "flash_bench.h"
 #include "kovrom/driver/direct_finish.h"
 #include "kovrom/run/option_flags.h"
+#include "sim/core/run_end.h"
 #include "sim/devices/cmos.h"
-#include "sim/run_end.h"
 
 namespace kovrom_test {
 namespace {

@@ -22,7 +22,7 @@
 #include "kovrom/run/run_state.h"
 #include "sim/board.h"
 #include "sim/core/bus_device.h"
-#include "sim/devices/flash_part.h"
+#include "sim/devices/flash/flash_part.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
 #include "simlink/current_pc.h"

@@ -13,7 +13,7 @@
 #include "kovrom/flash/family_routines.h"
 #include "kovrom/platform/flat_memory.h"
 #include "kovrom/run/run_state.h"
-#include "sim/devices/flash_part.h"
+#include "sim/devices/flash/flash_part.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "kovrom/platform/cmos_reset.h"
 #include "kovrom/platform/delay.h"
 #include "kovrom/platform/flat_memory.h"
+#include "sim/core/run_end.h"
 #include "sim/devices/cmos.h"
-#include "sim/run_end.h"
 
 namespace {
 

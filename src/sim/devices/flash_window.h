@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "sim/core/bus_device.h"
-#include "sim/devices/flash_part.h"
+#include "sim/devices/flash/flash_part.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 #include "sim/devices/keyboard_controller.h"
 
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 
 namespace sim {
 

@@ -3,8 +3,8 @@
 // key input through AH=08h.
 #include <string>
 
+#include "sim/core/run_end.h"
 #include "sim/dos/dos.h"
-#include "sim/run_end.h"
 
 namespace sim {
 

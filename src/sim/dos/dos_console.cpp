@@ -1,6 +1,6 @@
 #include "sim/dos/dos_console.h"
 
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 
 namespace sim {
 

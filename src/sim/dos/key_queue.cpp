@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 
 namespace sim {
 

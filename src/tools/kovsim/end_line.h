@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 
 namespace kovsim {
 

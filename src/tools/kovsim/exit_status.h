@@ -4,7 +4,7 @@
 // command lines and for host errors.
 #pragma once
 
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 
 namespace kovsim {
 

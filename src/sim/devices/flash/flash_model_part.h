@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "sim/core/virtual_clock.h"
+#include "sim/devices/flash/flash_faults.h"
 #include "sim/devices/flash/flash_model.h"
+#include "sim/devices/flash/flash_part.h"
 #include "sim/devices/flash/flash_settings.h"
-#include "sim/devices/flash_part.h"
-#include "sim/faults.h"
 
 namespace sim {
 

@@ -8,7 +8,7 @@
 // check_bytes = 0x1000           # buffer check: pattern bytes compared
 // check_alignment = 1            # and the physical alignment required
 // faults = ["service-status@2:3"]
-#include "sim/firmware/service_profile_parse.h"
+#include "sim/board_service_parse.h"
 
 #include <stdexcept>
 

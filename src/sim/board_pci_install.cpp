@@ -1,4 +1,4 @@
-#include "sim/devices/pci_board.h"
+#include "sim/board_pci_install.h"
 
 #include <memory>
 
