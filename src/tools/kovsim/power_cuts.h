@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/run_end.h"
+#include "sim/core/run_end.h"
 
 namespace kovsim {
 
