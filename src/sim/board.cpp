@@ -27,7 +27,7 @@ bool is_board_name(std::string_view name) {
 // A profile is a page of text; anything larger is not one.
 constexpr size_t largest_profile = 64 * 1024;
 
-Board load_board_file(const std::filesystem::path& path) {
+std::string read_profile_file(const std::filesystem::path& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status))
@@ -44,7 +44,13 @@ Board load_board_file(const std::filesystem::path& path) {
     if (text.size() > largest_profile)
         throw BoardError("board profile " + path.string() + " is larger than " +
                          std::to_string(largest_profile / 1024) + " KiB");
-    return parse_board(text, path.parent_path(), path.string());
+    return text;
+}
+
+LoadedBoard load_board_file(const std::filesystem::path& path) {
+    std::string text = read_profile_file(path);
+    Board board = parse_board(text, path.parent_path(), path.string());
+    return {std::move(board), std::move(text)};
 }
 
 }  // namespace
@@ -79,6 +85,10 @@ Board default_board() {
 }
 
 Board load_board(std::string_view name_or_path) {
+    return load_board_and_profile(name_or_path).board;
+}
+
+LoadedBoard load_board_and_profile(std::string_view name_or_path) {
     const std::string text(name_or_path);
     const bool is_path =
         text.find('/') != std::string::npos || (text.size() > 5 && text.ends_with(".toml"));
@@ -87,7 +97,7 @@ Board load_board(std::string_view name_or_path) {
     const std::filesystem::path file = boards_dir() / (text + ".toml");
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) return load_board_file(file);
-    if (text == "default") return default_board();
+    if (text == "default") return {default_board(), default_board_profile};
     throw BoardError("unknown board '" + text + "' (the boards are listed by --list-boards)");
 }
 
@@ -99,7 +109,7 @@ std::vector<BoardSummary> list_boards() {
         if (!entry.is_regular_file() || entry.path().extension() != ".toml") continue;
         const std::string name = entry.path().stem().string();
         try {
-            const Board board = load_board_file(entry.path());
+            const Board board = load_board_file(entry.path()).board;
             boards.push_back({name, board.description});
         } catch (const BoardError& e) {
             boards.push_back({name, std::string("(unusable: ") + e.what() + ")"});

@@ -98,6 +98,14 @@ Board default_board();
 // or by the path of a TOML file. Throws BoardError.
 Board load_board(std::string_view name_or_path);
 
+// A board with the bytes it was made from: its profile file's, or for the
+// built-in default the profile text it is compiled from.
+struct LoadedBoard {
+    Board board;
+    std::string profile;
+};
+LoadedBoard load_board_and_profile(std::string_view name_or_path);
+
 // Parses a profile; relative image files are found under `base_dir`.
 Board parse_board(std::string_view toml_text, const std::filesystem::path& base_dir,
                   std::string_view source_name);

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "digest/sha256.h"
 #include "flash_regions.h"
+#include "image_diff.h"
 #include "image_findings.h"
 #include "image_make.h"
 #include "image_map.h"
+#include "json_outputs.h"
 #include "rom_layout.h"
 #include "tool_cli.h"
 #include "tool_version.h"
@@ -149,30 +152,30 @@ kovimg::RegionSizes region_sizes(const std::string& boot_block, const std::strin
     return {kovimg::parse_number(boot_block), kovimg::parse_number(nvram)};
 }
 
-int diff(const std::string& a_path, const std::string& b_path, kovimg::RegionSizes sizes) {
+// A file's name and SHA-256, as a JSON output names the files it is about.
+nlohmann::json file_json(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return {{"file", path}, {"sha256", kovtools::sha256_hex(bytes)}};
+}
+
+int diff(const std::string& a_path, const std::string& b_path, kovimg::RegionSizes sizes,
+         bool json) {
     const std::vector<uint8_t> a = read_file(a_path), b = read_file(b_path);
     if (a.size() != b.size())
         throw ToolError(
             "the images differ in size: " + kovimg::hex(static_cast<uint32_t>(a.size()), 8) +
             "H and " + kovimg::hex(static_cast<uint32_t>(b.size()), 8) + "H");
-    const std::vector<kovimg::DiffRange> ranges = kovimg::differing_units(a, b, sizes);
-    if (ranges.empty()) {
-        std::cout << "the images are the same\n";
-        return exit_ok;
+    const kovimg::ImageDiff found = kovimg::diff_images(a, b, sizes);
+    if (json) {
+        nlohmann::json j = kovimg::diff_json(found);
+        j["schema"] = kovtools::kovimg_diff_schema;
+        j["tool"] = kovtools::tool_json("kovimg");
+        j["a"] = file_json(a_path, a);
+        j["b"] = file_json(b_path, b);
+        std::cout << j.dump(2) << "\n";
+    } else {
+        std::cout << kovimg::diff_text(found);
     }
-    uint32_t units = 0;
-    for (const kovimg::DiffRange& r : ranges) units += r.units;
-    std::cout << units << " of " << a.size() / kovimg::unit_size << " 4 KiB units differ, in "
-              << ranges.size() << (ranges.size() == 1 ? " range" : " ranges") << ":\n";
-    const uint32_t base = static_cast<uint32_t>(0x100000000ull - a.size());
-    for (const kovimg::DiffRange& r : ranges) {
-        const uint32_t last = r.first + r.units * kovimg::unit_size - 1;
-        std::cout << "  " << kovimg::hex(r.first, 8) << "-" << kovimg::hex(last, 8) << "  at "
-                  << kovimg::hex(base + r.first, 8) << "-" << kovimg::hex(base + last, 8) << "  "
-                  << r.units << (r.units == 1 ? " unit   " : " units  ")
-                  << kovimg::region_name(r.region) << "\n";
-    }
-    return exit_differ;
+    return found.ranges.empty() ? exit_ok : exit_differ;
 }
 
 // The first word names the subcommand: one that is missing or unknown is
@@ -294,6 +297,8 @@ int main(int argc, char** argv) {
     diff_cmd
         ->add_option("--nvram", diff_nvram, "NVRAM size, right below the boot block (default 0)")
         ->option_text("SIZE");
+    bool diff_json = false;
+    diff_cmd->add_flag("--json", diff_json, "write JSON instead of text");
 
     std::string map_file, map_svg, map_boot_block = "0", map_nvram = "0";
     CLI::App* map_cmd = app.add_subcommand("map", "draw an image's 4 KiB units as an SVG picture");
@@ -319,15 +324,21 @@ int main(int argc, char** argv) {
             return exit_ok;
         }
         if (*inspect_cmd) {
-            const kovimg::Inspection found = kovimg::inspect_image(
-                read_file(inspect_file), kovimg::parse_number(inspect_boot_block));
-            if (inspect_json)
-                std::cout << kovimg::inspection_json(found).dump(2) << "\n";
-            else
+            const std::vector<uint8_t> image = read_file(inspect_file);
+            const kovimg::Inspection found =
+                kovimg::inspect_image(image, kovimg::parse_number(inspect_boot_block));
+            if (inspect_json) {
+                nlohmann::json j = kovimg::inspection_json(found);
+                j["schema"] = kovtools::kovimg_inspect_schema;
+                j["tool"] = kovtools::tool_json("kovimg");
+                j.update(file_json(inspect_file, image));
+                std::cout << j.dump(2) << "\n";
+            } else
                 std::cout << kovimg::inspection_text(found);
             return exit_ok;
         }
-        if (*diff_cmd) return diff(diff_a, diff_b, region_sizes(diff_boot_block, diff_nvram));
+        if (*diff_cmd)
+            return diff(diff_a, diff_b, region_sizes(diff_boot_block, diff_nvram), diff_json);
         if (*map_cmd) {
             const kovimg::FlashMap map = kovimg::image_flash_map(
                 read_file(map_file), region_sizes(map_boot_block, map_nvram));

@@ -15,10 +15,12 @@
 #include "argument_checks.h"
 #include "c_escapes.h"
 #include "cut_name.h"
+#include "digest/sha256.h"
 #include "drive_file_check.h"
 #include "end_line.h"
 #include "exit_status.h"
 #include "host_files.h"
+#include "json_outputs.h"
 #include "key_at.h"
 #include "kovimg/flash_map_svg.h"
 #include "live_view.h"
@@ -104,8 +106,11 @@ std::string joined(const std::vector<std::string>& lines) {
 
 int run(const Options& options) {
     sim::SessionSetup setup;
+    std::string board_profile;  // the bytes the board was made from
     try {
-        setup.board = sim::load_board(options.board);
+        sim::LoadedBoard loaded = sim::load_board_and_profile(options.board);
+        setup.board = std::move(loaded.board);
+        board_profile = std::move(loaded.profile);
     } catch (const sim::BoardError& error) {
         return usage_error(error.what());
     }
@@ -180,8 +185,9 @@ int run(const Options& options) {
         live.attach(pc);
     };
     // The image the tail names, read before the run: what the flash was to hold.
-    const std::vector<uint8_t> image = kovsim::rom_file_of_run(
+    const kovsim::RunImage run_image = kovsim::rom_file_of_run(
         setup.drive, setup.tail.characters(), setup.board.flash_size, setup.board.dos_drive_letter);
+    const std::vector<uint8_t>& image = run_image.bytes;
 
     // The host build of the utility, or the given .COM program on the
     // emulated 386 with the same machine around it.
@@ -219,6 +225,12 @@ int run(const Options& options) {
     live.finish();
     const verdict::Verdict verdict = witness.judge(result.flash, setup.tail.characters(), image);
     result.report.update(verdict::report_keys(verdict));
+    // What the run was: the report's schema, the tool, and the files it ran on.
+    result.report["schema"] = kovtools::kovsim_report_schema;
+    result.report["tool"] = kovtools::tool_json("kovsim");
+    result.report["board_profile_sha256"] = kovtools::sha256_hex(board_profile);
+    result.report["image_sha256"] =
+        run_image.sha256 ? nlohmann::json(*run_image.sha256) : nlohmann::json(nullptr);
 
     // The flash keeps what the run left in it, however the run ended.
     if (!options.flash.empty())

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <variant>
 
+#include "digest/sha256.h"
 #include "sim/dos/dos.h"
 #include "sim/dos/dos_path.h"
 #include "sim/dos/drive_folder.h"
@@ -19,8 +20,8 @@ std::string tail_file_name(const std::string& tail) {
     return name.substr(0, name.find('/'));
 }
 
-std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
-                                     size_t max_size, char drive_letter) {
+RunImage rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
+                         size_t max_size, char drive_letter) {
     const std::string name = tail_file_name(tail);
     if (name.empty()) return {};
     const auto path = sim::parse_dos_path(name, drive_letter);
@@ -29,13 +30,25 @@ std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const s
         sim::DriveFolder(drive).open(std::get<sim::DosPath>(path), sim::FileAccess::read);
     if (!std::holds_alternative<int>(file)) return {};
     const int fd = std::get<int>(file);
-    std::vector<uint8_t> bytes;
+    RunImage image;
+    kovtools::Sha256 sha;
     uint8_t block[0x10000];
-    for (ssize_t got; bytes.size() <= max_size && (got = ::read(fd, block, sizeof block)) > 0;)
-        bytes.insert(bytes.end(), block, block + got);
+    bool read_failed = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got <= 0) {
+            read_failed = got < 0;
+            break;
+        }
+        const std::span<const uint8_t> chunk(block, static_cast<size_t>(got));
+        sha.update(chunk);
+        if (image.bytes.size() <= max_size)
+            image.bytes.insert(image.bytes.end(), chunk.begin(), chunk.end());
+    }
     ::close(fd);
-    if (bytes.size() > max_size) bytes.clear();
-    return bytes;
+    if (image.bytes.size() > max_size) image.bytes.clear();
+    if (!read_failed) image.sha256 = sha.hex_digest();
+    return image;
 }
 
 }  // namespace kovsim

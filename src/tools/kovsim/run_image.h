@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,18 @@ namespace kovsim {
 // it cut off; empty when the tail starts with an option or holds no word.
 std::string tail_file_name(const std::string& tail);
 
-// Empty when the tail names no file, the drive has no such file or the file
-// is larger than `max_size` (it then cannot be what the flash was to hold).
+struct RunImage {
+    // Empty when the tail names no file, the drive has no such file or the
+    // file is larger than `max_size` (it then cannot be what the flash was to
+    // hold).
+    std::vector<uint8_t> bytes;
+    // The SHA-256 of the whole file, whatever its size; nothing when the tail
+    // names no file or the drive has none by that name.
+    std::optional<std::string> sha256;
+};
+
 // `drive_letter`: the board's one DOS drive.
-std::vector<uint8_t> rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
-                                     size_t max_size, char drive_letter = 'A');
+RunImage rom_file_of_run(const std::filesystem::path& drive, const std::string& tail,
+                         size_t max_size, char drive_letter = 'A');
 
 }  // namespace kovsim
