@@ -1,0 +1,16 @@
+// The image an update campaign writes. It differs from the board's flash in
+// every 4 KiB unit, so that a unit the program never rewrites (or never
+// erases) shows after the run; it keeps only the bytes the firmware needs
+// to start (firmware_start.h), so that a cut is judged on the board's own
+// start-up and a complete update leaves them as they were. Its top 64 KiB
+// hold no MAC record, so the run asks no question.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kovcut {
+
+std::vector<uint8_t> campaign_image(const std::vector<uint8_t>& board_flash, uint64_t seed);
+
+}  // namespace kovcut
