@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t unit = 0x1000;
 
-TEST(CampaignImage, DiffersInEveryUnitAndKeepsOnlyTheStartBytes) {
+TEST(CampaignImage, DiffersInEveryUnitNeedsEveryEraseAndKeepsOnlyTheStartBytes) {
     struct Case {
         const char* what;
         std::vector<uint8_t> flash;
@@ -43,13 +43,27 @@ TEST(CampaignImage, DiffersInEveryUnitAndKeepsOnlyTheStartBytes) {
         const std::vector<uint8_t> image = kovcut::campaign_image(c.flash, 5);
         ASSERT_EQ(image.size(), c.flash.size());
         const size_t top = image.size() - 0x10000;
-        for (size_t u = 0; u < image.size(); u += unit)
+        const size_t reset = top + 0xFFF0;
+        const auto start_byte = [&](size_t o) {
+            return o == top + 0xF479 || o == top + 0xF409 || (o >= reset && o < reset + 5);
+        };
+        for (size_t u = 0; u < image.size(); u += unit) {
             EXPECT_FALSE(
                 std::equal(image.begin() + u, image.begin() + u + unit, c.flash.begin() + u))
                 << "unit at " << std::hex << u;
-        EXPECT_EQ(image[top + 0xF479], c.flash[top + 0xF479]);
-        EXPECT_EQ(image[top + 0xF409], c.flash[top + 0xF409]);
-        EXPECT_TRUE(std::equal(image.end() - 16, image.end(), c.flash.end() - 16));
+            // Where the board has a 0 bit, programming without an erase
+            // must leave a byte that is not the image's.
+            bool zero_bits = false, needs_erase = false;
+            for (size_t o = u; o < u + unit; ++o) {
+                zero_bits = zero_bits || (!start_byte(o) && c.flash[o] != 0xFF);
+                needs_erase = needs_erase || (image[o] & ~c.flash[o]) != 0;
+            }
+            EXPECT_EQ(needs_erase, zero_bits) << "unit at " << std::hex << u;
+        }
+        for (size_t o = top; o < image.size(); ++o) {
+            if (!start_byte(o)) continue;
+            EXPECT_EQ(image[o], c.flash[o]) << "at " << std::hex << o;
+        }
         for (size_t o = top; o + 1 < image.size(); o += 2)
             EXPECT_FALSE(image[o] == '$' && image[o + 1] == 'M') << "at " << std::hex << o;
     }

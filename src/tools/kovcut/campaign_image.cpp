@@ -17,13 +17,29 @@ std::vector<uint8_t> campaign_image(const std::vector<uint8_t>& board_flash, uin
     for (uint32_t o = top; o + 1 < size; o += 2)
         if (image[o] == '$' && image[o + 1] == 'M') image[o + 1] = 'm';
     const std::vector<uint32_t> start = firmware_start_offsets(size);
-    for (uint32_t o : start) image[o] = board_flash[o];
-    // Random bytes all but never match a whole unit; a unit that does gets
-    // its first byte, which is none of the start bytes, changed.
-    for (uint32_t unit = 0; unit < size; unit += kovimg::unit_size)
-        if (std::equal(image.begin() + unit, image.begin() + unit + kovimg::unit_size,
-                       board_flash.begin() + unit))
-            image[unit] = static_cast<uint8_t>(~image[unit]);
+    std::vector<bool> kept(size);
+    for (uint32_t o : start) {
+        image[o] = board_flash[o];
+        kept[o] = true;
+    }
+    // Random bytes all but never match a whole unit, and all but always
+    // want an erase where the board has 0 bits; a unit where they do not
+    // gets one byte, none of the start bytes, set so that they do.
+    for (uint32_t unit = 0; unit < size; unit += kovimg::unit_size) {
+        const uint32_t end = unit + kovimg::unit_size;
+        bool differs = false, needs_erase = false;
+        uint32_t zero_bits = end;  // the first byte outside the start bytes with a 0 bit
+        for (uint32_t o = unit; o < end; ++o) {
+            differs = differs || image[o] != board_flash[o];
+            needs_erase = needs_erase || (image[o] & ~board_flash[o]) != 0;
+            if (zero_bits == end && !kept[o] && board_flash[o] != 0xFF) zero_bits = o;
+        }
+        if (!needs_erase && zero_bits != end) {
+            image[zero_bits] = 0xFF;
+            differs = true;
+        }
+        if (!differs) image[unit] = static_cast<uint8_t>(~image[unit]);
+    }
     return image;
 }
 

@@ -8,14 +8,18 @@ namespace kovcut {
 
 namespace {
 
-constexpr uint32_t reset_vector_size = 16;  // the paragraph at F000:FFF0
+// The far jump at F000:FFF0 that the processor runs first; the date and
+// model bytes after it are not needed to start.
+constexpr uint32_t reset_vector_size = 5;
+constexpr uint16_t reset_vector_offset = 0xFFF0;
 
 }  // namespace
 
 std::vector<uint32_t> firmware_start_offsets(uint32_t flash_size) {
     std::vector<uint32_t> offsets = {kovimg::image_offset(flash_size, kovimg::size_code_offset),
                                      kovimg::image_offset(flash_size, kovimg::class_offset)};
-    for (uint32_t o = flash_size - reset_vector_size; o < flash_size; ++o) offsets.push_back(o);
+    const uint32_t reset = kovimg::image_offset(flash_size, reset_vector_offset);
+    for (uint32_t o = reset; o < reset + reset_vector_size; ++o) offsets.push_back(o);
     return offsets;
 }
 
@@ -28,7 +32,8 @@ std::string firmware_start_change(const std::vector<uint8_t>& before,
     if (flash[size_code] != before[size_code] || flash[firmware_class] != before[firmware_class])
         text << "F000:F479/F409 read " << std::hex << unsigned(flash[size_code]) << "/"
              << unsigned(flash[firmware_class]) << "; ";
-    for (uint32_t o = size - reset_vector_size; o < size; ++o)
+    const uint32_t reset = kovimg::image_offset(size, reset_vector_offset);
+    for (uint32_t o = reset; o < reset + reset_vector_size; ++o)
         if (flash[o] != before[o]) {
             text << "reset vector at F000:FFF0 changed; ";
             break;

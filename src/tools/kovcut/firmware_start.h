@@ -1,5 +1,5 @@
-// Whether a board would still start from its flash: the processor fetches
-// its first instruction from the reset vector in the top 16 bytes, and the
+// Whether a board would still start from its flash: the processor runs the
+// far jump of the reset vector at F000:FFF0 first, and the
 // firmware reads its ROM size code (F000:F479) and class (F000:F409) before
 // it can shadow itself. Judged from the flash bytes alone, against the same
 // bytes before the run.
