@@ -4,13 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <iomanip>
-#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "campaign_image.h"
+#include "firmware_start.h"
+#include "kovimg/rom_layout.h"
 #include "scratch_drive.h"
 #include "sim/pc.h"
 #include "sim/session.h"
@@ -22,9 +24,8 @@ namespace {
 
 const std::string file_name = "BIOS.ROM";
 const std::string flash_complete = "Flash Complete .....";
-// The firmware's size code and class, in segment F000 at power-on.
-constexpr uint32_t size_code_address = 0xFF479;
-constexpr uint32_t class_address = 0xFF409;
+const std::string update_complete = "Update Complete .....";
+constexpr uint32_t unit_size = kovimg::unit_size;
 
 bool has(const std::vector<std::string>& options, const char* option) {
     for (const std::string& o : options) {
@@ -44,119 +45,164 @@ KeptArea kept_area(const CampaignSetup& c) {
     return {};
 }
 
-sim::SessionSetup session(const CampaignSetup& c, const ScratchDrive& drive,
+bool in_kept(const KeptArea& kept, uint32_t offset) {
+    return offset >= kept.first && offset < kept.first + kept.length;
+}
+
+// What a complete run must leave, worked out from the board's flash and
+// the command line.
+struct Reference {
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> image;  // the file on the drive; none for "/M"
+    std::vector<uint8_t> after;  // the flash a complete run leaves
+    KeptArea kept;
+    std::vector<bool> changes;  // per 4 KiB unit: a complete run changes it
+    std::optional<MacTarget> mac;
+    std::string done;  // the message a complete run ends with
+};
+
+uint8_t running_firmware_class(const sim::Board& board) {
+    ScratchDrive drive("", {});
+    sim::DosConfig dos;
+    dos.drive_folder = drive.path();
+    sim::Pc pc(board, dos);
+    return pc.peek(0xF0000 + kovimg::class_offset);
+}
+
+Reference make_reference(const CampaignSetup& c) {
+    Reference ref;
+    ref.before = c.board.flash_image;
+    ref.kept = kept_area(c);
+    if (const std::optional<std::string> digits = mac_option_digits(c.options)) {
+        try {
+            ref.mac = mac_target(ref.before, *digits, running_firmware_class(c.board),
+                                 c.board.service.boot_block_size);
+        } catch (const std::invalid_argument& e) {
+            throw CampaignError(e.what());
+        }
+        ref.after = ref.mac->after;
+        ref.done = update_complete;
+    } else {
+        ref.image = campaign_image(ref.before, c.seed);
+        ref.after = ref.image;
+        for (uint32_t o = ref.kept.first; o < ref.kept.first + ref.kept.length; ++o)
+            ref.after[o] = ref.before[o];
+        ref.done = flash_complete;
+    }
+    ref.changes.resize(ref.before.size() / unit_size);
+    for (uint32_t u = 0; u < ref.changes.size(); ++u)
+        ref.changes[u] = !std::equal(ref.before.begin() + u * unit_size,
+                                     ref.before.begin() + (u + 1) * unit_size,
+                                     ref.after.begin() + u * unit_size);
+    return ref;
+}
+
+sim::SessionSetup session(const CampaignSetup& c, const Reference& ref, const ScratchDrive& drive,
                           const std::vector<uint8_t>& flash) {
     sim::SessionSetup s;
     s.board = c.board;
     s.flash = flash;
     s.drive = drive.path();
-    std::vector<std::string> words = {file_name};
+    std::vector<std::string> words;
+    if (!ref.mac) words.push_back(file_name);
     words.insert(words.end(), c.options.begin(), c.options.end());
     s.tail = sim::CommandTail::from_words(words);
     return s;
 }
 
-bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t first,
-                uint32_t length) {
-    return std::equal(a.begin() + first, a.begin() + first + length, b.begin() + first);
+std::string hex(uint32_t value) {
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
 }
 
-// Why a run did not complete the update: it must end with the closing
-// message, the flash must be the image outside the kept area and as it was
-// inside it.
-std::string why_incomplete(const sim::SessionResult& r, const std::vector<uint8_t>& image,
-                           const std::vector<uint8_t>& before, const KeptArea& kept) {
+// Why a run did not complete: it must end with the closing message and
+// leave the flash a complete run leaves.
+std::string why_incomplete(const sim::SessionResult& r, const Reference& ref) {
     if (r.outcome.end != sim::RunEnd::exit)
         return std::string("ended by ") + sim::run_end_name(r.outcome.end) + ": " +
                r.outcome.message;
     const std::string said = r.outcome.end_message.value_or("(nothing)");
-    if (said != flash_complete) return "ended with \"" + said + "\"";
-    for (uint32_t o = 0; o < image.size(); ++o) {
-        const bool in_kept = o >= kept.first && o < kept.first + kept.length;
-        if (r.flash[o] != (in_kept ? before[o] : image[o])) {
-            std::ostringstream text;
-            text << "flash byte at offset " << std::hex << o << " is " << unsigned(r.flash[o])
-                 << " after the run";
-            return text.str();
-        }
+    if (said != ref.done) return "ended with \"" + said + "\"";
+    for (uint32_t o = 0; o < ref.after.size(); ++o)
+        if (r.flash[o] != ref.after[o])
+            return "flash byte at offset " + hex(o) + " is " + hex(r.flash[o]) + " after the run";
+    return {};
+}
+
+// The units that a run erased or wrote: the part's counts on the direct
+// path, the service's erase and write calls on the other.
+std::vector<bool> reached_units(const nlohmann::json& report, uint32_t size) {
+    std::vector<bool> reached(size / unit_size);
+    const nlohmann::json& units = report["units"];
+    for (size_t u = 0; u < units.size() && u < reached.size(); ++u)
+        reached[u] = units[u]["erased"] != 0 || units[u]["programmed"] != 0;
+    for (const nlohmann::json& call : report["service_calls"]) {
+        const unsigned function = call["function"];
+        if (function != 1 && function != 2) continue;
+        const uint64_t from = uint64_t{size} - call["edi"].get<uint32_t>();
+        const uint64_t end = std::min<uint64_t>(from + call["ecx"].get<uint32_t>(), size);
+        for (uint64_t o = from; o < end; o += unit_size) reached[o / unit_size] = true;
+    }
+    return reached;
+}
+
+// The first byte of the kept area that `flash` does not hold as before.
+std::string kept_change(const Reference& ref, const std::vector<uint8_t>& flash) {
+    for (uint32_t o = ref.kept.first; o < ref.kept.first + ref.kept.length; ++o)
+        if (flash[o] != ref.before[o]) return "kept area changed at offset " + hex(o) + "; ";
+    return {};
+}
+
+// The first unit outside the kept area that a complete run leaves alone
+// and `flash` does not hold as before.
+std::string untouched_change(const Reference& ref, const std::vector<uint8_t>& flash) {
+    for (uint32_t u = 0; u < ref.changes.size(); ++u) {
+        const uint32_t first = u * unit_size;
+        if (ref.changes[u] || in_kept(ref.kept, first)) continue;
+        if (!std::equal(flash.begin() + first, flash.begin() + first + unit_size,
+                        ref.before.begin() + first))
+            return "unit at offset " + hex(first) + " changed, which the update leaves alone; ";
     }
     return {};
 }
 
-// The stretch of the part that a complete run wrote no byte of: the part's
-// program counts on the direct path, the service's write calls on the other.
-// One stretch at most, as the options keep one.
-KeptArea unwritten_area(const nlohmann::json& report, uint32_t size) {
-    std::vector<bool> written(size / 0x1000);
-    const nlohmann::json& units = report["units"];
-    for (size_t u = 0; u < units.size() && u < written.size(); ++u)
-        written[u] = units[u]["programmed"] != 0;
-    for (const nlohmann::json& call : report["service_calls"]) {
-        if (call["function"] != 2) continue;
-        const uint32_t from = size - call["edi"].get<uint32_t>();
-        for (uint32_t o = from; o < from + call["ecx"].get<uint32_t>() && o < size; o += 0x1000)
-            written[o / 0x1000] = true;
-    }
-    KeptArea area;
-    for (uint32_t u = 0; u < written.size(); ++u) {
-        if (written[u]) continue;
-        if (area.length == 0) area.first = u * 0x1000;
-        area.length = u * 0x1000 + 0x1000 - area.first;
-    }
-    return area;
-}
-
-struct Reference {
-    std::vector<uint8_t> before, image;
-    KeptArea kept;
-    uint8_t size_code = 0, firmware_class = 0;
-};
-
 CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
     CutResult cut;
     cut.cycle = cycle;
+    const std::string drive_file = ref.mac ? "" : file_name;
     std::vector<uint8_t> left;
     {
-        ScratchDrive drive(file_name, ref.image);
-        sim::SessionSetup s = session(c, drive, ref.before);
+        ScratchDrive drive(drive_file, ref.image);
+        sim::SessionSetup s = session(c, ref, drive, ref.before);
         s.faults = {"power-loss@" + std::to_string(cycle)};
         sim::SessionResult r = sim::run_session(s, simlink::run_utility);
         cut.end = sim::run_end_name(r.outcome.end);
         left = std::move(r.flash);
         // The image file is the user's too: a cut must not touch it.
-        if (drive.read(file_name) != ref.image) {
+        if (!ref.mac && drive.read(file_name) != ref.image) {
             cut.kept_intact = false;
             cut.detail += "the image file changed; ";
         }
     }
-    if (!same_range(ref.before, left, ref.kept.first, ref.kept.length)) {
+    if (const std::string change = kept_change(ref, left); !change.empty()) {
         cut.kept_intact = false;
-        cut.detail += "kept area changed; ";
+        cut.detail += change;
     }
-    {
-        // Power on again with the flash as the cut left it.
-        ScratchDrive drive(file_name, ref.image);
-        sim::Board board = c.board;
-        board.flash_image = left;
-        board.flash_source = "given";
-        sim::DosConfig dos;
-        dos.drive_folder = drive.path();
-        sim::Pc pc(board, dos);
-        const uint8_t size_code = pc.peek(size_code_address);
-        const uint8_t firmware_class = pc.peek(class_address);
-        if (size_code != ref.size_code || firmware_class != ref.firmware_class) {
-            cut.firmware_readable = false;
-            std::ostringstream text;
-            text << "F000:F479/F409 read " << std::hex << unsigned(size_code) << "/"
-                 << unsigned(firmware_class) << "; ";
-            cut.detail += text.str();
-        }
+    if (const std::string change = untouched_change(ref, left); !change.empty()) {
+        cut.untouched_intact = false;
+        cut.detail += change;
     }
+    if (const std::string change = firmware_start_change(ref.before, left); !change.empty()) {
+        cut.firmware_readable = false;
+        cut.detail += change;
+    }
+    if (ref.mac) cut.record = record_state(*ref.mac, left);
     {
-        ScratchDrive drive(file_name, ref.image);
+        ScratchDrive drive(drive_file, ref.image);
         const sim::SessionResult again =
-            sim::run_session(session(c, drive, left), simlink::run_utility);
-        const std::string why = why_incomplete(again, ref.image, ref.before, ref.kept);
+            sim::run_session(session(c, ref, drive, left), simlink::run_utility);
+        const std::string why = why_incomplete(again, ref);
         if (!why.empty()) {
             cut.completed_after = false;
             cut.detail += "second run " + why + "; ";
@@ -169,9 +215,10 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
 std::string encode(size_t index, const CutResult& cut) {
     std::string detail = cut.detail;
     std::replace(detail.begin(), detail.end(), '\n', ' ');
+    const char record = cut.record ? static_cast<char>(*cut.record) : '-';
     return std::to_string(index) + " " + cut.end + " " + (cut.kept_intact ? "1" : "0") +
-           (cut.firmware_readable ? "1" : "0") + (cut.completed_after ? "1" : "0") + " " + detail +
-           "\n";
+           (cut.untouched_intact ? "1" : "0") + (cut.firmware_readable ? "1" : "0") +
+           (cut.completed_after ? "1" : "0") + record + " " + detail + "\n";
 }
 
 void decode(const std::string& line, std::vector<CutResult>& cuts) {
@@ -179,13 +226,15 @@ void decode(const std::string& line, std::vector<CutResult>& cuts) {
     size_t index = 0;
     std::string end, flags;
     in >> index >> end >> flags;
-    if (!in || index >= cuts.size() || flags.size() != 3)
+    if (!in || index >= cuts.size() || flags.size() != 5)
         throw CampaignError("a worker sent a malformed line: " + line);
     CutResult& cut = cuts[index];
     cut.end = end;
     cut.kept_intact = flags[0] == '1';
-    cut.firmware_readable = flags[1] == '1';
-    cut.completed_after = flags[2] == '1';
+    cut.untouched_intact = flags[1] == '1';
+    cut.firmware_readable = flags[2] == '1';
+    cut.completed_after = flags[3] == '1';
+    if (flags[4] != '-') cut.record = static_cast<RecordState>(flags[4]);
     std::getline(in >> std::ws, cut.detail);
 }
 
@@ -240,59 +289,70 @@ void run_cuts(const CampaignSetup& c, const Reference& ref, std::vector<CutResul
     if (failed) throw CampaignError("a worker failed");
 }
 
-}  // namespace
-
-unsigned Campaign::violations() const {
-    unsigned count = 0;
-    for (const CutResult& cut : cuts)
-        count += !cut.kept_intact || !cut.firmware_readable || !cut.completed_after;
-    return count;
+// The uninterrupted run: it must leave the kept area unreached and as it
+// was, and complete; an update must reach every unit outside the kept area.
+void check_first_run(const sim::SessionResult& r, const Reference& ref, bool mac) {
+    const auto size = static_cast<uint32_t>(ref.before.size());
+    const std::vector<bool> reached = reached_units(r.report, size);
+    for (uint32_t u = 0; u < reached.size(); ++u)
+        if (reached[u] && in_kept(ref.kept, u * unit_size))
+            throw KeptAreaRewritten("the uninterrupted run rewrote the kept unit at offset " +
+                                    hex(u * unit_size));
+    if (const std::string change = kept_change(ref, r.flash); !change.empty())
+        throw KeptAreaRewritten("the uninterrupted run left the " +
+                                change.substr(0, change.size() - 2));
+    const std::string why = why_incomplete(r, ref);
+    if (!why.empty()) throw CampaignError("the uninterrupted run does not complete: " + why);
+    if (mac) return;
+    for (uint32_t u = 0; u < reached.size(); ++u)
+        if (!reached[u] && !in_kept(ref.kept, u * unit_size))
+            throw CampaignError("the uninterrupted run left the unit at offset " +
+                                hex(u * unit_size) +
+                                " unwritten, outside the kept area (give --boot-block and "
+                                "--nvram)");
 }
 
-std::vector<uint8_t> campaign_image(const std::vector<uint8_t>& board_flash, uint64_t seed) {
-    std::vector<uint8_t> image(board_flash.size());
-    std::mt19937_64 random(seed);
-    for (uint8_t& b : image) b = static_cast<uint8_t>(random());
-    const size_t page = image.size() - 0x1000, top = image.size() - 0x10000;
-    std::copy(board_flash.begin() + page, board_flash.end(), image.begin() + page);
-    for (size_t o = top; o + 1 < page; o += 2)
-        if (image[o] == '$' && image[o + 1] == 'M') image[o + 1] = 'm';
-    return image;
+}  // namespace
+
+bool CutResult::violation() const {
+    const bool lost_record = record == RecordState::neither;
+    return !kept_intact || !untouched_intact || !firmware_readable ||
+           (!completed_after && !lost_record);
+}
+
+unsigned Campaign::violations() const {
+    return static_cast<unsigned>(std::count_if(
+        cuts.begin(), cuts.end(), [](const CutResult& cut) { return cut.violation(); }));
+}
+
+unsigned Campaign::unbootable() const {
+    return static_cast<unsigned>(std::count_if(
+        cuts.begin(), cuts.end(), [](const CutResult& cut) { return !cut.firmware_readable; }));
+}
+
+bool Campaign::kept_destroyed() const {
+    return std::any_of(cuts.begin(), cuts.end(),
+                       [](const CutResult& cut) { return !cut.kept_intact; });
 }
 
 Campaign run_campaign(const CampaignSetup& c) {
     Campaign campaign;
     campaign.part = c.board.flash.part.empty() ? "plain ROM" : c.board.flash.part;
-    Reference ref;
-    ref.before = c.board.flash_image;
-    ref.image = campaign_image(ref.before, c.seed);
-    ref.kept = campaign.kept = kept_area(c);
+    const Reference ref = make_reference(c);
+    campaign.mac_update = ref.mac.has_value();
+    campaign.kept = ref.kept;
+    if (ref.mac)
+        for (uint32_t u = 0; u < ref.changes.size(); ++u)
+            if (ref.changes[u]) campaign.changed_units.push_back(u * unit_size);
+
+    std::vector<uint64_t> call_cycles;
     {
-        ScratchDrive drive(file_name, ref.image);
-        sim::Board board = c.board;
-        board.flash_image = ref.before;
-        sim::DosConfig dos;
-        dos.drive_folder = drive.path();
-        sim::Pc pc(board, dos);
-        ref.size_code = pc.peek(size_code_address);
-        ref.firmware_class = pc.peek(class_address);
-    }
-    {
-        ScratchDrive drive(file_name, ref.image);
-        const TimedRun first = run_with_phases(session(c, drive, ref.before));
-        const KeptArea program = unwritten_area(first.result.report, c.board.flash_size);
-        if (c.kept_from_first_run) ref.kept = campaign.kept = program;
-        const std::string why = why_incomplete(first.result, ref.image, ref.before, ref.kept);
-        if (!why.empty()) throw CampaignError("the uninterrupted run does not complete: " + why);
-        if (program.first != ref.kept.first || program.length != ref.kept.length) {
-            std::ostringstream text;
-            text << std::hex << "the program left " << program.length << "h bytes from offset "
-                 << program.first << "h unwritten, the campaign expects " << ref.kept.length
-                 << "h from " << ref.kept.first << "h (give --boot-block and --nvram)";
-            throw CampaignError(text.str());
-        }
+        ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
+        const TimedRun first = run_with_phases(session(c, ref, drive, ref.before));
+        check_first_run(first.result, ref, campaign.mac_update);
         campaign.phases = first.phases;
         campaign.run_cycles = first.result.machine.bus_cycles;
+        call_cycles = first.service_call_cycles;
     }
 
     // Every phase boundary and its neighbours, then cycles drawn over the run.
@@ -301,6 +361,12 @@ Campaign run_campaign(const CampaignSetup& c) {
         for (int64_t d = -1; d <= 1; ++d)
             boundaries.insert(
                 static_cast<uint64_t>(static_cast<int64_t>(campaign.phases[p].first_cycle) + d));
+    // The MAC code update's erases and writes are service calls, each done
+    // whole: a cut right before and right after each of them.
+    for (const Phase& phase : campaign.phases)
+        if (phase.name == "mac rewrite")
+            for (uint64_t cycle : call_cycles)
+                if (cycle >= phase.first_cycle) boundaries.insert({cycle, cycle + 1});
     for (uint64_t cycle : boundaries)
         if (cycle >= 1 && cycle <= campaign.run_cycles) {
             CutResult cut;
@@ -317,59 +383,6 @@ Campaign run_campaign(const CampaignSetup& c) {
     }
     run_cuts(c, ref, campaign.cuts);
     return campaign;
-}
-
-void print_campaign(const Campaign& campaign, const CampaignSetup& c, std::ostream& out) {
-    std::string options;
-    for (const std::string& o : c.options) options += " " + o;
-    out << "kovcut: board " << c.board.name << " (" << campaign.part << "), BIOS.ROM" << options
-        << ", seed " << c.seed << ": " << campaign.run_cycles << " bus cycles uninterrupted\n";
-    if (campaign.kept.length)
-        out << "kept: " << std::hex << std::uppercase << campaign.kept.length
-            << "h bytes from offset " << campaign.kept.first << "h" << std::dec << std::nouppercase
-            << "\n";
-    struct Row {
-        unsigned drawn = 0, boundary = 0, power_lost = 0, kept = 0, firmware = 0, completed = 0,
-                 violations = 0;
-    };
-    std::map<std::string, Row> rows;
-    Row total;
-    for (const CutResult& cut : campaign.cuts) {
-        for (Row* row : {&rows[phase_of(campaign.phases, cut.cycle)], &total}) {
-            (cut.boundary ? row->boundary : row->drawn)++;
-            row->power_lost += cut.end == "power-loss";
-            row->kept += cut.kept_intact;
-            row->firmware += cut.firmware_readable;
-            row->completed += cut.completed_after;
-            row->violations += !cut.kept_intact || !cut.firmware_readable || !cut.completed_after;
-        }
-    }
-    const auto line = [&out](const std::string& name, const std::string& cycles, const Row& r) {
-        out << std::left << std::setw(16) << name << std::setw(20) << cycles << std::right
-            << std::setw(6) << r.drawn << std::setw(9) << r.boundary << std::setw(8) << r.power_lost
-            << std::setw(7) << r.kept << std::setw(9) << r.firmware << std::setw(10) << r.completed
-            << std::setw(11) << r.violations << "\n";
-    };
-    out << std::left << std::setw(16) << "phase" << std::setw(20) << "bus cycles" << std::right
-        << std::setw(6) << "drawn" << std::setw(9) << "boundary" << std::setw(8) << "lost"
-        << std::setw(7) << "kept" << std::setw(9) << "firmware" << std::setw(10) << "completed"
-        << std::setw(11) << "violations"
-        << "\n";
-    for (const Phase& phase : campaign.phases)
-        line(phase.name,
-             std::to_string(phase.first_cycle) + "-" + std::to_string(phase.end_cycle - 1),
-             rows[phase.name]);
-    line("total", "", total);
-    unsigned listed = 0;
-    for (const CutResult& cut : campaign.cuts) {
-        if (cut.kept_intact && cut.firmware_readable && cut.completed_after) continue;
-        if (listed++ == 20) {
-            out << "...\n";
-            break;
-        }
-        out << "violation at cycle " << cut.cycle << " (" << phase_of(campaign.phases, cut.cycle)
-            << ", " << cut.end << "): " << cut.detail << "\n";
-    }
 }
 
 }  // namespace kovcut

@@ -1,35 +1,36 @@
-// A power-loss campaign: one update run many times on a board, the power cut
-// at a different bus cycle each time, and after each cut what a user needs to
-// recover: the kept areas as they were, the firmware's size code and class
-// bytes readable at the next power-on, and a second run that completes the
-// update from the flash as the cut left it.
+// A power-loss campaign: one run of the program (an update from an image, or
+// the MAC code update "/M") made many times on a board, the power cut at a
+// different bus cycle each time, and after each cut what a user needs to
+// recover: the kept areas as they were, the bytes the firmware needs to
+// start as they were, no other unit touched that a complete run would have
+// left alone, and a second run that completes from the flash as the cut
+// left it. For "/M" each cut also tells whether the board's MAC record holds
+// the old code, the new one or neither.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "mac_target.h"
 #include "run_phases.h"
 #include "sim/board.h"
 
 namespace kovcut {
 
 struct CampaignSetup {
-    sim::Board board;
-    std::vector<std::string> options;  // after the file name, e.g. "/-B"
+    sim::Board board;                  // its flash_image: the flash at power-on
+    std::vector<std::string> options;  // after the file name, e.g. "/-B"; "/M..." runs without one
     unsigned random_cuts = 100;
     uint64_t seed = 1;
     unsigned jobs = 1;  // worker processes
     // Top bytes of the part that "-B" keeps, and the NVRAM area below them
-    // that "-N" keeps (from the firmware's service, or the part's layout).
+    // that "-N" keeps (from the command line or the board, area_sizes.h).
     uint32_t boot_block = 0;
     uint32_t nvram = 0;
-    // No sizes known beside the program's own (a part whose areas depend on
-    // it, no service): the kept area is the one the uninterrupted run left
-    // unwritten, and the cuts are held to that.
-    bool kept_from_first_run = false;
 };
 
 // The kept stretch of the part (offsets in it) that the options ask for.
@@ -40,38 +41,49 @@ struct KeptArea {
 
 struct CutResult {
     uint64_t cycle = 0;
-    bool boundary = false;  // at a phase boundary rather than drawn
-    std::string end;        // how the cut run ended (run_end_name)
-    bool kept_intact = true;
+    bool boundary = false;         // at a phase boundary or a service call rather than drawn
+    std::string end;               // how the cut run ended (run_end_name)
+    bool kept_intact = true;       // the kept areas and the image file as they were
+    bool untouched_intact = true;  // the units a complete run leaves alone as they were
     bool firmware_readable = true;
     bool completed_after = true;
-    std::string detail;  // what went wrong, for the listing
+    std::optional<RecordState> record;  // "/M" only
+    std::string detail;                 // what went wrong, for the listing
+
+    // A lost record alone is no violation: the unit that holds it has to be
+    // erased before it takes the new code. A second run that cannot find
+    // it then is not one either.
+    bool violation() const;
 };
 
 struct Campaign {
     std::string part;
+    bool mac_update = false;
     uint64_t run_cycles = 0;
     std::vector<Phase> phases;
     KeptArea kept;
+    std::vector<uint32_t> changed_units;  // "/M": the units a complete run changes
     std::vector<CutResult> cuts;
 
     unsigned violations() const;
+    unsigned unbootable() const;
+    bool kept_destroyed() const;
 };
 
-// Thrown for a campaign that cannot start: a first run that does not
-// complete, or kept areas that disagree with what the program reserved.
+// Thrown for a campaign that cannot start: a set-up the campaign cannot
+// judge, or an uninterrupted run that does not complete.
 struct CampaignError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// Thrown when the uninterrupted run rewrote or changed a kept area.
+struct KeptAreaRewritten : CampaignError {
+    using CampaignError::CampaignError;
 };
 
 Campaign run_campaign(const CampaignSetup& setup);
 
 // The table: cut points per phase, how the cut runs ended, violations.
 void print_campaign(const Campaign& campaign, const CampaignSetup& setup, std::ostream& out);
-
-// The image the campaign writes: seeded contents of the part's size, with the
-// board's top 4 KiB (the firmware's size code, class and records) kept and no
-// other MAC record in the top 64 KiB, so the run asks no question.
-std::vector<uint8_t> campaign_image(const std::vector<uint8_t>& board_flash, uint64_t seed);
 
 }  // namespace kovcut

@@ -1,17 +1,18 @@
-// kovcut: the power-loss campaign. Runs one update on a simulated board many
-// times, cutting the power at bus cycles drawn from a seeded spread over the
-// whole run and at every phase boundary, and checks after each cut that the
-// kept areas are as they were, the firmware's bytes are readable at the next
-// power-on and a second run completes the update. Exit status: 0 no
-// violation, 1 violations, 2 a refused command line or a campaign that
-// cannot start.
+// kovcut: the power-loss campaign. Runs one update (or the MAC code update)
+// on a simulated board many times, cutting the power at bus cycles drawn
+// from a seeded spread over the whole run and at every phase boundary, and
+// checks after each cut that the kept areas are as they were, the
+// firmware's start bytes are readable and a second run completes.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "area_sizes.h"
 #include "campaign.h"
 #include "kovimg/rom_layout.h"
 #include "sim/board.h"
@@ -20,8 +21,29 @@
 
 namespace {
 
-void print_boards() {
-    std::cout << sim::board_list_text();
+constexpr int exit_violations = 1;
+constexpr int exit_refused = kovtools::exit_refused;
+constexpr int exit_kept_destroyed = 3;
+
+const char* const exit_statuses =
+    "Exit status: 0 no violation; 1 violations (a firmware unable to start, a unit changed that "
+    "the run leaves alone, a second run that does not complete); 2 a refused command line or "
+    "set-up, or an uninterrupted run that does not complete (the program refused it); 3 a kept "
+    "area or the image file rewritten or changed, by the uninterrupted run or by a cut (before "
+    "1).";
+
+bool has_option(const std::vector<std::string>& options, char letter) {
+    const std::string minus = {'/', '-', letter};
+    return std::any_of(options.begin(), options.end(), [&](std::string o) {
+        for (char& ch : o) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return o == minus;
+    });
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read --flash file '" + path + "'");
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -30,11 +52,16 @@ int main(int argc, char** argv) {
     CLI::App app{"kovcut: power-loss campaign of one update on a simulated board"};
     app.set_version_flag("--version", kovtools::version_text("kovcut"),
                          "show the versions of kovcut and of the utility and exit");
-    std::string board = "default", part;
+    app.footer(exit_statuses);
+    std::string board = "default", part, flash_file;
     kovcut::CampaignSetup setup;
     std::optional<std::string> boot_block_text, nvram_text;
     app.add_option("--board", board, "board name or profile file")->capture_default_str();
     app.add_option("--part", part, "flash part model in place of the board's");
+    app.add_option("--flash", flash_file,
+                   "the flash contents at power-on in place of the board's own (for /M: an "
+                   "image with a MAC record, as kovimg make --mac makes one)")
+        ->option_text("FILE");
     app.add_option("--cuts", setup.random_cuts, "cut points drawn over the run")
         ->capture_default_str();
     app.add_option("--seed", setup.seed, "seed of the drawn cuts and of the image")
@@ -42,19 +69,22 @@ int main(int argc, char** argv) {
     app.add_option("--jobs", setup.jobs, "worker processes")->capture_default_str();
     app.add_option("--boot-block", boot_block_text,
                    "size at the top that -B keeps: hex (0x optional) or K/M (default: the "
-                   "service's, or 16K on a 256 KiB part)")
+                   "service's; 16K on a 256 KiB part; 64K on a 512 KiB part whose top 64 KiB "
+                   "are one erase unit)")
         ->option_text("SIZE");
     app.add_option("--nvram", nvram_text,
                    "size below the boot block that -N keeps: hex (0x optional) or K/M (default: "
                    "the service's, or 16K on a 256 KiB part)")
         ->option_text("SIZE");
-    app.add_option("options", setup.options, "the program's options after the file name (/-B /-N)");
+    app.add_option("options", setup.options,
+                   "the program's options after the file name (/-B /-N), or /Mxxxxxxxxxxxx "
+                   "for the MAC code update");
     bool list_boards = false;
     app.add_flag("--list-boards", list_boards, "list the boards and exit");
     app.allow_extras(false);
     if (const auto status = kovtools::parse_command_line(app, argc, argv, "kovcut")) return *status;
     if (list_boards) {
-        print_boards();
+        std::cout << sim::board_list_text();
         return 0;
     }
 
@@ -65,31 +95,51 @@ int main(int argc, char** argv) {
         if (nvram_text) nvram = kovimg::parse_number(*nvram_text);
         setup.board = sim::load_board(board);
         if (!part.empty()) sim::set_board_part(setup.board, part);
+        if (!flash_file.empty()) {
+            std::vector<uint8_t> flash = read_file(flash_file);
+            if (flash.size() != setup.board.flash_size)
+                throw std::runtime_error("--flash file '" + flash_file + "' holds " +
+                                         std::to_string(flash.size()) + " bytes, the part " +
+                                         std::to_string(setup.board.flash_size));
+            setup.board.flash_image = std::move(flash);
+            setup.board.flash_source = "given";
+        }
     } catch (const std::exception& e) {
         std::cerr << "kovcut: " << e.what() << "\n";
-        return 2;
+        return exit_refused;
     }
     if (uint64_t{boot_block.value_or(0)} + nvram.value_or(0) > setup.board.flash_size) {
         std::cerr << "kovcut: --boot-block and --nvram together are larger than the flash ("
                   << setup.board.flash_size / 1024 << "K)\n";
-        return 2;
+        return exit_refused;
     }
-    const bool service = setup.board.service.mode != sim::ServiceMode::none;
-    const bool small = setup.board.flash_size == 0x40000;
-    setup.boot_block =
-        boot_block.value_or(service ? setup.board.service.boot_block_size : (small ? 0x4000u : 0u));
-    setup.nvram = nvram.value_or(service ? setup.board.service.nvram_size : (small ? 0x4000u : 0u));
-    // Without the service's sizes only a 256 KiB part has one layout for all
-    // its rows; a 512 KiB part's boot block depends on the part. Given no
-    // sizes there, the campaign holds every cut to what the uninterrupted
-    // run kept.
-    setup.kept_from_first_run = setup.boot_block == 0 || setup.nvram == 0;
+    // The sizes the options use, from the command line or the board; the
+    // NVRAM lies below the boot block, so -N needs both.
+    const kovcut::AreaSizes known = kovcut::board_area_sizes(setup.board);
+    const bool keeps_boot_block = has_option(setup.options, 'B');
+    const bool keeps_nvram = has_option(setup.options, 'N');
+    if (!boot_block) boot_block = known.boot_block;
+    if (!nvram) nvram = known.nvram;
+    if ((keeps_boot_block || keeps_nvram) && !boot_block) {
+        std::cerr << "kovcut: " << known.boot_block_unknown << ": give --boot-block\n";
+        return exit_refused;
+    }
+    if (keeps_nvram && !nvram) {
+        std::cerr << "kovcut: " << known.nvram_unknown << ": give --nvram\n";
+        return exit_refused;
+    }
+    setup.boot_block = boot_block.value_or(0);
+    setup.nvram = nvram.value_or(0);
     try {
         const kovcut::Campaign campaign = kovcut::run_campaign(setup);
         kovcut::print_campaign(campaign, setup, std::cout);
-        return campaign.violations() == 0 ? 0 : 1;
+        if (campaign.kept_destroyed()) return exit_kept_destroyed;
+        return campaign.violations() == 0 ? 0 : exit_violations;
+    } catch (const kovcut::KeptAreaRewritten& e) {
+        std::cerr << "kovcut: " << e.what() << "\n";
+        return exit_kept_destroyed;
     } catch (const std::exception& e) {
         std::cerr << "kovcut: " << e.what() << "\n";
-        return 2;
+        return exit_refused;
     }
 }

@@ -23,6 +23,9 @@ struct TimedRun {
     sim::SessionResult result;
     std::vector<uint64_t> byte_cycles;  // the bus cycle count when each console byte was written
     std::vector<Phase> phases;          // in run order, covering cycles 1 .. the run's last
+    // The bus cycle of each write to the firmware service's port (a call):
+    // a cut at that cycle strikes before the call, one later right after it.
+    std::vector<uint64_t> service_call_cycles;
 };
 
 // Runs `setup` (a fresh drive folder is the caller's) and splits it into

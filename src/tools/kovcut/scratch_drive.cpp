@@ -12,6 +12,7 @@ ScratchDrive::ScratchDrive(const std::string& name, const std::vector<uint8_t>& 
     std::string pattern = (std::filesystem::temp_directory_path() / "kovcut-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a drive folder");
     path_ = pattern;
+    if (name.empty()) return;
     std::ofstream out(path_ / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

@@ -11,7 +11,8 @@ namespace kovcut {
 
 class ScratchDrive {
   public:
-    // `name` (an 8.3 name in upper case) holding `bytes`.
+    // `name` (an 8.3 name in upper case) holding `bytes`; an empty name
+    // leaves the drive empty.
     ScratchDrive(const std::string& name, const std::vector<uint8_t>& bytes);
     ~ScratchDrive();
     ScratchDrive(const ScratchDrive&) = delete;
