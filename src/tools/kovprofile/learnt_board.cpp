@@ -255,6 +255,20 @@ LearntBoard learn_board(const SaveFile& save, const ScreenFacts& screen,
     board.service = learn_service(save, screen, options, board.firmware_class.value,
                                   *board.part.value, board.not_learnt);
     describe_records(save, board);
+    // The values a default stands in for come first, each with its reason.
+    std::vector<std::string> assumed_values;
+    const auto note = [&](const char* what, const auto& value) {
+        if (!value.learnt) assumed_values.push_back(std::string(what) + ": " + value.from);
+    };
+    note("the size code", board.size_code);
+    if (board.service) {
+        note("the service's calling mode", board.service->mode);
+        note("the service's port", board.service->port);
+        note("the boot block size", board.service->boot_block_size);
+        note("the NVRAM size", board.service->nvram_size);
+        note("the part name the service reports", board.service->part_name);
+    }
+    board.not_learnt.insert(board.not_learnt.begin(), assumed_values.begin(), assumed_values.end());
     if (board.chipset.value->model)
         board.not_learnt.push_back(
             "the south bridge's registers as the firmware left them, and the board's other PCI "

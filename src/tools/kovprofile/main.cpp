@@ -15,13 +15,7 @@
 
 #include "chipset_table.h"
 #include "kovimg/rom_layout.h"
-#include "learnt_board.h"
-#include "part_choice.h"
-#include "profile_text.h"
-#include "save_file.h"
-#include "screen_facts.h"
-#include "sim/board.h"
-#include "sim/board_parse.h"
+#include "profile_files.h"
 #include "tool_cli.h"
 #include "tool_version.h"
 
@@ -58,46 +52,6 @@ void list_chipsets() {
         std::cout << key << "  " << (row->printed ? std::string("\"") + row->printed + "\"  " : "")
                   << row->bridge << "\n";
     }
-}
-
-bool same_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> there{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-    return in.good() || in.eof() ? there == bytes : false;
-}
-
-// The profile names its flash contents by a name in its own folder: the
-// save file's, when it lies there, else a copy beside the profile.
-std::string contents_beside(const kovprofile::SaveFile& save, const fs::path& out) {
-    std::error_code error;
-    const fs::path folder = fs::weakly_canonical(fs::absolute(out).parent_path(), error);
-    const fs::path saved = fs::weakly_canonical(fs::absolute(save.path), error);
-    const std::string name = saved.filename().string();
-    if (saved.parent_path() == folder && name.find("..") == std::string::npos) return name;
-    const fs::path copy = folder / (out.stem().string() + ".rom");
-    if (fs::exists(copy, error) && !same_bytes(copy, save.bytes))
-        throw Refusal(copy.string() +
-                      " exists and holds other bytes than the save file: the "
-                      "profile's copy of the flash would replace it");
-    std::ofstream file(copy, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(save.bytes.data()),
-               static_cast<std::streamsize>(save.bytes.size()));
-    if (!file.flush())
-        throw Refusal("cannot write the profile's copy of the flash " + copy.string());
-    std::cout << "kovprofile: copied the save file to " << copy.string()
-              << ", beside the profile, which names it\n";
-    return copy.filename().string();
-}
-
-std::string inputs_text(const std::string& save, const std::vector<std::string>& screens,
-                        size_t lines) {
-    std::string text = "the save file " + fs::path(save).filename().string();
-    for (const std::string& s : screens)
-        text += ", the screen text " +
-                (s == "-" ? std::string("of the standard input") : fs::path(s).filename().string());
-    if (lines) text += ", " + std::to_string(lines) + " line" + (lines > 1 ? "s" : "") + " given";
-    return text;
 }
 
 void print_list(const char* title, const std::vector<std::string>& items) {
@@ -165,37 +119,33 @@ int main(int argc, char** argv) {
         if (boot_block) options.boot_block = kovimg::parse_number(*boot_block);
         if (nvram) options.nvram = kovimg::parse_number(*nvram);
 
-        const kovprofile::SaveFile save = kovprofile::read_save_file(save_name);
-        kovprofile::ScreenFacts screen;
-        for (const std::string& file : screens)
-            kovprofile::read_screen_text(read_text(file), screen);
-        for (const std::string& line : lines) kovprofile::read_screen_text(line, screen);
-        const kovprofile::LearntBoard board = kovprofile::learn_board(save, screen, options);
-
-        const fs::path out =
-            out_name.empty() ? fs::path(save_name).replace_extension(".toml") : fs::path(out_name);
-        kovprofile::ProfileNames names;
-        names.name = name.empty() ? out.stem().string() : name;
-        names.inputs = inputs_text(save_name, screens, lines.size());
-        names.contents = contents_beside(save, out);
-        const std::string text = kovprofile::profile_text(board, save, names);
+        kovprofile::ProfileRequest request;
+        request.save = save_name;
+        for (const std::string& file : screens) request.screens.push_back({file, read_text(file)});
+        request.lines = lines;
+        request.options = options;
+        request.out = out_name;
+        request.name = name;
+        kovprofile::WrittenProfile written;
         try {
-            sim::parse_board(text, fs::absolute(out).parent_path(), out.string());
-        } catch (const sim::BoardError& e) {
-            std::cerr << "kovprofile: the board parser refuses the profile made: " << e.what()
-                      << "\n";
+            written = kovprofile::write_profile(request);
+        } catch (const kovprofile::ProfileRefused& e) {
+            std::cerr << "kovprofile: " << e.what() << "\n";
             return 1;
         }
-        std::ofstream file(out, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush()) throw Refusal("cannot write the profile " + out.string());
-
-        std::cout << "kovprofile: wrote " << out.string() << " (" << board.part.value->name
-                  << " on " << board.chipset.value->bridge
+        const kovprofile::LearntBoard& board = written.board;
+        std::string out = written.profile.string();
+        // kovsim takes a word with neither a slash nor .toml for a board's name.
+        if (out.find('/') == std::string::npos && !out.ends_with(".toml")) out = "./" + out;
+        if (written.copy)
+            std::cout << "kovprofile: copied the save file to " << written.copy->string()
+                      << ", beside the profile, which names it\n";
+        std::cout << "kovprofile: wrote " << out << " (" << board.part.value->name << " on "
+                  << board.chipset.value->bridge
                   << (board.service ? ", with the firmware's flash service" : "") << ")\n";
         print_list("not learnt (defaults stand in):", board.not_learnt);
         print_list("unsure:", board.doubts);
-        std::cout << "run it: kovsim --board " << out.string() << " -- BIOS.ROM\n";
+        std::cout << "run it: kovsim --board " << out << " -- BIOS.ROM\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "kovprofile: " << e.what() << "\n";

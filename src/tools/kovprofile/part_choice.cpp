@@ -155,9 +155,7 @@ PartChoice from_option(const std::string& option, const SaveFile& save) {
 
 }  // namespace
 
-bool answers_trace_line(const sim::FlashModel& m, const TraceLine& line) {
-    const auto words = id_words(m);
-    if (std::find(words.begin(), words.end(), line.word) == words.end()) return false;
+bool takes_id_read(const sim::FlashModel& m, uint16_t offset) {
     switch (m.command_set) {
         case sim::CommandSet::firmware_hub:
         case sim::CommandSet::sst28:
@@ -168,12 +166,18 @@ bool answers_trace_line(const sim::FlashModel& m, const TraceLine& line) {
             break;
     }
     // The firmware-hub read is that lone write, which a JEDEC part ignores.
-    if (line.offset == 0) return false;
-    const auto first = first_unlock_for(line.offset);
+    if (offset == 0) return false;
+    const auto first = first_unlock_for(offset);
     const sim::CommandAddressing& a = m.addressing;
     if (!first || a.decode_mask == 0) return true;
     return ((*first ^ a.unlock1) & a.decode_mask) == 0 &&
-           ((line.offset ^ a.unlock2) & a.decode_mask) == 0;
+           ((offset ^ a.unlock2) & a.decode_mask) == 0;
+}
+
+bool answers_trace_line(const sim::FlashModel& m, const TraceLine& line) {
+    const auto words = id_words(m);
+    return std::find(words.begin(), words.end(), line.word) != words.end() &&
+           takes_id_read(m, line.offset);
 }
 
 unsigned name_score(const std::string& printed, const sim::FlashModel& m) {
@@ -229,6 +233,30 @@ PartChoice choose_part(const ScreenFacts& screen, const SaveFile& save,
         }
     }
 
+    // A read that gave the array's own bytes was not taken by the part: a
+    // model that would have taken it is another part (one that decodes
+    // fewer address bits, say), unless that leaves none.
+    std::string ruled_out;
+    if (candidates.size() > 1) {
+        std::vector<const sim::FlashModel*> consistent;
+        std::string others;
+        for (const sim::FlashModel* m : candidates) {
+            const auto refused =
+                std::find_if(screen.trace.begin(), screen.trace.end(), [&](const TraceLine& line) {
+                    return line.word == save.array_word && line.word != found_by->word &&
+                           takes_id_read(*m, line.offset);
+                });
+            if (refused == screen.trace.end())
+                consistent.push_back(m);
+            else
+                others += "; not " + std::string(m->name) + ", which would have answered \"" +
+                          refused->text + "\"";
+        }
+        if (!consistent.empty() && consistent.size() < candidates.size()) {
+            candidates = consistent;
+            ruled_out = others;
+        }
+    }
     if (candidates.size() > 1) {
         const auto named = best_named(names, candidates);
         if (named.size() != 1)
@@ -238,14 +266,14 @@ PartChoice choose_part(const ScreenFacts& screen, const SaveFile& save,
                             ": give --part MODEL");
         choice.part = learnt(named.front(), "the ID trace line \"" + found_by->text + "\" (" +
                                                 id_text(*named.front()) + ") and the name " +
-                                                quoted_names(names));
+                                                quoted_names(names) + ruled_out);
         return choice;
     }
     if (candidates.size() == 1) {
         const sim::FlashModel* m = candidates.front();
         choice.part =
             learnt(m, "the ID trace line \"" + found_by->text + "\" (" + id_text(*m) + ")" +
-                          (names.empty() ? "" : ", printed " + quoted_names(names)));
+                          (names.empty() ? "" : ", printed " + quoted_names(names)) + ruled_out);
         if (!names.empty() && score_all(names, *m) == 0)
             choice.notes.push_back("the printed name " + quoted_names(names) +
                                    " shares nothing with the model's name: the ID word decides");

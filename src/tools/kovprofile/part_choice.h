@@ -35,6 +35,9 @@ PartChoice choose_part(const ScreenFacts& screen, const SaveFile& save,
 // Whether a model answers an ID read of the trace: its ID word is the one
 // read, and its command decoding takes that read's unlock cycles.
 bool answers_trace_line(const sim::FlashModel& model, const TraceLine& line);
+// Whether its command decoding takes an ID read with that second unlock
+// offset (0000: the firmware-hub read, a lone 90h write).
+bool takes_id_read(const sim::FlashModel& model, uint16_t offset);
 
 // How well a printed name ("AMIC 29002L", "SST 39SF020A") names a model:
 // the longest stretches its part numbers share with the model's name and
