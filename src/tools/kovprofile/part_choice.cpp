@@ -80,6 +80,11 @@ std::vector<uint16_t> id_words(const sim::FlashModel& m) {
     return words;
 }
 
+bool answers_word(const sim::FlashModel& m, uint16_t word) {
+    const auto words = id_words(m);
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
 std::vector<const sim::FlashModel*> models_of_size(uint32_t size) {
     std::vector<const sim::FlashModel*> models;
     for (const sim::FlashModel* m = sim::flash_models; m->name; ++m)
@@ -175,26 +180,25 @@ bool takes_id_read(const sim::FlashModel& m, uint16_t offset) {
 }
 
 bool answers_trace_line(const sim::FlashModel& m, const TraceLine& line) {
-    const auto words = id_words(m);
-    return std::find(words.begin(), words.end(), line.word) != words.end() &&
-           takes_id_read(m, line.offset);
+    return answers_word(m, line.word) && takes_id_read(m, line.offset);
 }
 
 unsigned name_score(const std::string& printed, const sim::FlashModel& m) {
     std::vector<std::string> own = tokens_of(m.name);
     for (const std::string& t : tokens_of(m.description ? m.description : "")) own.push_back(t);
-    unsigned score = 0;
+    unsigned number = 0, makers = 0;
     for (const std::string& token : tokens_of(printed)) {
         if (token.size() < 2 || token == "FLASH") continue;
         if (has_digit(token)) {
             unsigned best = 0;
             for (const std::string& o : own) best = std::max(best, shared_stretch(token, o));
-            if (best >= 4) score += best;
+            if (best >= 4) number += best;
         } else if (std::find(own.begin(), own.end(), token) != own.end()) {
-            score += 1;
+            makers += 1;
         }
     }
-    return score;
+    // A maker's word alone names no part.
+    return number == 0 ? 0 : number + makers;
 }
 
 PartChoice choose_part(const ScreenFacts& screen, const SaveFile& save,
@@ -233,24 +237,32 @@ PartChoice choose_part(const ScreenFacts& screen, const SaveFile& save,
         }
     }
 
-    // A read that gave the array's own bytes was not taken by the part: a
-    // model that would have taken it is another part (one that decodes
-    // fewer address bits, say), unless that leaves none.
+    // Before a part enters its ID mode every read gives its array: a read
+    // that gave the array's own bytes and that a model would have taken, or
+    // a first sight of the model's ID at a read it would not take, shows
+    // another part (one that decodes other address bits, say). Never all.
     std::string ruled_out;
     if (candidates.size() > 1) {
         std::vector<const sim::FlashModel*> consistent;
         std::string others;
         for (const sim::FlashModel* m : candidates) {
-            const auto refused =
-                std::find_if(screen.trace.begin(), screen.trace.end(), [&](const TraceLine& line) {
-                    return line.word == save.array_word && line.word != found_by->word &&
-                           takes_id_read(*m, line.offset);
-                });
-            if (refused == screen.trace.end())
+            const TraceLine* against = nullptr;
+            bool seen = false;
+            for (const TraceLine& line : screen.trace) {
+                const bool its_id = answers_word(*m, line.word);
+                const bool taken = takes_id_read(*m, line.offset);
+                if (!seen &&
+                    ((line.word == save.array_word && !its_id && taken) || (its_id && !taken))) {
+                    against = &line;
+                    break;
+                }
+                seen = seen || its_id;
+            }
+            if (!against)
                 consistent.push_back(m);
             else
-                others += "; not " + std::string(m->name) + ", which would have answered \"" +
-                          refused->text + "\"";
+                others += "; not " + std::string(m->name) + ", which the read \"" + against->text +
+                          "\" rules out";
         }
         if (!consistent.empty() && consistent.size() < candidates.size()) {
             candidates = consistent;
