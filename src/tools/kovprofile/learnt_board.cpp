@@ -1,7 +1,6 @@
 #include "learnt_board.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "kovimg/rom_layout.h"
 #include "part_choice.h"
@@ -10,14 +9,8 @@ namespace kovprofile {
 
 namespace {
 
-std::string hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
 std::string byte_text(uint8_t byte) {
-    std::string text = hex(byte, 2) + "h";
+    std::string text = kovimg::hex(byte, 2) + "h";
     if (byte >= 0x20 && byte < 0x7F) text += std::string(" ('") + static_cast<char>(byte) + "')";
     return text;
 }
@@ -160,8 +153,8 @@ std::optional<LearntService> learn_service(const SaveFile& save, const ScreenFac
                                const std::optional<uint32_t>& shown, const char* label) {
         if (option) return learnt(*option, std::string("option ") + flag);
         if (shown)
-            return learnt(
-                *shown, std::string("the screen line \"") + label + " : " + hex(*shown, 8) + "H\"");
+            return learnt(*shown, std::string("the screen line \"") + label + " : " +
+                                      kovimg::hex(*shown, 8) + "H\"");
         return assumed(default_area, std::string("4000h: no \"") + label +
                                          "\" line on the screen (give " + flag + ")");
     };
@@ -200,7 +193,7 @@ void describe_records(const SaveFile& save, LearntBoard& board) {
     const kovimg::Inspection& r = save.records;
     if (r.identity)
         board.records.push_back(
-            "identity block \"_TG_\" at F000:" + hex(r.identity->tag_offset, 4) + ": \"" +
+            "identity block \"_TG_\" at F000:" + kovimg::hex(r.identity->tag_offset, 4) + ": \"" +
             r.identity->identity + "\" version " + std::to_string(r.identity->version));
     else
         board.records.push_back(
@@ -208,8 +201,8 @@ void describe_records(const SaveFile& save, LearntBoard& board) {
             "unpacks itself may show one on the board");
     if (r.mac) {
         std::string code;
-        for (uint8_t b : r.mac->code) code += (code.empty() ? "" : " ") + hex(b, 2);
-        board.records.push_back("MAC record at F000:" + hex(r.mac->offset, 4) + ", " +
+        for (uint8_t b : r.mac->code) code += (code.empty() ? "" : " ") + kovimg::hex(b, 2);
+        board.records.push_back("MAC record at F000:" + kovimg::hex(r.mac->offset, 4) + ", " +
                                 std::to_string(r.mac->length) + " bytes, code " + code);
     } else {
         board.records.push_back("no MAC record in the top 64 KiB");
@@ -246,6 +239,9 @@ LearntBoard learn_board(const SaveFile& save, const ScreenFacts& screen,
     board.part = part.part;
     board.doubts = part.notes;
     board.chipset = learn_chipset(screen, options);
+    if (options.chipset && screen.chipset && find_chipset(*screen.chipset) != board.chipset.value)
+        board.doubts.push_back("the screen's chipset line reads \"" + *screen.chipset +
+                               "\"; --chipset " + *options.chipset + " stands");
     board.size_code = learn_size_code(save, screen, options);
     board.firmware_class = learn_class(save, screen, options);
     if (kovimg::size_for_code(board.size_code.value) != save.bytes.size())

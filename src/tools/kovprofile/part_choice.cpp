@@ -2,23 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+
+#include "kovimg/rom_layout.h"
 
 namespace kovprofile {
 
 namespace {
-
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-    return text;
-}
-
-std::string hex2(unsigned value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
 
 std::string kib(uint32_t size) {
     return std::to_string(size / 1024) + " KiB";
@@ -137,7 +126,7 @@ std::string quoted_names(const std::vector<std::string>& names) {
 }
 
 std::string id_text(const sim::FlashModel& m) {
-    return "ID " + hex2(m.manufacturer) + "/" + hex2(m.device);
+    return "ID " + kovimg::hex(m.manufacturer, 2) + "/" + kovimg::hex(m.device, 2);
 }
 
 PartChoice from_option(const std::string& option, const SaveFile& save) {
@@ -229,7 +218,7 @@ PartChoice choose_part(const ScreenFacts& screen, const SaveFile& save,
             if (!candidates.empty()) {
                 found_by = &*line;
                 if (array_data)
-                    choice.notes.push_back("the ID word " + hex4(line->word) +
+                    choice.notes.push_back("the ID word " + kovimg::hex(line->word, 4) +
                                            " is also what the flash's first two bytes hold: the "
                                            "part may not have answered that read at all");
                 break;
