@@ -110,10 +110,12 @@ std::optional<LearntService> learn_service(const SaveFile& save, const ScreenFac
         // The program calls through the parameter area when "$HTS" is there
         // and "$C7S" too, or the firmware is of class 38h.
         const bool area = hts && (c7s || firmware_class == kovimg::checksum_class);
-        s.mode =
-            learnt(area ? sim::ServiceMode::parameter_area : sim::ServiceMode::register_image,
-                   std::string("the save file's signatures: \"$RUP\"") + (c7s ? ", \"$C7S\"" : "") +
-                       (hts ? ", \"$HTS\"" : "") + (area ? "" : " (register mode)"));
+        s.mode = learnt(area ? sim::ServiceMode::parameter_area : sim::ServiceMode::register_image,
+                        std::string("the save file's signatures: \"$RUP\"") +
+                            (c7s ? ", \"$C7S\"" : "") + (hts ? ", \"$HTS\"" : "") +
+                            (!area ? " (register mode)"
+                             : c7s ? ""
+                                   : " (on class 38h firmware \"$HTS\" alone)"));
     } else if (screen.service_update) {
         s.mode = assumed(sim::ServiceMode::register_image,
                          std::string("register mode: the update's screen shows the firmware's "

@@ -74,7 +74,10 @@ void write_firmware(std::ostringstream& out, const LearntBoard& board, const Sav
     const auto byte = [&](uint16_t offset, const Sourced<uint8_t>& value, uint8_t saved,
                           const char* what) {
         const std::string at = hex(offset, 4).substr(2);
-        out << "#   F000:" << at << ", the " << what << " " << hex(value.value, 2) << ", "
+        std::string shown = hex(value.value, 2).substr(2) + "h";
+        if (value.value >= 0x20 && value.value < 0x7F)
+            shown += std::string(" ('") + static_cast<char>(value.value) + "')";
+        out << "#   F000:" << at << ", the " << what << " " << shown << ", "
             << origin(value).substr(2);
         if (value.value == saved) return;
         overrides +=
