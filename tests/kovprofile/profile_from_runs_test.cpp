@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ kovimg::ImageRecipe with_signatures(kovimg::ImageRecipe r, bool hts) {
     return r;
 }
 
+kovimg::ImageRecipe with_size_code(kovimg::ImageRecipe r, uint8_t code) {
+    r.size_code = code;
+    return r;
+}
+
 kovimg::ImageRecipe with_checksum(kovimg::ImageRecipe r, uint32_t boot_block, bool wrong) {
     r.checksum = kovimg::ChecksumRecipe{std::nullopt, boot_block, wrong};
     return r;
@@ -59,6 +65,8 @@ kovimg::ImageRecipe with_checksum(kovimg::ImageRecipe r, uint32_t boot_block, bo
 struct Row {
     const char* label = nullptr;
     const char* board = nullptr;
+    // Bytes its firmware shows in F000 over the flash's, besides the board's own.
+    std::map<uint16_t, uint8_t> shows = {};
     // The board's flash at power-on; none: the board's own contents.
     std::optional<kovimg::ImageRecipe> flash = std::nullopt;
     kovimg::ImageRecipe image = {};  // what the compared updates write
@@ -86,10 +94,10 @@ class ProfileFromRuns : public ::testing::TestWithParam<Row> {
         fs::remove_all(folder_, ignored);
     }
 
-    Scenario on(const std::string& board, const std::optional<std::vector<uint8_t>>& flash,
+    Scenario on(const sim::Board& board, const std::optional<std::vector<uint8_t>>& flash,
                 std::vector<std::string> words) const {
         Scenario s;
-        s.board = board;
+        s.board_profile = board;
         s.flash = flash;
         s.words = std::move(words);
         return s;
@@ -115,20 +123,22 @@ TEST_P(ProfileFromRuns, BehavesLikeTheBoardItWasMadeFrom) {
     const Row& row = GetParam();
     const std::optional<std::vector<uint8_t>> flash =
         row.flash ? std::optional(kovimg::make_image(*row.flash)) : std::nullopt;
+    sim::Board original = sim::load_board(row.board);
+    for (const auto& [offset, byte] : row.shows) original.firmware_overrides[offset] = byte;
 
     // 1. On the board, as a user would: the save, the identification, and
     //    the update's first screen where the service path shows one.
     UserCopies user;
     {
-        const ScenarioResult saved = run_scenario(on(row.board, flash, {"SAVED.ROM", "/S"}));
+        const ScenarioResult saved = run_scenario(on(original, flash, {"SAVED.ROM", "/S"}));
         ASSERT_EQ(saved.report["end_kind"], "success") << saved.screen_text();
         ASSERT_TRUE(saved.files.contains("SAVED.ROM"));
         user.save = kovrom_test::as_bytes(saved.files.at("SAVED.ROM"));
         user.screens.push_back({"SAVE.TXT", saved.screen_text()});
-        const ScenarioResult identified = run_scenario(on(row.board, flash, {"/I"}));
+        const ScenarioResult identified = run_scenario(on(original, flash, {"/I"}));
         user.screens.push_back({"IDENT.TXT", identified.screen_text()});
         if (row.first_screen) {
-            Scenario first = on(row.board, flash, {"FIRST.ROM"});
+            Scenario first = on(original, flash, {"FIRST.ROM"});
             first.files["FIRST.ROM"] = text_of(kovimg::make_image(*row.first_screen));
             first.keys = row.first_screen_keys;
             const ScenarioResult shown = run_scenario(first);
@@ -137,7 +147,6 @@ TEST_P(ProfileFromRuns, BehavesLikeTheBoardItWasMadeFrom) {
             user.screens.push_back({"UPDATE.TXT", shown.screen_text()});
         }
     }
-    const sim::Board original = sim::load_board(row.board);
     const std::vector<uint8_t> before = flash.value_or(original.flash_image);
     ASSERT_TRUE(kovrom_test::same_bytes(before, user.save)) << "the save is not the flash";
 
@@ -160,9 +169,9 @@ TEST_P(ProfileFromRuns, BehavesLikeTheBoardItWasMadeFrom) {
         std::string tail;
         for (const std::string& w : words) tail += " " + w;
         SCOPED_TRACE(row.label + std::string(":") + tail);
-        Scenario board_job = on(row.board, flash, words);
+        Scenario board_job = on(original, flash, words);
         board_job.files["NEW.ROM"] = image;
-        Scenario profile_job = on(written.profile.string(), std::nullopt, words);
+        Scenario profile_job = on(profile, std::nullopt, words);
         profile_job.files["NEW.ROM"] = image;
         const ScenarioResult expected = run_scenario(board_job);
         const ScenarioResult got = run_scenario(profile_job);
@@ -193,10 +202,16 @@ std::string row_name(const ::testing::TestParamInfo<Row>& info) {
     return info.param.label;
 }
 
-kovprofile::BoardOptions area_service() {
+kovprofile::BoardOptions service_in(const char* mode) {
     kovprofile::BoardOptions o;
-    o.service = "area";
+    o.service = mode;
     return o;
+}
+kovprofile::BoardOptions area_service() {
+    return service_in("area");
+}
+kovprofile::BoardOptions register_service() {
+    return service_in("register");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,6 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
             .flash = with_signatures(with_mac(random_image(k512, 41)), true),
             .image = with_checksum(with_mac(random_image(k512, 42)), 0x10000, false),
             .first_screen = with_checksum(with_mac(random_image(k512, 43)), 0x10000, true)},
+        // The firmware shows a size code the flash does not hold: the first
+        // screen went past the size check with an image of the flash's size.
+        Row{.label = "service_size_code_shown_256k",
+            .board = "via686_service_register_256k",
+            .shows = {{0xF479, '2'}},
+            .flash = with_size_code(with_mac(random_image(k256, 61)), '3'),
+            .image = with_mac(random_image(k256, 62)),
+            .first_screen = random_image(k256, 63),
+            .first_screen_keys = "\x1b",
+            .options = register_service()},
         // Get info fails: the first screen goes on without the part name and
         // the areas, and so does the profile's service.
         Row{.label = "service_info_fails_256k",
