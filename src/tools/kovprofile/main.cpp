@@ -47,10 +47,11 @@ std::string read_text(const std::string& name) {
 
 void list_chipsets() {
     for (const kovprofile::ChipsetRow* row = kovprofile::chipset_rows; row->key; ++row) {
-        std::string key = row->key;
+        std::string key = row->key,
+                    printed = row->printed ? std::string("\"") + row->printed + "\"" : "";
         key.resize(12, ' ');
-        std::cout << key << "  " << (row->printed ? std::string("\"") + row->printed + "\"  " : "")
-                  << row->bridge << "\n";
+        printed.resize(27, ' ');
+        std::cout << key << "  " << printed << row->bridge << "\n";
     }
 }
 
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> size_code, firmware_class, port, boot_block, nvram;
     kovprofile::BoardOptions options;
     bool chipsets = false;
-    app.add_option("save", save_name, "the file KOVROM SAVED.ROM /S wrote on the board");
+    app.add_option("save", save_name, "the file KOVROM SAVED.ROM /S wrote on the board")
+        ->option_text("SAVED.ROM");
     app.add_option("--screen", screens,
                    "a file holding the screen's text or the console's (/I, the update's first "
                    "screen); - reads the standard input")
