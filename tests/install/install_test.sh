@@ -34,7 +34,7 @@ prefix=$work/moved
 share=$prefix/share/kovrom
 cd "$work"
 
-for tool in kovsim kovimg kovcut; do
+for tool in kovsim kovimg kovcut kovprofile; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
 done
 [ -f "$share/demo/DEMO.ROM" ] || fail "share/kovrom/demo/DEMO.ROM is not installed"
