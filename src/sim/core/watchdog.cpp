@@ -6,11 +6,13 @@
 
 namespace sim {
 
+// The count-down ends after the step that reaches next_stop_: the budget's
+// last, or the one before the next look.
 void Watchdog::arm(int64_t taken) {
     const int64_t end = allowed(budget_);
     next_stop_ = end;
-    if (look_every_ != 0 && taken < end && end - taken > look_every_)
-        next_stop_ = taken + look_every_;
+    if (look_every_ != 0 && taken < end && end - taken >= look_every_)
+        next_stop_ = taken + look_every_ - 1;
     steps_left_ = next_stop_ - taken;
 }
 

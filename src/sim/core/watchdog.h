@@ -31,9 +31,9 @@ class Watchdog {
     }
     uint64_t steps() const { return static_cast<uint64_t>(taken_steps()); }
 
-    // From now on, each time `every` steps have passed since the last look,
-    // `look` runs at the next step (0 or no look: none). It may throw to stop
-    // the run.
+    // From now on `look` runs at every `every`-th step, after the step's
+    // count and before its time is checked (0 or no look: none). It may
+    // throw to stop the run.
     void set_look(uint64_t every, std::function<void()> look) {
         look_ = std::move(look);
         look_every_ = look_ ? clamped(every) : 0;
@@ -66,7 +66,7 @@ class Watchdog {
     int64_t look_every_ = 0;
     std::function<void()> look_;
     // The step count at which the count-down ends, and the steps left to it;
-    // below zero once it has.
+    // below zero once the step after it is taken.
     int64_t next_stop_;
     int64_t steps_left_;
 };
