@@ -72,7 +72,7 @@ void RunWatch::cut_on_signal() {
 void RunWatch::take(const TerminalKeys::Typed& typed) {
     typed_.insert(typed_.end(), typed.keys.begin(), typed.keys.end());
     if (typed.plug)
-        pull_plug("plug key", std::string("the plug key (") + plug_key_name + ") cut the power");
+        pull_plug("plug key", std::string("the plug key ") + plug_key_name + " cut the power");
 }
 
 void RunWatch::press_typed_keys(int timeout_ms) {
