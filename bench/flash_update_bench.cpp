@@ -44,6 +44,13 @@
 // per host s (median; the old build 32.8 to 65.9), 109.4 or more from its
 // slowest run, 3.1 to 3.8 times the old build's; host time of all runs
 // old 21.97 s, new 6.18 s.
+// The host's looks on the watchdog's count-down (kovsim's pacing, terminal
+// keys and signals; not set here) left the cycles as they were: one pass of
+// every row, 34,841,240,475 host instructions before, 34,841,436,825 after;
+// side by side (7 rounds, pinned, a load of 12), every row 0.97 to 1.03
+// times the old build's speed (median), host time of all runs 12.11 s old,
+// 12.17 s new. A look that returned from the cycles' power-loss count-down
+// instead cost 2.3% more instructions (callee-saved registers in the poll).
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -221,9 +221,13 @@ uint32_t Pc::cost(BusKind kind) const {
 // Power fails before the cycle takes effect: the flash keeps what the part
 // held, and an operation in progress leaves its bytes undefined.
 void Pc::lose_power() {
+    cut_power("power lost");
+}
+
+void Pc::cut_power(const std::string& why) {
     if (flash_model_part_) flash_model_part_->power_lost();
     trace_.note(clock_.now_ns(), "power lost");
-    throw RunStop{RunEnd::power_loss, "power lost at bus cycle " + std::to_string(bus_cycles())};
+    throw RunStop{RunEnd::power_loss, why + " at bus cycle " + std::to_string(bus_cycles())};
 }
 
 void Pc::spend(uint64_t ns) {

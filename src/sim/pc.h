@@ -197,6 +197,10 @@ class Pc {
     uint8_t peek(uint32_t physical);
     void poke(uint32_t physical, uint8_t value);
 
+    // Power fails now, before the next cycle, as a power-loss fault would at
+    // it; `why` says who pulled the plug, in the run's message.
+    [[noreturn, gnu::cold]] void cut_power(const std::string& why);
+
     MachineState end_state() const;
     uint64_t bus_cycles() const { return faults_.power_loss_at_cycle - cycles_to_power_loss_; }
 

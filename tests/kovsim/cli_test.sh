@@ -47,6 +47,11 @@ usage_errors)
     expect_status 2 --keys '\q' --drive "$work/drive"
     expect_status 2 --key-at 'soon:a' --drive "$work/drive"
     grep -q "WHEN cycle=N or output=N" "$work/err" || fail "no reason for --key-at: $(cat "$work/err")"
+    for factor in 0 -1 inf; do
+        expect_status 2 --realtime "$factor" --drive "$work/drive" -- /L
+        grep -q "^kovsim: --realtime '$factor': the factor is a number greater than 0" "$work/err" ||
+            fail "no reason for --realtime $factor: $(cat "$work/err")"
+    done
     expect_status 2 --board no-such-board --drive "$work/drive"
     expect_status 2 --drive "$work/missing"
     expect_status 2 --tail ' X' --drive "$work/drive" -- X
@@ -90,6 +95,20 @@ usage_run)
     expect_status 0 --drive "$work/drive" --key-at 'output=100000:ab' --break-on
     grep -q '^kovsim: 2 keys were left unread, in the keyboard buffer or still to be pressed$' \
         "$work/err" || fail "keys: $(cat "$work/err")"
+    ;;
+realtime)
+    # Pacing holds the run back and changes nothing in it: the same report
+    # (bus cycles, simulated time, units) and flash as the run at full speed.
+    expect_status 0 --drive "$work/drive" --flash "$work/board.bin"
+    cp "$work/board.bin" "$work/drive/NEW.ROM"
+    cp "$work/board.bin" "$work/fast.bin"
+    expect_status 0 --drive "$work/drive" --flash "$work/fast.bin" --report "$work/fast.json" -- NEW.ROM
+    cp "$work/board.bin" "$work/paced.bin"
+    expect_status 0 --realtime 200 --drive "$work/drive" --flash "$work/paced.bin" \
+        --report "$work/paced.json" -- NEW.ROM
+    grep -q '"end_message": "Flash Complete' "$work/paced.json" || fail "paced: $(cat "$work/err")"
+    cmp -s "$work/fast.json" "$work/paced.json" || fail "--realtime changed the report"
+    cmp -s "$work/fast.bin" "$work/paced.bin" || fail "--realtime changed the flash"
     ;;
 flash_file)
     # A missing flash file is made from the board's contents at the end.

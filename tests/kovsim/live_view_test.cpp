@@ -199,12 +199,19 @@ KovsimRun run_on_pipe(const std::vector<std::string>& arguments, const fs::path&
 }
 
 // The text of the last picture on the terminal: what follows the last cursor
-// move back to the picture's top, without the control sequences, line by
-// line with trailing blanks trimmed.
+// move back to the picture's top (24 lines up, or 25 with kovsim's line under
+// the screen), without the control sequences, line by line with trailing
+// blanks trimmed.
 std::vector<std::string> last_picture(const std::string& terminal_output) {
-    const std::string up = "\x1b[24A";
-    const size_t start = terminal_output.rfind(up);
-    std::string text = terminal_output.substr(start == std::string::npos ? 0 : start + up.size());
+    size_t start = std::string::npos, length = 0;
+    for (const std::string up : {"\x1b[24A", "\x1b[25A"}) {
+        const size_t at = terminal_output.rfind(up);
+        if (at != std::string::npos && (start == std::string::npos || at > start)) {
+            start = at;
+            length = up.size();
+        }
+    }
+    std::string text = terminal_output.substr(start == std::string::npos ? 0 : start + length);
     // Control sequences: ESC [, parameters, one final letter.
     for (size_t escape; (escape = text.find("\x1b[")) != std::string::npos;) {
         const size_t end = text.find_first_not_of("0123456789;?", escape + 2);

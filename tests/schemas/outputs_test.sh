@@ -105,6 +105,18 @@ ROWS
 # The built-in default board, with no profile folder to find it in: the
 # bytes it is made from are those of boards/default.toml.
 KOVROM_BOARDS=empty-boards run builtin_default 0 exit "$source_dir/boards/default.toml" -- NEW.ROM
+# A run a person cut: SIGTERM during an update paced to the board's own
+# speed (about six simulated seconds) is a power cut at that cycle, exit 8.
+cat >term_kovsim <<SH
+#!/usr/bin/env bash
+exec timeout --preserve-status -s TERM 1 "$kovsim" "\$@"
+SH
+chmod +x term_kovsim
+kovsim_itself=$kovsim
+kovsim=$work/term_kovsim
+run user_cut 8 power-loss "$source_dir/boards/default.toml" --realtime 1 -- NEW.ROM
+kovsim=$kovsim_itself
+[ "$(json_value user_cut.json interrupted_by)" = '"SIGTERM"' ] || fail "user_cut: interrupted_by"
 # The shipped program on the emulated 386, when this build makes it.
 [ -z "$com" ] || run com_update 0 exit "$source_dir/boards/default.toml" --com "$com" -- NEW.ROM /-B
 

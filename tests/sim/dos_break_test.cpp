@@ -132,6 +132,41 @@ TEST(DosBreak, KeyInputWaitsForTheNextKeyPressed) {
     EXPECT_EQ(none->end, sim::RunEnd::no_key);
 }
 
+// A person at the host's keyboard: asked only once no key is left to press,
+// one key per ask, taken as a key pressed then (a Ctrl-C is a break); when
+// the person brings none, the run stops as with no key wait.
+TEST(DosBreak, KeyWaitBringsAKeyOnlyWhenNoneIsLeft) {
+    sim::DosConfig config = dos_config("a");
+    config.pressed_keys = {sim::TypedKey{5, 0, false, 'b'}};
+    sim::Dos dos(config);
+    std::string brought = "\rz\x03";
+    unsigned asked = 0;
+    dos.set_key_wait([&]() -> std::optional<sim::TypedKey> {
+        ++asked;
+        if (brought.empty()) return std::nullopt;
+        sim::TypedKey key;
+        key.character = static_cast<uint8_t>(brought.front());
+        brought.erase(0, 1);
+        return key;
+    });
+    EXPECT_EQ(dos.read_key().key, 'a');
+    EXPECT_EQ(dos.read_key().key, 'b');
+    EXPECT_EQ(asked, 0u) << "the keys given come first";
+    EXPECT_EQ(dos.read_key().key, '\r');
+    EXPECT_EQ(dos.read_key().key, 'z');
+    EXPECT_EQ(asked, 2u);
+    const auto ctrl_c = stop_of([&] { dos.read_key(); });
+    ASSERT_TRUE(ctrl_c);
+    EXPECT_EQ(ctrl_c->end, sim::RunEnd::exit);
+    EXPECT_EQ(dos.console_bytes(), "^C\r\n");
+
+    sim::Dos alone(dos_config(""));
+    alone.set_key_wait([] { return std::optional<sim::TypedKey>{}; });
+    const auto none = stop_of([&] { alone.read_key(); });
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->end, sim::RunEnd::no_key);
+}
+
 // The vectors live in the interrupt table in low memory: a program's store
 // there counts as much as AH=25h. At the exit DOS takes INT 23h back from
 // the PSP; INT 1Bh it leaves pointing into the program's memory.

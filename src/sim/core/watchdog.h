@@ -1,8 +1,13 @@
 // Bounds every simulated run: a budget of virtual time and of machine steps
 // (bus cycles and other charged work). Exceeding either stops the run.
+//
+// The host may also look at the run every so many steps (a look: kovsim's
+// pacing to the wall clock, its keys and its signals). Looks ride on the
+// step count-down, so a step costs no more with them set.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace sim {
 
@@ -15,34 +20,54 @@ struct WatchdogBudget {
 
 class Watchdog {
   public:
-    explicit Watchdog(WatchdogBudget budget = {}) : budget_(budget), steps_left_(allowed(budget)) {}
+    explicit Watchdog(WatchdogBudget budget = {})
+        : budget_(budget), next_stop_(allowed(budget)), steps_left_(next_stop_) {}
 
     const WatchdogBudget& budget() const { return budget_; }
     void set_budget(WatchdogBudget budget) {
-        const int64_t taken = allowed(budget_) - steps_left_;
+        const int64_t taken = taken_steps();
         budget_ = budget;
-        steps_left_ = allowed(budget_) - taken;
+        arm(taken);
     }
-    uint64_t steps() const { return static_cast<uint64_t>(allowed(budget_) - steps_left_); }
+    uint64_t steps() const { return static_cast<uint64_t>(taken_steps()); }
+
+    // From now on `look` runs at every `every`-th step, after the step's
+    // count and before its time is checked (0 or no look: none). It may
+    // throw to stop the run.
+    void set_look(uint64_t every, std::function<void()> look) {
+        look_ = std::move(look);
+        look_every_ = look_ ? clamped(every) : 0;
+        arm(taken_steps());
+    }
 
     // Counts one step at virtual time `now_ns`; throws RunStop{watchdog}
     // once a budget is used up. Every bus cycle takes a step, so the check
     // stays inline (a count down to below zero and one compare) and the stop
-    // is built out of line.
+    // or look is made out of line.
     void step(uint64_t now_ns) {
         if (--steps_left_ < 0 || now_ns > budget_.virtual_ns) [[unlikely]]
-            expire();
+            count_down_reached(now_ns);
     }
 
   private:
     // No run takes 2^62 steps: a larger budget is the same as none.
-    static int64_t allowed(const WatchdogBudget& budget) {
+    static int64_t clamped(uint64_t steps) {
         constexpr uint64_t most = uint64_t{1} << 62;
-        return static_cast<int64_t>(budget.steps < most ? budget.steps : most);
+        return static_cast<int64_t>(steps < most ? steps : most);
     }
+    static int64_t allowed(const WatchdogBudget& budget) { return clamped(budget.steps); }
+    int64_t taken_steps() const { return next_stop_ - steps_left_; }
+    // The count-down runs to the budget's end or the next look.
+    void arm(int64_t taken);
+    [[gnu::cold, gnu::noinline]] void count_down_reached(uint64_t now_ns);
     [[noreturn, gnu::cold, gnu::noinline]] void expire() const;
+
     WatchdogBudget budget_;
-    // The steps the budget has left; below zero once it is used up.
+    int64_t look_every_ = 0;
+    std::function<void()> look_;
+    // The step count at which the count-down ends, and the steps left to it;
+    // below zero once the step after it is taken.
+    int64_t next_stop_;
     int64_t steps_left_;
 };
 

@@ -110,6 +110,8 @@ class Dos {
     }
     // A key to press during the run, after those given before.
     void press(const TypedKey& key) { keys_.press(key); }
+    // Who brings a key when the program waits with none left (KeyQueue).
+    void set_key_wait(KeyQueue::KeyWait wait) { keys_.set_key_wait(std::move(wait)); }
     size_t keys_left() const { return keys_.keys_left(); }
 
     // ---- Ctrl-C and Ctrl-Break (dos_break.cpp) -----------------------------------

@@ -16,7 +16,11 @@ std::optional<TypedKey> KeyQueue::take_pressed(uint64_t cycle, uint64_t output) 
 }
 
 std::optional<TypedKey> KeyQueue::take_next_pressed() {
-    if (next_pressed_ >= pressed_.size()) return std::nullopt;
+    if (next_pressed_ >= pressed_.size()) {
+        std::optional<TypedKey> key = wait_ ? wait_() : std::nullopt;
+        if (!key) return std::nullopt;
+        pressed_.push_back(*key);
+    }
     return pressed_[next_pressed_++];
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,8 +47,14 @@ class KeyQueue {
     }
     // That key, taken off the keyboard.
     std::optional<TypedKey> take_pressed(uint64_t cycle, uint64_t output);
-    // The next key a person will press, whenever that is.
+    // The next key a person will press, whenever that is: with none left,
+    // the one the key wait brings, if it is set and brings one.
     std::optional<TypedKey> take_next_pressed();
+    // A person at the host's keyboard: asked for the next key when the
+    // program waits with no key left to press. It may block; none means no
+    // key will ever come.
+    using KeyWait = std::function<std::optional<TypedKey>()>;
+    void set_key_wait(KeyWait wait) { wait_ = std::move(wait); }
 
     // ---- The buffer ----------------------------------------------------------
     std::optional<uint8_t> head() const;
@@ -67,6 +74,7 @@ class KeyQueue {
     size_t keys_read_ = 0;
     std::vector<TypedKey> pressed_;
     size_t next_pressed_ = 0;
+    KeyWait wait_;
 };
 
 }  // namespace sim

@@ -9,14 +9,15 @@
 namespace kovsim {
 
 enum ExitStatus : int {
-    exit_ok = 0,          // the program returned to DOS, or the machine was reset
-    exit_run_failed = 1,  // --fail-on-error: the run reported no success
-    exit_usage = 2,       // refused command line, board, flash file, tail or keys
-    exit_watchdog = 3,    // the run used up its time or step budget
-    exit_no_key = 4,      // the program waited for a key with none left
-    exit_fault = 5,       // the machine stopped on a fault
-    exit_host_error = 6,  // a host file could not be read or written
-    exit_power_loss = 7,  // the machine lost power (an injected power-loss fault)
+    exit_ok = 0,           // the program returned to DOS, or the machine was reset
+    exit_run_failed = 1,   // --fail-on-error: the run reported no success
+    exit_usage = 2,        // refused command line, board, flash file, tail or keys
+    exit_watchdog = 3,     // the run used up its time or step budget
+    exit_no_key = 4,       // the program waited for a key with none left
+    exit_fault = 5,        // the machine stopped on a fault
+    exit_host_error = 6,   // a host file could not be read or written
+    exit_power_loss = 7,   // the machine lost power (an injected power-loss fault)
+    exit_interrupted = 8,  // SIGINT, SIGTERM or the plug key cut the power
 };
 
 constexpr int exit_status_for(sim::RunEnd end) {
@@ -66,6 +67,10 @@ inline constexpr const char* exit_status_help =
     "  4  the program asked for a key and none was left\n"
     "  5  the machine stopped on a fault\n"
     "  6  a host file could not be read or written\n"
-    "  7  the machine lost power (--fault power-loss@N)\n";
+    "  7  the machine lost power (--fault power-loss@N)\n"
+    "  8  the run was interrupted: SIGINT, SIGTERM or the plug key (Ctrl-\\ on a\n"
+    "     terminal that is the board's keyboard) cut the power; the flash and the\n"
+    "     report are written as the cut left them. A second signal ends kovsim at\n"
+    "     once, by that signal\n";
 
 }  // namespace kovsim

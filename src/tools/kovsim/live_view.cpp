@@ -46,6 +46,7 @@ LiveView::LiveView(std::ostream& out) : out_(out) {
         // A smaller terminal shows what fits: a longer line would wrap and a
         // taller picture scroll, and the redraw would no longer land on it.
         if (size.ws_row > 0 && size.ws_row < rows_) rows_ = size.ws_row;
+        terminal_rows_ = size.ws_row;
         if (size.ws_col > 0 && size.ws_col < columns_) columns_ = size.ws_col;
     }
 }
@@ -80,22 +81,43 @@ void LiveView::attach(sim::Pc& pc) {
 void LiveView::detach(sim::Pc& pc) {
     if (!screen_) return;
     // Mode sets and cursor moves change no memory: draw the end as it is.
+    footer_.clear();
     draw();
     pc.memory().unmap(*watch_);
     screen_ = nullptr;
 }
 
+void LiveView::set_footer(std::string footer) {
+    if (footer.empty() || drawn_) return;
+    footer_ = std::move(footer);
+    if (footer_.size() > columns_) footer_.resize(columns_);
+    footer_line_ = true;
+    if (terminal_rows_ > 1 && rows_ >= terminal_rows_) rows_ = terminal_rows_ - 1;
+}
+
 void LiveView::changed() {
+    undrawn_change_ = true;
     if (screen_ && std::chrono::steady_clock::now() - last_draw_ >= redraw_interval) draw();
+}
+
+void LiveView::refresh() {
+    if (screen_ && undrawn_change_) draw();
+}
+
+void LiveView::tick() {
+    if (undrawn_change_) changed();
 }
 
 void LiveView::draw() {
     // Back to the picture's first line, then over it.
+    const unsigned lines = rows_ + (footer_line_ ? 1 : 0);
     if (drawn_) {
         out_ << '\r';
-        if (rows_ > 1) out_ << "\x1b[" << rows_ - 1 << 'A';
+        if (lines > 1) out_ << "\x1b[" << lines - 1 << 'A';
     }
     out_ << screen_frame(*screen_, colours_, rows_, columns_);
+    if (footer_line_) out_ << "\r\n" << footer_ << "\x1b[K";
+    undrawn_change_ = false;
     out_.flush();
     drawn_ = true;
     last_draw_ = std::chrono::steady_clock::now();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "sim/core/bus_device.h"
 #include "sim/dos/dos_console.h"
@@ -44,6 +45,15 @@ class LiveView {
     sim::DosConsole::Teletype console_echo();
     void attach(sim::Pc& pc);
     void detach(sim::Pc& pc);
+    // A line of kovsim's own under the picture while the program runs (it
+    // is cleared for the last picture); on a terminal with no room for it
+    // below the screen's 25 lines, the picture gives up its last lines.
+    void set_footer(std::string footer);
+    // Draws a change not drawn yet: now, or once redraw_interval has passed
+    // since the last picture. For a run that waits on the host (a paced run,
+    // a key from the terminal), whose screen may change no more for a while.
+    void refresh();
+    void tick();
     // After the session: the cursor on a fresh line.
     void finish();
 
@@ -56,6 +66,10 @@ class LiveView {
     bool screen_mode_ = false;
     bool colours_ = false;
     unsigned rows_ = 25, columns_ = 80;
+    unsigned terminal_rows_ = 0;  // 0: not known
+    std::string footer_;
+    bool footer_line_ = false;  // drawn under the picture, even once emptied
+    bool undrawn_change_ = false;
     const sim::TextScreen* screen_ = nullptr;
     std::unique_ptr<VideoWatch> watch_;
     bool drawn_ = false, finished_ = false;

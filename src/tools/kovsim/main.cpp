@@ -25,9 +25,11 @@
 #include "kovimg/flash_map_svg.h"
 #include "live_view.h"
 #include "power_cuts.h"
+#include "realtime_pace.h"
 #include "run_image.h"
 #include "run_map.h"
 #include "run_verdict.h"
+#include "run_watch.h"
 #include "sim/board.h"
 #include "sim/devices/flash/flash_model.h"
 #include "sim/faults.h"
@@ -35,6 +37,7 @@
 #include "simcom/com_runner.h"
 #include "simlink/binding.h"
 #include "simlink/end_message.h"
+#include "terminal_keys.h"
 #include "tool_version.h"
 
 namespace {
@@ -53,6 +56,8 @@ struct Options {
     bool fail_on_error = false;
     std::vector<std::string> keys_at;
     bool break_on = false;
+    bool keys_given = false;              // --keys, even empty
+    std::optional<std::string> realtime;  // the factor
 };
 
 int usage_error(const std::string& message) {
@@ -168,6 +173,12 @@ int run(const Options& options) {
         if (auto problem = kovsim::why_not_a_flash_file(options.flash))
             return usage_error("--flash '" + options.flash + "' " + *problem);
     if (auto problem = unwritable_output(options)) return usage_error(*problem);
+    kovsim::RunWatch::Setup watching;
+    if (options.realtime && !(watching.realtime = kovsim::realtime_factor(*options.realtime)))
+        return usage_error("--realtime '" + *options.realtime + "': the factor is " +
+                           kovsim::realtime_factor_rule);
+    watching.terminal_keys = kovsim::terminal_keyboard_wanted(
+        kovsim::host_terminal(), options.keys_given, !options.keys_at.empty());
 
     if (!options.flash.empty()) setup.flash = kovsim::read_host_file(options.flash);
 
@@ -180,9 +191,11 @@ int run(const Options& options) {
     kovsim::LiveView live(std::cout);
     setup.console_echo = live.console_echo();
     kovsim::RunWitness witness;
-    setup.prepare = [&live, &witness](sim::Pc& pc) {
+    kovsim::RunWatch watch(watching, live);
+    setup.prepare = [&live, &witness, &watch](sim::Pc& pc) {
         witness.power_on(pc);
         live.attach(pc);
+        watch.attach(pc);
     };
     // The image the tail names, read before the run: what the flash was to hold.
     const kovsim::RunImage run_image = kovsim::rom_file_of_run(
@@ -209,7 +222,8 @@ int run(const Options& options) {
     // The last file DOS looked for and did not find, for a hint when the
     // name was cut to 8.3.
     std::optional<sim::FileTable::MissingFile> missing_file;
-    setup.inspect = [&live, &missing_file](sim::Pc& pc) {
+    setup.inspect = [&live, &watch, &missing_file](sim::Pc& pc) {
+        watch.detach(pc);
         live.detach(pc);
         missing_file = pc.dos().last_missing_file();
     };
@@ -231,6 +245,7 @@ int run(const Options& options) {
     result.report["board_profile_sha256"] = kovtools::sha256_hex(board_profile);
     result.report["image_sha256"] =
         run_image.sha256 ? nlohmann::json(*run_image.sha256) : nlohmann::json(nullptr);
+    if (watch.interrupted_by()) result.report["interrupted_by"] = watch.interrupted_by();
 
     // The flash keeps what the run left in it, however the run ended.
     if (!options.flash.empty())
@@ -282,6 +297,7 @@ int run(const Options& options) {
     // the board would not start.
     if (verdict::worth_telling(verdict))
         std::cerr << "kovsim: " << verdict::summary(verdict) << "\n";
+    if (watch.interrupted_by()) return kovsim::exit_interrupted;
     return kovsim::exit_status_for(outcome, options.fail_on_error);
 }
 
@@ -306,7 +322,12 @@ int main(int argc, char** argv) {
     app.add_option("--drive", options.drive, "host folder that is the DOS drive (default: .)")
         ->default_val(".")
         ->option_text("DIR");
-    app.add_option("--keys", options.keys, "keys for the DOS key queue, C escapes (\\r, \\x1b)")
+    app.add_option("--keys", options.keys,
+                   "keys for the DOS key queue, C escapes (\\r, \\x1b). Without --keys and "
+                   "--key-at, kovsim run in the foreground of a terminal (its input and "
+                   "output) makes that terminal the board's keyboard: the keys "
+                   "typed there go to the program (Enter, Esc, Ctrl-C as on the board), and "
+                   "Ctrl-\\ pulls the board's plug as SIGINT and SIGTERM do")
         ->option_text("KEYS");
     app.add_option("--key-at", options.keys_at,
                    "keys pressed during the run (repeatable, in order): WHEN is cycle=N (at bus "
@@ -351,6 +372,10 @@ int main(int argc, char** argv) {
                    "run this DOS .COM program (a built KOVROM.COM) on an emulated 386 instead of "
                    "the host build of the utility")
         ->option_text("FILE");
+    app.add_option("--realtime", options.realtime,
+                   "pace simulated time to the host's clock, FACTOR times as fast as the board "
+                   "(default 1), to watch the screen as at the board")
+        ->option_text("[FACTOR]");
     app.add_flag("--fail-on-error", options.fail_on_error,
                  "exit 1 unless the run reported success (a success message, /L, /I, or a "
                  "reset after a verified update)");
@@ -362,6 +387,14 @@ int main(int argc, char** argv) {
     if (argc == 1)
         std::cerr << "kovsim: no arguments: the utility runs with an empty command tail "
                      "(kovsim --help lists kovsim's options)\n";
+    // "--realtime" with its factor, or none, as one word.
+    std::vector<std::string> arguments =
+        kovsim::with_realtime_factor(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<char*> words{argv[0]};
+    for (std::string& argument : arguments) words.push_back(argument.data());
+    words.push_back(nullptr);
+    argc = static_cast<int>(words.size()) - 1;
+    argv = words.data();
     if (auto problem = kovsim::check_arguments(app, argc, argv)) return usage_error(*problem);
     try {
         app.parse(argc, argv);
@@ -374,6 +407,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return usage_error(kovsim::reworded_parse_error(error));
     }
+    options.keys_given = app.count("--keys") > 0;
 
     // A folder of profiles named and missing would leave only the built-in board.
     if (auto problem = sim::unusable_boards_dir()) return usage_error(*problem);
