@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "profile_refusal.h"
 #include "sim/board.h"
 #include "sim/firmware/demo_firmware.h"
+#include "support/profile_refusal.h"
 
 namespace fs = std::filesystem;
 

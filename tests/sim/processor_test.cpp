@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "machine_fixture.h"
+#include "support/model_pc.h"
 
 using sim_test::make_pc;
 using sim_test::stop_of;

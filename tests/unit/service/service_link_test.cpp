@@ -1,0 +1,134 @@
+// Finding the firmware's flash service in segment F000 and choosing its
+// calling mode; the results of a call in either mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "kovrom/service/service_call.h"
+#include "kovrom/service/service_link.h"
+#include "support/bound_machine.h"
+
+namespace kovrom_test {
+namespace {
+
+void put(sim::Board& board, uint16_t offset, const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i)
+        board.firmware_overrides[static_cast<uint16_t>(offset + i)] =
+            static_cast<uint8_t>(bytes[i]);
+}
+
+// A board whose F000 bytes hold none of the signatures but those put there.
+sim::Board bare_board() {
+    sim::Board board = sim::default_board();
+    board.flash_image.assign(board.flash_size, 0x00);
+    return board;
+}
+
+TEST(ServiceDiscovery, SignatureCountsOnlyAtMultiplesOfFourBeforeTheLastPosition) {
+    const struct {
+        const char* what;
+        std::vector<uint16_t> placed;
+        bool found;
+        uint16_t after;
+    } cases[] = {
+        {"at the segment's start", {0x0000}, true, 0x0004},
+        {"at the last counted position", {0xFFF8}, true, 0xFFFC},
+        {"only at FFFCh", {0xFFFC}, false, 0},
+        {"off a multiple of 4", {0x1002}, false, 0},
+        {"twice: the first one", {0x8000, 0x4000}, true, 0x4004},
+    };
+    for (const auto& c : cases) {
+        sim::Board board = bare_board();
+        for (uint16_t at : c.placed) put(board, at, std::string("$RUP") + "\x34\x12");
+        BoundMachine machine({}, board);
+        uint16_t after = 0, word = 0;
+        EXPECT_EQ(kovrom::find_firmware_signature("$RUP", &after, &word), c.found) << c.what;
+        if (!c.found) continue;
+        EXPECT_EQ(after, c.after) << c.what;
+        EXPECT_EQ(word, 0x1234) << c.what;
+    }
+}
+
+TEST(ServiceDiscovery, ClassAndSignaturesChooseTheMode) {
+    const struct {
+        const char* what;
+        uint8_t firmware_class;
+        bool c7s;
+        uint16_t hts;  // 0: none
+        bool area;
+    } cases[] = {
+        {"\"$RUP\" only", 'A', false, 0, false},
+        {"\"$C7S\" without \"$HTS\"", 'A', true, 0, false},
+        {"\"$HTS\" without \"$C7S\"", 'A', false, 0x3100, false},
+        {"both", 'A', true, 0x3100, true},
+        {"class 38h: \"$HTS\" alone", 0x38, false, 0x3100, true},
+        {"class 38h without \"$HTS\"", 0x38, true, 0, false},
+        // The 13 bytes after "$HTS" must fit below F000:FFFF.
+        {"\"$HTS\" at the last place whose area fits", 'A', true, 0xFFEC, true},
+        {"\"$HTS\" whose area would pass FFFFh", 'A', true, 0xFFF0, false},
+        {"\"$HTS\" at the last counted position", 0x38, false, 0xFFF8, false},
+    };
+    for (const auto& c : cases) {
+        sim::Board board = bare_board();
+        put(board, 0x2000, std::string("$RUP\xB2", 5) + std::string(1, 0));
+        if (c.c7s) put(board, 0x3000, "$C7S");
+        if (c.hts) put(board, c.hts, "$HTS");
+        BoundMachine machine({}, board);
+        machine.record_cycles();
+        kovrom::FlashServiceLink link;
+        ASSERT_TRUE(kovrom::discover_flash_service(c.firmware_class, &link)) << c.what;
+        EXPECT_EQ(link.port, 0x00B2) << c.what;
+        EXPECT_EQ(link.param_area, c.area ? c.hts + 4 : 0) << c.what;
+        // No device answers port B2h on this board: the word goes out as
+        // its two bytes.
+        const auto cycles = machine.take_cycles();
+        const auto low = std::find(cycles.begin(), cycles.end(), "io  W 00B2  8B");
+        const bool opened =
+            low != cycles.end() && low + 1 != cycles.end() && *(low + 1) == "io  W 00B3  00";
+        EXPECT_EQ(opened, c.area) << c.what << ": the open command in area mode only";
+    }
+    BoundMachine without({}, bare_board());
+    kovrom::FlashServiceLink link;
+    EXPECT_FALSE(kovrom::discover_flash_service('A', &link));
+}
+
+// Get info in area mode reports success whatever the service did, with the
+// sizes taken from offsets 1 and 5 of the area; other functions report the
+// status byte. In register mode the status is AX.
+TEST(ServiceDiscovery, CallResultsInBothModes) {
+    for (const char* mode : {"register", "area"}) {
+        sim::Board board = sim::default_board();
+        sim::override_service_mode(board.service, mode);
+        board.service.boot_block_size = 0x2000;
+        board.service.nvram_size = 0x3000;
+        EXPECT_TRUE(sim::parse_service_fault("service-info", board.service.faults));
+        EXPECT_TRUE(sim::parse_service_fault("service-status@3:1", board.service.faults));
+        BoundMachine machine({}, board);
+        kovrom::FlashServiceLink link;
+        ASSERT_TRUE(kovrom::discover_flash_service('A', &link)) << mode;
+        const bool area = std::string(mode) == "area";
+
+        const auto info = kovrom::service_call(link, kovrom::service_get_info, 0x1111, 0x2222, 0);
+        // In parameter-area mode the area has no status for get info: the
+        // size fields left as they were stored tell the failure.
+        EXPECT_NE(info.status, 0) << mode;
+        if (area) {
+            EXPECT_EQ(info.ebx, 0x1111u) << "offset 1 still holds ESI";
+            EXPECT_EQ(info.ecx, 0x2222u) << "offset 5 still holds EDI";
+        }
+        EXPECT_NE(
+            kovrom::service_call(link, kovrom::service_read, kovrom::window_esi(), 0x1000, 0x1000)
+                .status,
+            0)
+            << mode;
+        EXPECT_EQ(
+            kovrom::service_call(link, kovrom::service_read, kovrom::window_esi(), 0x1000, 0x1000)
+                .status,
+            0)
+            << mode;
+    }
+}
+
+}  // namespace
+}  // namespace kovrom_test
