@@ -166,6 +166,14 @@ inline uint8_t always_toggling(uint32_t, uint8_t) {
     return level;
 }
 
+// Data to program: each byte differs from its neighbours, so a byte written
+// to the wrong cell shows.
+inline std::vector<uint8_t> program_bytes(size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    return bytes;
+}
+
 // The ROM file as the dispatch leaves it for the direct path: named, with
 // its size taken.
 inline void name_rom_file_in(FlashBench&, const std::string& name, uint32_t file_size) {

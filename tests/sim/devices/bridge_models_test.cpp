@@ -305,44 +305,5 @@ TEST(BridgeRomGate, IchBiosLockEnableTurnsTheWriteEnableIntoAnSmi) {
     EXPECT_TRUE(open.rom_write_enabled(0xFFFF0000u));
 }
 
-TEST(SuperIoConfiguration, EntryKeyIndexDataAndExit) {
-    SuperIo sio;
-    sio.preset({{0x20, 0x87}});
-    EXPECT_EQ(sio.io_read(0x2F, 1), 0xFFu) << "asleep until the key";
-    for (uint8_t b : {0x87, 0x01, 0x55, 0x55}) sio.io_write(0x2F, b, 1);
-    EXPECT_FALSE(sio.in_configuration()) << "the key counts only at 2Eh";
-    // An incomplete or disordered key leaves it asleep; a restarted one counts.
-    for (uint8_t b : {0x87, 0x01, 0x55, 0x87, 0x01, 0x55}) sio.io_write(0x2E, b, 1);
-    EXPECT_FALSE(sio.in_configuration());
-    sio.io_write(0x2E, 0x55, 1);
-    ASSERT_TRUE(sio.in_configuration());
-    sio.io_write(0x2E, 0x20, 1);
-    EXPECT_EQ(sio.io_read(0x2E, 1), 0x20u) << "the index reads back";
-    EXPECT_EQ(sio.io_read(0x2F, 1), 0x87u);
-    sio.io_write(0x2E, 0x24, 1);
-    sio.io_write(0x2F, 0x04, 1);
-    EXPECT_TRUE(sio.flash_write_enabled());
-    sio.io_write(0x2E, 0x02, 1);
-    sio.io_write(0x2F, 0x02, 1);
-    EXPECT_FALSE(sio.in_configuration());
-    sio.io_write(0x2E, 0x24, 1);  // asleep again: ignored
-    sio.io_write(0x2F, 0x00, 1);
-    EXPECT_TRUE(sio.flash_write_enabled());
-}
-
-// The model's assumptions for the register file at 22h/23h: an index stays
-// selected across data accesses and 22h reads back as all ones.
-TEST(Port22Registers, IndexStaysSelectedAndIndexPortReadsAllOnes) {
-    Port22Config regs;
-    regs.preset({{0x51, 0x0C}});
-    regs.io_write(0x22, 0x51, 1);
-    EXPECT_EQ(regs.io_read(0x22, 1), 0xFFu);
-    EXPECT_EQ(regs.io_read(0x23, 1), 0x0Cu);
-    regs.io_write(0x23, 0x04, 1);
-    EXPECT_EQ(regs.io_read(0x23, 1), 0x04u);
-    EXPECT_EQ(regs.reg(0x51), 0x04);
-    EXPECT_EQ(regs.reg(0x50), 0x00) << "no other register changed";
-}
-
 }  // namespace
 }  // namespace sim

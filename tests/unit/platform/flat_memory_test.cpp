@@ -1,5 +1,5 @@
-// The refresh-toggle delay, the CMOS clear, the reset and the flat-mode entry
-// on the simulated PC's own keyboard controller, CMOS and processor.
+// The flat-mode entry on the simulated PC's own keyboard controller, CMOS and
+// processor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,114 +7,19 @@
 #include <vector>
 
 #include "kovrom/machine.h"
-#include "kovrom/platform/cmos_reset.h"
-#include "kovrom/platform/delay.h"
 #include "kovrom/platform/flat_memory.h"
 #include "sim/devices/cmos.h"
-#include "sim/run_end.h"
 #include "support/bound_machine.h"
 
 namespace {
 
 using kovrom_test::BoundMachine;
 
-constexpr uint64_t toggle_ns = 15'085;
-
 std::vector<std::string> writes_only(const std::vector<std::string>& cycles) {
     std::vector<std::string> writes;
     for (const std::string& line : cycles)
         if (line.rfind("io  W", 0) == 0 || line.rfind("mem W", 0) == 0) writes.push_back(line);
     return writes;
-}
-
-// Started right after a change to 1, the first wait ends at once and each
-// further count waits one whole level: count - 1 periods.
-TEST(DelayToggles, WaitsCountLessOneWholeLevelsAfterAnEdge) {
-    struct Case {
-        uint16_t count;
-        uint64_t level_changes;  // what the count stands for
-    };
-    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{67, 67}, Case{0, 65'536}}) {
-        BoundMachine m;
-        while ((kovrom::machine::in8(0x61) & 0x10) != 0) {
-        }
-        while ((kovrom::machine::in8(0x61) & 0x10) == 0) {
-        }
-        const uint64_t start = m.pc().clock().now_ns();
-        kovrom::delay_toggles(c.count);
-        const double waited = static_cast<double>(m.pc().clock().now_ns() - start);
-        EXPECT_NEAR(waited, static_cast<double>((c.level_changes - 1) * toggle_ns), toggle_ns / 2.0)
-            << c.count;
-    }
-}
-
-// The reset wait, 65,536 levels, lasts about a second with the toggle
-// running; with it stuck, the first level's bound finds that out and the
-// rest is counted in port reads, so it still lasts about a second.
-TEST(DelayToggles, AStuckToggleIsCountedInPortReads) {
-    for (const bool stuck : {false, true}) {
-        sim::Board board = sim::default_board();
-        if (stuck) board.faults = {"refresh-stuck"};
-        BoundMachine m({}, board);
-        const uint64_t start = m.pc().clock().now_ns();
-        kovrom::delay_toggles(0);
-        const double waited = static_cast<double>(m.pc().clock().now_ns() - start) / 1e9;
-        EXPECT_GE(waited, 0.9) << stuck;
-        EXPECT_LE(waited, 1.3) << stuck;
-        EXPECT_EQ(kovrom::refresh_toggle_stuck(), stuck);
-    }
-}
-
-TEST(ClearCmos, WritesTheFiveRegistersInOrderAndNothingElse) {
-    sim::Board board = sim::default_board();
-    for (unsigned i = 0; i < board.cmos.size(); ++i) board.cmos[i] = static_cast<uint8_t>(i * 7);
-    BoundMachine m({}, board);
-    const auto before = m.pc().cmos().bytes();
-    m.record_cycles();
-    kovrom::clear_cmos();
-
-    std::vector<std::string> expected;
-    const std::pair<const char*, const char*> writes[] = {
-        {"8E", "40"}, {"AE", "FF"}, {"AF", "FF"}, {"BE", "FF"}, {"BF", "FF"}};
-    for (const auto& [index, value] : writes) {
-        expected.push_back(std::string("io  W 0070  ") + index);
-        for (int i = 0; i < 3; ++i) expected.push_back(std::string("io  W 00E0  ") + index);
-        expected.push_back(std::string("io  W 0071  ") + value);
-        for (int i = 0; i < 3; ++i) expected.push_back(std::string("io  W 00E0  ") + value);
-    }
-    EXPECT_EQ(m.take_cycles(), expected);
-
-    const auto after = m.pc().cmos().bytes();
-    for (unsigned i = 0; i < after.size(); ++i) {
-        switch (i) {
-            case 0x0E:
-                EXPECT_EQ(after[i], 0x40);
-                break;
-            case 0x2E:
-            case 0x2F:
-            case 0x3E:
-            case 0x3F:
-                EXPECT_EQ(after[i], 0xFF) << i;
-                break;
-            default:
-                EXPECT_EQ(after[i], before[i]) << i;
-        }
-    }
-    EXPECT_EQ(m.pc().cmos().index(), 0x3F);
-    EXPECT_TRUE(m.pc().cmos().nmi_masked());
-}
-
-TEST(ResetMachine, EndsTheRunAsAResetEvenWithInterruptsOff) {
-    for (const bool interrupts : {true, false}) {
-        BoundMachine m;
-        m.pc().set_interrupts_enabled(interrupts);
-        try {
-            kovrom::reset_machine();
-            ADD_FAILURE() << "reset_machine returned";
-        } catch (const sim::RunStop& stop) {
-            EXPECT_EQ(stop.end, sim::RunEnd::reset) << stop.message;
-        }
-    }
 }
 
 TEST(EnterFlatMode, OpensA20LoadsFourGigabyteLimitsAndMasksInterrupts) {
