@@ -2,13 +2,13 @@
 // and the DOS faults a board hands to its DOS.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "sim/board.h"
 #include "sim/dos/dos.h"
 #include "support/model_pc.h"
 #include "support/profile_refusal.h"
+#include "support/temp_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -122,12 +122,11 @@ TEST(FlashProfile, TheBoardsThatSetTrapsHoldThem) {
 }
 
 TEST(DosFaults, TheBoardsFileFaultsReachItsDos) {
-    std::string pattern = (fs::temp_directory_path() / "kovrom-faults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const kovrom_test::TempDrive drive("faults");
     sim::Board board = sim::default_board();
     board.faults = {"file-read@2", "short-write@1"};
     sim::DosConfig config;
-    config.drive_folder = pattern;
+    config.drive_folder = drive.path();
     sim::Pc pc(board, config);
     const char data[8] = "ABCDEFG";
     const sim::DosResult h = pc.dos().create("F.BIN");
@@ -143,7 +142,6 @@ TEST(DosFaults, TheBoardsFileFaultsReachItsDos) {
     EXPECT_TRUE(pc.dos().read(r.value, buffer, 4).ok);
     EXPECT_FALSE(pc.dos().read(r.value, buffer, 4).ok) << "the second read fails";
     pc.dos().close(r.value);
-    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -42,9 +42,7 @@ TEST(Binding, RunEndsThroughDosAndLeavesTheRunStateInTheDataSegment) {
 
 TEST(Binding, DataOffsetsCoverTheRunStateOnly) {
     auto pc = make_pc();
-    kovrom::reset_run_state();
-    pc->map_program_data(simlink::run_state_offset,
-                         {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
+    simlink::map_fresh_run_state(*pc);
     simlink::CurrentPcGuard guard(*pc);
     EXPECT_EQ(kovrom::machine::data_segment(), 0x0800);
     EXPECT_EQ(kovrom::machine::data_offset(&kovrom::run.transfer.transfer_buffer),

@@ -3,12 +3,7 @@
 // temporary drive folder removed afterwards.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +15,7 @@
 #include "sim/pc.h"
 #include "simlink/binding.h"
 #include "simlink/current_pc.h"
+#include "support/temp_drive.h"
 #include "support/trace_lines.h"
 
 namespace kovrom_test {
@@ -29,27 +25,16 @@ class BoundMachine {
     explicit BoundMachine(const sim::Board& board, const sim::FileFaults& faults = {})
         : BoundMachine(faults, board) {}
     explicit BoundMachine(const sim::FileFaults& faults = {},
-                          const sim::Board& board = sim::default_board()) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kovrom-unit-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no drive folder");
-        drive_ = pattern;
+                          const sim::Board& board = sim::default_board())
+        : drive_("unit") {
         sim::DosConfig config;
-        config.drive_folder = drive_;
+        config.drive_folder = drive_.path();
         config.file_faults = faults;
         pc_ = std::make_unique<sim::Pc>(board, config);
         guard_ = std::make_unique<simlink::CurrentPcGuard>(*pc_);
-        kovrom::reset_run_state();
         // Where a run keeps its state, so that the descriptor table and the
         // MAC record store are found in the program's data by far accesses.
-        pc_->map_program_data(simlink::run_state_offset,
-                              {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
-    }
-    ~BoundMachine() {
-        guard_.reset();
-        pc_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(drive_, ignored);
+        simlink::map_fresh_run_state(*pc_);
     }
     BoundMachine(const BoundMachine&) = delete;
     BoundMachine& operator=(const BoundMachine&) = delete;
@@ -71,33 +56,23 @@ class BoundMachine {
     }
 
     void put_file(const std::string& name, const std::string& bytes) const {
-        std::ofstream(drive_ / name, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        drive_.put(name, bytes);
     }
     // DOS's read-only attribute: the host file loses its owner write bit.
     void make_read_only(const std::string& name) const {
-        std::filesystem::permissions(drive_ / name, std::filesystem::perms::owner_write,
+        std::filesystem::permissions(drive_.path() / name, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::remove);
     }
-    bool has_file(const std::string& name) const { return std::filesystem::exists(drive_ / name); }
-    std::string file(const std::string& name) const {
-        std::ifstream in(drive_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    bool has_file(const std::string& name) const { return drive_.has(name); }
+    std::string file(const std::string& name) const { return drive_.get(name); }
 
   private:
-    std::filesystem::path drive_;
+    // Destroyed in reverse order: the binding, then the PC, then its drive.
+    TempDrive drive_;
     std::unique_ptr<sim::Pc> pc_;
     std::unique_ptr<simlink::CurrentPcGuard> guard_;
     size_t console_seen_ = 0;
     std::ostringstream trace_;
 };
-
-// Sets the name the ROM file routines use, as the parser leaves it.
-inline void name_rom_file(const std::string& name) {
-    ASSERT_LE(name.size(), 62u);
-    std::copy(name.begin(), name.end(), kovrom::run.rom_file.file_name);
-    kovrom::run.rom_file.file_name[name.size()] = '\0';
-}
 
 }  // namespace kovrom_test

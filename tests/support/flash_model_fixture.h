@@ -9,23 +9,17 @@
 
 #include "sim/devices/flash/flash_model_part.h"
 #include "support/model_pc.h"
+#include "support/open_rom_gate.h"
 
 namespace sim_test {
-
-class OpenGate : public sim::RomGate {
-  public:
-    bool rom_decoded(uint32_t) const override { return true; }
-    bool rom_write_enabled(uint32_t) const override { return true; }
-    sim::BusKind rom_bus() const override { return sim::BusKind::rom_lpc; }
-};
 
 inline uint8_t pattern_byte(uint32_t offset) {
     return static_cast<uint8_t>(offset * 7 + (offset >> 9) + 0x31);
 }
 
-struct FlashBench {
-    explicit FlashBench(const std::string& part, std::vector<std::string> faults = {},
-                        const sim::FlashSettings* settings = nullptr) {
+struct FlashModelFixture {
+    explicit FlashModelFixture(const std::string& part, std::vector<std::string> faults = {},
+                               const sim::FlashSettings* settings = nullptr) {
         sim::Board board = sim::default_board();
         board.chipset = {};
         board.a20_open = true;
@@ -58,7 +52,7 @@ struct FlashBench {
     }
     void wait_us(uint64_t us) { pc->spend(us * 1000); }
 
-    OpenGate gate;
+    kovrom_test::OpenRomGate gate;
     std::unique_ptr<sim::Pc> pc;
     uint32_t base = 0;
 };

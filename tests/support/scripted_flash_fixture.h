@@ -5,27 +5,22 @@
 // model of any part: each test gives the few answers its case needs.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kovrom/run/run_state.h"
 #include "sim/board.h"
-#include "sim/core/bus_device.h"
 #include "sim/devices/flash_part.h"
 #include "sim/dos/dos.h"
 #include "sim/pc.h"
 #include "simlink/current_pc.h"
+#include "support/open_rom_gate.h"
+#include "support/temp_drive.h"
 
 namespace kovrom_test {
 
@@ -70,41 +65,27 @@ class ScriptedPart final : public sim::FlashPart {
     std::vector<FlashCycle>& log_;
 };
 
-class OpenBridge final : public sim::RomGate {
-  public:
-    bool rom_decoded(uint32_t) const override { return true; }
-    bool rom_write_enabled(uint32_t) const override { return true; }
-    sim::BusKind rom_bus() const override { return sim::BusKind::rom_lpc; }
-};
-
-class FlashBench {
+class ScriptedFlashFixture {
   public:
     // `adjust` may change the board before power-on (its CMOS, ...).
-    explicit FlashBench(uint32_t flash_size = 0x40000,
-                        const std::function<void(sim::Board&)>& adjust = {},
-                        const sim::FileFaults& faults = {})
-        : drive_(make_drive()), pc_(board(flash_size, adjust), dos(drive_, faults)), guard_(pc_) {
+    explicit ScriptedFlashFixture(uint32_t flash_size = 0x40000,
+                                  const std::function<void(sim::Board&)>& adjust = {},
+                                  const sim::FileFaults& faults = {})
+        : drive_("flash"), pc_(board(flash_size, adjust), dos(drive_.path(), faults)), guard_(pc_) {
         kovrom::reset_run_state();
         pc_.cpu().ds_limit = pc_.cpu().es_limit = 0xFFFFFFFF;
         pc_.cpu().interrupts_enabled = false;
         auto part = std::make_unique<ScriptedPart>(flash_size, log_);
         part_ = part.get();
         pc_.set_flash_part(std::move(part));
-        pc_.set_rom_gate(&bridge_);
+        pc_.set_rom_gate(&gate_);
     }
-
-    ~FlashBench() {
-        std::error_code ignored;
-        std::filesystem::remove_all(drive_, ignored);
-    }
-    FlashBench(const FlashBench&) = delete;
-    FlashBench& operator=(const FlashBench&) = delete;
+    ScriptedFlashFixture(const ScriptedFlashFixture&) = delete;
+    ScriptedFlashFixture& operator=(const ScriptedFlashFixture&) = delete;
 
     sim::Pc& pc() { return pc_; }
     void put_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(drive_ / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        drive_.put(name, bytes);
     }
     std::string console() { return pc_.dos().console_bytes(); }
     ScriptedPart& part() { return *part_; }
@@ -119,12 +100,6 @@ class FlashBench {
     double simulated_seconds() const { return pc_.end_state().simulated_us / 1e6; }
 
   private:
-    static std::filesystem::path make_drive() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kovrom-flash-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no drive folder");
-        return pattern;
-    }
     static sim::Board board(uint32_t flash_size, const std::function<void(sim::Board&)>& adjust) {
         sim::Board b = sim::default_board();
         b.flash.part.clear();  // the scripted part stands in for a model
@@ -141,9 +116,9 @@ class FlashBench {
         return config;
     }
 
-    std::filesystem::path drive_;
+    TempDrive drive_;
     std::vector<FlashCycle> log_;
-    OpenBridge bridge_;
+    OpenRomGate gate_;
     sim::Pc pc_;
     simlink::CurrentPcGuard guard_;
     ScriptedPart* part_ = nullptr;
@@ -172,15 +147,6 @@ inline std::vector<uint8_t> program_bytes(size_t n) {
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
     return bytes;
-}
-
-// The ROM file as the dispatch leaves it for the direct path: named, with
-// its size taken.
-inline void name_rom_file_in(FlashBench&, const std::string& name, uint32_t file_size) {
-    ASSERT_LE(name.size(), 62u);
-    std::copy(name.begin(), name.end(), kovrom::run.rom_file.file_name);
-    kovrom::run.rom_file.file_name[name.size()] = '\0';
-    kovrom::run.rom_file.file_size = file_size;
 }
 
 }  // namespace kovrom_test

@@ -194,7 +194,7 @@ TEST(DosBreak, AKeyPressedAfterConsoleOutput) {
 // pressed after the third erase ends it at the next mark, with three units
 // erased and the rest still holding the old bytes.
 TEST(DosBreak, TheDefaultHandlerEndsAnErasePassHalfWay) {
-    sim_test::FlashBench bench("SST39SF020");
+    sim_test::FlashModelFixture bench("SST39SF020");
     sim::Pc& pc = *bench.pc;
     sim::Dos& dos = pc.dos();
     constexpr uint32_t unit = 0x1000;

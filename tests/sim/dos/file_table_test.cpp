@@ -2,7 +2,6 @@
 // and the fault injection.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "sim/dos/file_table.h"
+#include "support/temp_drive.h"
 
 namespace fs = std::filesystem;
 
@@ -33,9 +33,7 @@ std::string get(const fs::path& path) {
 class DosFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kovrom-dos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
+        base_ = scratch_.path();
         drive_ = base_ / "drive";
         outside_ = base_ / "outside";
         fs::create_directories(drive_ / "SUB");
@@ -44,7 +42,6 @@ class DosFiles : public ::testing::Test {
         put(drive_ / "BIOS.ROM", "0123456789");
         put(drive_ / "SUB" / "IN.BIN", "sub");
     }
-    void TearDown() override { fs::remove_all(base_); }
 
     FileTable table(sim::FileFaults faults = {}, uint32_t capacity = 1 << 20) {
         return FileTable(sim::DriveFolder(drive_), 'A', faults, capacity);
@@ -59,6 +56,7 @@ class DosFiles : public ::testing::Test {
         return names;
     }
 
+    kovrom_test::TempDrive scratch_{"dos"};
     fs::path base_, drive_, outside_;
 };
 

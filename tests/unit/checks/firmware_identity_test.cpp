@@ -9,6 +9,7 @@
 #include "kovrom/checks/firmware_identity.h"
 #include "support/bound_machine.h"
 #include "support/images.h"
+#include "support/rom_file_name.h"
 
 namespace kovrom_test {
 namespace {

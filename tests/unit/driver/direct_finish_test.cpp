@@ -13,6 +13,7 @@
 #include "kovrom/run/option_flags.h"
 #include "sim/devices/cmos.h"
 #include "sim/run_end.h"
+#include "support/rom_file_name.h"
 #include "support/scripted_flash_fixture.h"
 
 namespace kovrom_test {
@@ -61,7 +62,7 @@ TEST(DirectFinish, VerifyThenCmosClearThenResetThenTheClosingLine) {
          verify_line + flash_complete + reset_failed, true},
     };
     for (const auto& c : cases) {
-        FlashBench bench(0x40000, [&c](sim::Board& b) {
+        ScriptedFlashFixture bench(0x40000, [&c](sim::Board& b) {
             b.cmos = cmos_pattern();
             if (c.kbc_stuck) b.faults.push_back("kbc-stuck");
         });
@@ -69,7 +70,7 @@ TEST(DirectFinish, VerifyThenCmosClearThenResetThenTheClosingLine) {
         bench.put_file("BIOS.ROM", file);
         bench.part().cells = file;
         if (!c.flash_matches) bench.part().cells[0] = 0x00;
-        name_rom_file_in(bench, "BIOS.ROM", 0x40000);
+        name_rom_file("BIOS.ROM", 0x40000);
         kovrom::run.option_flags = c.options;
         std::ostringstream trace;
         bench.pc().trace().set_sink(&trace);

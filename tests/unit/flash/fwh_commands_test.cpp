@@ -28,7 +28,7 @@ TEST(FwhCommands, EraseAndProgramTestTheirOwnStatusBits) {
         {false, 0x98, false}, {true, 0xB8, false},
     };
     for (const auto& c : cases) {
-        FlashBench bench(0x80000);
+        ScriptedFlashFixture bench(0x80000);
         bench.part().answer = [&](uint32_t, uint8_t) { return c.status; };
         const uint8_t data[] = {0x11, 0x22};
         const bool ok =
@@ -38,7 +38,7 @@ TEST(FwhCommands, EraseAndProgramTestTheirOwnStatusBits) {
 }
 
 TEST(FwhCommands, CommandsGoToTheAddressWorkedOnWithClearStatusOnlyAtTheEnds) {
-    FlashBench bench(0x80000);
+    ScriptedFlashFixture bench(0x80000);
     bench.part().answer = [](uint32_t, uint8_t) -> uint8_t { return 0x80; };
     ASSERT_TRUE(kovrom::fwh_erase(block + 0x2000, 0x1000));
     const uint32_t a = block + 0x2000;
@@ -57,7 +57,7 @@ TEST(FwhCommands, CommandsGoToTheAddressWorkedOnWithClearStatusOnlyAtTheEnds) {
 }
 
 TEST(FwhCommands, EveryCommandWriteIsFollowedByTwoPauseWrites) {
-    FlashBench bench(0x80000);
+    ScriptedFlashFixture bench(0x80000);
     bench.part().answer = [](uint32_t, uint8_t) -> uint8_t { return 0x80; };
     std::ostringstream trace;
     bench.pc().trace().set_sink(&trace);
@@ -91,7 +91,7 @@ TEST(FwhCommands, AReadyBitThatNeverComesFailsTheStepAfterItsBound) {
         double max_seconds;
     } cases[] = {{true, 29.0, 31.5}, {false, 0.95, 1.2}};
     for (const auto& c : cases) {
-        FlashBench bench(0x80000, slow_bus);
+        ScriptedFlashFixture bench(0x80000, slow_bus);
         bench.part().record = false;
         bench.part().answer = [](uint32_t, uint8_t) -> uint8_t { return 0x00; };
         const uint8_t data[] = {0x11, 0x22};

@@ -55,7 +55,7 @@ TEST(JedecCommands, EraseIssuesOneSequencePerSectorOfTheFamilyState) {
         {0x4000, 0x30, 0, {0, 0x4000, 0x8000, 0xC000}},
     };
     for (const auto& c : cases) {
-        FlashBench bench(0x80000);
+        ScriptedFlashFixture bench(0x80000);
         kovrom::FamilyState part;
         part.sector_size = c.sector_size;
         part.erase_command = c.erase_command;
@@ -93,7 +93,7 @@ TEST(JedecCommands, EveryAddressingUnlocksInTheTop64KiBForAPartBasedLower) {
         {kovrom::addr_555_aaa, {0xFFFF0555, 0xFFFF0AAA}},
     };
     for (const auto& c : cases) {
-        FlashBench bench(0x80000);
+        ScriptedFlashFixture bench(0x80000);
         const uint32_t unit = part_512k_base + 0x3000;
         ASSERT_TRUE(kovrom::jedec_erase(c.addressing, sector_erase_part, unit, 0x1000));
         std::vector<FlashCycle> expected;
@@ -123,7 +123,7 @@ TEST(JedecCommands, EraseConfirmsTheSectorsFirstByteWithinTwoThousandReads) {
         bool erased;
     } cases[] = {{1, true}, {2000, true}, {2001, false}, {0, false}};
     for (const auto& c : cases) {
-        FlashBench bench;
+        ScriptedFlashFixture bench;
         const uint32_t sector = 0xFFFC0000;
         unsigned confirm_reads = 0;
         bool toggle_done = false;
@@ -170,7 +170,7 @@ TEST(JedecCommands, APartThatNeverStopsTogglingFailsTheStepAfterItsBound) {
         {"program, toggle stuck", false, true, 1.0, 1.6},
     };
     for (const auto& c : cases) {
-        FlashBench bench(0x40000, [&](sim::Board& board) {
+        ScriptedFlashFixture bench(0x40000, [&](sim::Board& board) {
             if (c.toggle_stuck)
                 board.faults = {"refresh-stuck"};
             else
@@ -192,7 +192,7 @@ TEST(JedecCommands, APartThatNeverStopsTogglingFailsTheStepAfterItsBound) {
 }
 
 TEST(JedecCommands, ToggleWaitEndsWhenTwoReadsAgreeInBitSix) {
-    FlashBench bench;
+    ScriptedFlashFixture bench;
     // DQ6 changes on the first three reads, then holds; DQ7 and the other
     // bits change throughout and must not matter.
     unsigned reads = 0;

@@ -18,7 +18,7 @@ constexpr uint32_t part_base = 0xFFF80000;
 constexpr uint32_t unit = part_base + 0x7000;
 
 TEST(PageProgram, WritesSixteenPagesEachAfterItsOwnUnlock) {
-    FlashBench bench(0x80000);
+    ScriptedFlashFixture bench(0x80000);
     const std::vector<uint8_t> data = program_bytes(0x1000);
     ASSERT_TRUE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x1000));
     std::vector<FlashCycle> expected;
@@ -47,7 +47,7 @@ TEST(PageProgram, WritesSixteenPagesEachAfterItsOwnUnlock) {
 // 200 us after the last byte) has closed; a toggle read before then sees no
 // write cycle and would let the next page's commands into this page.
 TEST(PageProgram, TheToggleWaitStartsAfterTheLoadWindowHasClosed) {
-    FlashBench bench(0x80000);
+    ScriptedFlashFixture bench(0x80000);
     std::ostringstream trace;
     bench.pc().trace().set_sink(&trace);
     const std::vector<uint8_t> data = program_bytes(0x1000);
@@ -74,7 +74,7 @@ TEST(PageProgram, TheToggleWaitStartsAfterTheLoadWindowHasClosed) {
 }
 
 TEST(PageProgram, APartialPageIsRefusedWithoutAWriteAndEraseDoesNothing) {
-    FlashBench bench(0x80000);
+    ScriptedFlashFixture bench(0x80000);
     const std::vector<uint8_t> data = program_bytes(0x180);
     // A partial page would leave the rest of the page FFh.
     EXPECT_FALSE(kovrom::page_program(kovrom::addr_5555_2aaa, unit, data.data(), 0x180));

@@ -30,7 +30,7 @@ std::vector<uint32_t> read_addresses(const std::vector<FlashCycle>& cycles, size
 }
 
 TEST(Sst28Commands, ProgramWritesEachByteBetweenTheProtectionSequences) {
-    FlashBench bench(0x80000);
+    ScriptedFlashFixture bench(0x80000);
     const std::vector<uint8_t> data = program_bytes(0x1000);
     std::copy(data.begin(), data.end(), bench.part().cells.begin() + (unit - part_base));
     ASSERT_TRUE(kovrom::sst28_program(unit, data.data(), 0x1000));
@@ -52,7 +52,7 @@ TEST(Sst28Commands, ProgramWritesEachByteBetweenTheProtectionSequences) {
 
 TEST(Sst28Commands, ProgramFailsOnAByteThatDidNotTakeEvenTheLast) {
     for (uint32_t wrong : {0u, 0x7FFu, 0xFFFu}) {
-        FlashBench bench(0x80000);
+        ScriptedFlashFixture bench(0x80000);
         const std::vector<uint8_t> data = program_bytes(0x1000);
         std::copy(data.begin(), data.end(), bench.part().cells.begin() + (unit - part_base));
         bench.part().cells[unit - part_base + wrong] ^= 0x01;
@@ -64,7 +64,7 @@ TEST(Sst28Commands, ProgramFailsOnAByteThatDidNotTakeEvenTheLast) {
 }
 
 TEST(Sst28Commands, EraseErasesEvery256ByteSector) {
-    FlashBench bench(0x80000);
+    ScriptedFlashFixture bench(0x80000);
     ASSERT_TRUE(kovrom::sst28_erase(unit, 0x1000));
     const std::vector<FlashCycle> cycles = bench.take_cycles();
     EXPECT_EQ(cycles[0], W(0xFFFF0000, 0xFF));

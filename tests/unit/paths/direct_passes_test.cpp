@@ -39,7 +39,7 @@ TEST(DirectPasses, ReservedAreaFollowsTheRowAndTheBAndNBits) {
         {18, 0, 0x8000, 0x8000},
     };
     for (const auto& c : cases) {
-        FlashBench bench;
+        ScriptedFlashFixture bench;
         kovrom::run.option_flags = c.options;
         const kovrom::ReservedArea r = kovrom::reserved_area_for_row(kovrom::flash_families[c.row]);
         const std::string what =
@@ -59,7 +59,7 @@ TEST(DirectPasses, BlankCheckStopsAtTheFirstByteThatIsNotFF) {
         size_t reads;
     } cases[] = {{-1, true, 0x1000}, {0, false, 1}, {0x7FF, false, 0x800}, {0xFFF, false, 0x1000}};
     for (const auto& c : cases) {
-        FlashBench bench;
+        ScriptedFlashFixture bench;
         // The bytes just outside the unit are not its business.
         bench.part().cells[unit - 0xFFFC0000 - 1] = 0x00;
         bench.part().cells[unit - 0xFFFC0000 + 0x1000] = 0x00;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kovrom/paths/verify_flash.h"
+#include "support/rom_file_name.h"
 #include "support/scripted_flash_fixture.h"
 
 namespace kovrom_test {
@@ -74,12 +75,12 @@ TEST(VerifyFlash, PrintsTheBytesLeftInTheChunkAtTheFirstDifference) {
          "1000 "},
     };
     for (const VerifyCase& c : cases) {
-        FlashBench bench(size_256k);
+        ScriptedFlashFixture bench(size_256k);
         const std::vector<uint8_t> file = image(size_256k);
         bench.put_file("BIOS.ROM", file);
         bench.part().cells = file;
         for (uint32_t address : c.differing) bench.part().cells[address - base_256k] ^= 0x80;
-        name_rom_file_in(bench, "BIOS.ROM", size_256k);
+        name_rom_file("BIOS.ROM", size_256k);
         kovrom::run.reserved = kovrom::reserved_area_of(c.reserved_start, c.reserved_length);
 
         EXPECT_EQ(kovrom::verify_flash(), c.same) << c.what;
@@ -117,11 +118,11 @@ TEST(VerifyFlash, AFileThatCannotBeOpenedOrReadWholeNeverPasses) {
     for (const auto& c : cases) {
         sim::FileFaults faults;
         if (c.fault) c.fault(faults);
-        FlashBench bench(size_256k, {}, faults);
+        ScriptedFlashFixture bench(size_256k, {}, faults);
         // The flash is all FFh, and so is every byte of the file, so only a
         // read that fails can make this verify fail.
         if (c.file_bytes != 0) bench.put_file("BIOS.ROM", std::vector<uint8_t>(c.file_bytes, 0xFF));
-        name_rom_file_in(bench, "BIOS.ROM", size_256k);
+        name_rom_file("BIOS.ROM", size_256k);
         EXPECT_FALSE(kovrom::verify_flash()) << c.what;
         EXPECT_EQ(kovrom::run.pending_message, c.message) << c.what;
         EXPECT_EQ(bench.console(), verify_line) << c.what;

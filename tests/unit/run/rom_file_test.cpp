@@ -6,6 +6,7 @@
 
 #include "kovrom/run/rom_file.h"
 #include "support/bound_machine.h"
+#include "support/rom_file_name.h"
 
 namespace kovrom_test {
 namespace {

@@ -6,7 +6,7 @@
 #include "sim/devices/flash/page_write_part.h"
 #include "support/flash_model_fixture.h"
 
-using sim_test::FlashBench;
+using sim_test::FlashModelFixture;
 using sim_test::pattern_byte;
 
 namespace {
@@ -16,7 +16,7 @@ constexpr uint32_t K = 1024;
 enum class Erase { sector, block, chip, fwh_block, sst28_sector, sst28_chip };
 
 // Issues the erase; `address` is the offset in the part.
-void erase(FlashBench& bench, Erase kind, uint32_t address) {
+void erase(FlashModelFixture& bench, Erase kind, uint32_t address) {
     const sim::FlashModel& m = bench.part().model();
     switch (kind) {
         case Erase::sector:
@@ -42,7 +42,7 @@ void erase(FlashBench& bench, Erase kind, uint32_t address) {
     }
 }
 
-void unprotect_sst28(FlashBench& bench) {
+void unprotect_sst28(FlashModelFixture& bench) {
     for (uint32_t o : {0x1823u, 0x1820u, 0x1822u, 0x0418u, 0x041Bu, 0x0419u, 0x041Au})
         bench.read(0x70000 + o);
 }
@@ -84,7 +84,7 @@ TEST(FlashErase, EachPartErasesItsOwnUnitInItsDatasheetTime) {
         SCOPED_TRACE(std::string(c.part) + " at " + std::to_string(c.address));
         sim::FlashSettings unlocked;
         unlocked.lock_power_up = 0x00;
-        FlashBench bench(c.part, {}, &unlocked);
+        FlashModelFixture bench(c.part, {}, &unlocked);
         if (c.kind == Erase::sst28_sector || c.kind == Erase::sst28_chip) unprotect_sst28(bench);
         erase(bench, c.kind, c.address);
         const bool jedec_status = c.kind != Erase::fwh_block;
@@ -124,7 +124,7 @@ TEST(FlashErase, EachPartErasesItsOwnUnitInItsDatasheetTime) {
 TEST(FlashErase, AProfileLayoutReplacesTheModelsForAPartWithoutSource) {
     sim::FlashSettings layout;
     layout.sectors = {{32 * K, 8}};
-    FlashBench bench("IM29F002T", {}, &layout);
+    FlashModelFixture bench("IM29F002T", {}, &layout);
     erase(bench, Erase::sector, 0x9000);
     bench.wait_us(18'000);
     EXPECT_EQ(bench.array()[0x8000], 0xFF);
@@ -135,12 +135,12 @@ TEST(FlashErase, AProfileLayoutReplacesTheModelsForAPartWithoutSource) {
 
 TEST(FlashErase, CommandsAPartDoesNotHaveDoNothing) {
     // No block erase on the AMD-type part, no chip erase on the FWH-mode part.
-    FlashBench amd("AM29F040B");
+    FlashModelFixture amd("AM29F040B");
     erase(amd, Erase::block, 0x10000);
     EXPECT_FALSE(amd.part().busy());
     sim::FlashSettings unlocked;
     unlocked.lock_power_up = 0x00;
-    FlashBench fwh_mode("SST49LF002A", {}, &unlocked);
+    FlashModelFixture fwh_mode("SST49LF002A", {}, &unlocked);
     erase(fwh_mode, Erase::chip, 0);
     EXPECT_FALSE(fwh_mode.part().busy());
     EXPECT_EQ(amd.part().erase_operations() + fwh_mode.part().erase_operations(), 0u);
@@ -158,7 +158,7 @@ TEST(FlashProgram, OnlyClearsBitsAndPollsWithTheDataComplement) {
         SCOPED_TRACE(c.part);
         sim::FlashSettings unlocked;
         unlocked.lock_power_up = 0x00;
-        FlashBench bench(c.part, {}, &unlocked);
+        FlashModelFixture bench(c.part, {}, &unlocked);
         const uint8_t old = pattern_byte(0x40);
         bench.jedec(0xA0);
         bench.write(0x40, 0x5A);
@@ -176,7 +176,7 @@ TEST(FlashProgram, OnlyClearsBitsAndPollsWithTheDataComplement) {
 TEST(FwhStatus, ReadyBitErrorBitsAndClearStatus) {
     sim::FlashSettings unlocked;
     unlocked.lock_power_up = 0x00;
-    FlashBench bench("M50FW040", {"fwh-status@0x20"}, &unlocked);
+    FlashModelFixture bench("M50FW040", {"fwh-status@0x20"}, &unlocked);
     bench.write(0x30, 0x40);
     bench.write(0x30, 0x00);
     EXPECT_EQ(bench.read(0), 0x00) << "busy";
@@ -197,7 +197,7 @@ TEST(FwhStatus, ReadyBitErrorBitsAndClearStatus) {
 }
 
 TEST(PageWrite, LoadedBytesAreWrittenAndTheRestOfThePageBecomesErased) {
-    FlashBench bench("W29C040");
+    FlashModelFixture bench("W29C040");
     bench.jedec(0xA0);
     bench.write(0x1210, 0x11);
     bench.write(0x1211, 0x22);
@@ -220,7 +220,7 @@ TEST(PageWrite, LoadedBytesAreWrittenAndTheRestOfThePageBecomesErased) {
 }
 
 TEST(PageWrite, ALoadGapEndsThePageAndTheNextByteIsNotTaken) {
-    FlashBench bench("W29C020");
+    FlashModelFixture bench("W29C020");
     bench.jedec(0xA0);
     bench.write(0x100, 0x01);
     bench.wait_us(300);
@@ -233,7 +233,7 @@ TEST(PageWrite, ALoadGapEndsThePageAndTheNextByteIsNotTaken) {
 }
 
 TEST(PageWrite, ChipEraseAndNoByteProgramWithoutTheSequence) {
-    FlashBench bench("W29C040");
+    FlashModelFixture bench("W29C040");
     bench.write(0x10, 0x00);  // a bare write is not a program
     EXPECT_EQ(bench.array()[0x10], pattern_byte(0x10));
     erase(bench, Erase::chip, 0);

@@ -9,13 +9,13 @@
 #include "sim/session.h"
 #include "support/flash_model_fixture.h"
 
-using sim_test::FlashBench;
+using sim_test::FlashModelFixture;
 using sim_test::pattern_byte;
 using sim_test::stop_of;
 
 namespace {
 
-void sector_erase(FlashBench& bench, uint32_t offset) {
+void sector_erase(FlashModelFixture& bench, uint32_t offset) {
     bench.jedec(0x80);
     bench.write(0x5555, 0xAA);
     bench.write(0x2AAA, 0x55);
@@ -23,7 +23,7 @@ void sector_erase(FlashBench& bench, uint32_t offset) {
 }
 
 TEST(FlashFaults, EraseHangKeepsDq6TogglingAndFwhNeverReady) {
-    FlashBench jedec("SST39SF020", {"erase-hang"});
+    FlashModelFixture jedec("SST39SF020", {"erase-hang"});
     sector_erase(jedec, 0x1000);
     jedec.wait_us(100'000'000);
     const uint8_t a = jedec.read(0x1000), b = jedec.read(0x1000);
@@ -31,7 +31,7 @@ TEST(FlashFaults, EraseHangKeepsDq6TogglingAndFwhNeverReady) {
 
     sim::FlashSettings unlocked;
     unlocked.lock_power_up = 0x00;
-    FlashBench fwh("82802AB", {"erase-hang"}, &unlocked);
+    FlashModelFixture fwh("82802AB", {"erase-hang"}, &unlocked);
     fwh.write(0, 0x20);
     fwh.write(0, 0xD0);
     fwh.wait_us(100'000'000);
@@ -41,7 +41,7 @@ TEST(FlashFaults, EraseHangKeepsDq6TogglingAndFwhNeverReady) {
 // The byte is programmed, but the part never reports the end: a reset is
 // ignored while it is busy, and an erase never starts.
 TEST(FlashFaults, ProgramHangKeepsThePartBusyForEver) {
-    FlashBench jedec("SST39SF020", {"program-hang"});
+    FlashModelFixture jedec("SST39SF020", {"program-hang"});
     jedec.jedec(0xA0);
     jedec.write(0x1000, 0x5A);
     jedec.wait_us(100'000'000);
@@ -53,14 +53,14 @@ TEST(FlashFaults, ProgramHangKeepsThePartBusyForEver) {
 
     sim::FlashSettings unlocked;
     unlocked.lock_power_up = 0x00;
-    FlashBench fwh("82802AB", {"program-hang"}, &unlocked);
+    FlashModelFixture fwh("82802AB", {"program-hang"}, &unlocked);
     fwh.write(0x10, 0x40);
     fwh.write(0x10, 0x00);
     fwh.wait_us(100'000'000);
     EXPECT_EQ(fwh.read(0x10) & 0x80, 0x00) << "status bit 7 never sets";
 
     // A page write's cycle starts when its load window closes and never ends.
-    FlashBench page("W29C040", {"program-hang"});
+    FlashModelFixture page("W29C040", {"program-hang"});
     page.jedec(0xA0);
     for (uint32_t i = 0; i < 0x100; ++i) page.write(0x2000 + i, 0x11);
     page.wait_us(100'000'000);
@@ -68,7 +68,7 @@ TEST(FlashFaults, ProgramHangKeepsThePartBusyForEver) {
 }
 
 TEST(FlashFaults, EraseNotBlankAndStuckBit) {
-    FlashBench bench("SST39SF020", {"erase-not-blank", "stuck-bit@FFFC2010:3"});
+    FlashModelFixture bench("SST39SF020", {"erase-not-blank", "stuck-bit@FFFC2010:3"});
     sector_erase(bench, 0x2345);
     bench.wait_us(18'000);
     EXPECT_NE(bench.read(0x2000), 0xFF) << "first byte of the sector";
@@ -82,7 +82,7 @@ TEST(FlashFaults, EraseNotBlankAndStuckBit) {
     // A firmware hub ends the operation itself with its program error bit.
     sim::FlashSettings unlocked;
     unlocked.lock_power_up = 0x00;
-    FlashBench fwh("82802AB", {"stuck-bit@FFF80010"}, &unlocked);
+    FlashModelFixture fwh("82802AB", {"stuck-bit@FFF80010"}, &unlocked);
     fwh.write(0x10, 0x40);
     fwh.write(0x10, 0x00);
     fwh.wait_us(15);
@@ -91,7 +91,7 @@ TEST(FlashFaults, EraseNotBlankAndStuckBit) {
     EXPECT_EQ(fwh.read(0x10), 0x01);
 }
 
-bool toggling(FlashBench& bench, uint32_t offset) {
+bool toggling(FlashModelFixture& bench, uint32_t offset) {
     return ((bench.read(offset) ^ bench.read(offset)) & 0x40) != 0;
 }
 
@@ -120,11 +120,11 @@ TEST(FlashFaults, AStuckBitEndsAsTheKindOfPartDoes) {
     for (const Case& c : cases) {
         sim::FlashSettings unlocked = c.settings ? *c.settings : sim::FlashSettings{};
         unlocked.lock_power_up = 0x00;
-        FlashBench probe(c.part);
+        FlashModelFixture probe(c.part);
         const uint32_t address = probe.base + 0x2010;
         char fault[32];
         std::snprintf(fault, sizeof fault, "stuck-bit@%08X:3", address);
-        FlashBench bench(c.part, {fault}, &unlocked);
+        FlashModelFixture bench(c.part, {fault}, &unlocked);
         const std::string where = std::string(c.part) + (c.settings ? " (profile)" : "");
         bench.jedec(0xA0);
         bench.write(0x2010, 0x00);
@@ -185,7 +185,7 @@ TEST(PowerLoss, StopsTheRunAtItsCycleAndLeavesTheOperationUndefined) {
         bool erase_started;
     };
     for (const Case c : {Case{6, false}, Case{8, true}}) {
-        FlashBench bench("SST39SF020", {"power-loss@" + std::to_string(c.at_cycle)});
+        FlashModelFixture bench("SST39SF020", {"power-loss@" + std::to_string(c.at_cycle)});
         const auto stop = stop_of([&] {
             sector_erase(bench, 0x3000);
             bench.read(0);
@@ -215,7 +215,7 @@ TEST(PowerLoss, APageWriteCycleUnderWayLeavesItsPageUndefined) {
     // AA,55,A0 and one byte are four cycles; the page's write cycle starts
     // when the load window passes, and power fails at the next cycle.
     for (const bool loading : {true, false}) {
-        FlashBench bench("W29C040", {"power-loss@5"});
+        FlashModelFixture bench("W29C040", {"power-loss@5"});
         bench.jedec(0xA0);
         bench.write(0x1210, 0x11);
         if (!loading) bench.wait_us(300);
@@ -234,7 +234,7 @@ TEST(PowerLoss, APageWriteCycleUnderWayLeavesItsPageUndefined) {
 TEST(FlashReport, CountsOperationsPerUnitAndSaysWhetherIdModeWasLeft) {
     sim::FlashSettings unlocked;
     unlocked.lock_power_up = 0x00;
-    FlashBench bench("SST49LF004A", {}, &unlocked);
+    FlashModelFixture bench("SST49LF004A", {}, &unlocked);
     bench.jedec(0x80);
     bench.write(0x5555, 0xAA);
     bench.write(0x2AAA, 0x55);

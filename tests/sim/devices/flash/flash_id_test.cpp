@@ -11,7 +11,7 @@
 #include "sim/devices/flash/flash_model.h"
 #include "support/flash_model_fixture.h"
 
-using sim_test::FlashBench;
+using sim_test::FlashModelFixture;
 using sim_test::pattern_byte;
 
 namespace {
@@ -95,7 +95,7 @@ std::pair<uint16_t, uint16_t> missing_unlock(uint16_t u1, uint16_t u2) {
 TEST(FlashId, EveryModelHasItsCodesInIdModeAndLeavesItByItsOwnReset) {
     for (const IdCase& c : id_cases) {
         SCOPED_TRACE(c.part);
-        FlashBench bench(c.part);
+        FlashModelFixture bench(c.part);
         if (c.reset != single_write) {
             const auto [w1, w2] = missing_unlock(c.u1, c.u2);
             bench.jedec(w1, w2, 0x90);
@@ -151,14 +151,14 @@ TEST(FlashId, PartsDecodeOnlyTheirCommandAddressBits) {
         {"EN29F002T", 0x5555, 0x2AAA, true},  // 555h/AAAh on A11-A0
     };
     for (const Case& c : cases) {
-        FlashBench bench(c.part);
+        FlashModelFixture bench(c.part);
         bench.jedec(c.u1, c.u2, 0x90);
         EXPECT_EQ(bench.part().in_id_mode(), c.enters) << c.part << " " << std::hex << c.u1;
     }
 }
 
 TEST(FlashId, AStrayCycleStartsTheSequenceOver) {
-    FlashBench bench("SST39SF020");
+    FlashModelFixture bench("SST39SF020");
     bench.write(0x5555, 0xAA);
     bench.write(0x1000, 0x00);  // stray
     bench.write(0x2AAA, 0x55);
@@ -178,13 +178,13 @@ TEST(FlashId, W49V002PartsSwitchIdModeOnlyAfterTenMicroseconds) {
         const uint8_t device = std::string(part) == "W49V002FA" ? 0x32 : 0xB0;
         for (const uint64_t us : {9, 10}) {
             const bool settled = us >= 10;
-            FlashBench entering(part);
+            FlashModelFixture entering(part);
             entering.jedec(0x90);
             entering.wait_us(us);
             EXPECT_EQ(entering.read(1), settled ? device : pattern_byte(1))
                 << part << ": " << us << " us after the autoselect";
 
-            FlashBench leaving(part);
+            FlashModelFixture leaving(part);
             leaving.jedec(0x90);
             leaving.wait_us(10);
             ASSERT_EQ(leaving.read(0), 0xDA) << part;
@@ -196,7 +196,7 @@ TEST(FlashId, W49V002PartsSwitchIdModeOnlyAfterTenMicroseconds) {
     }
     sim::FlashSettings at_once;
     at_once.id_settle_us = 0;
-    FlashBench bench("W49V002FA", {}, &at_once);
+    FlashModelFixture bench("W49V002FA", {}, &at_once);
     bench.jedec(0x90);
     EXPECT_EQ(bench.read(0), 0xDA) << "a profile's switch time of 0";
 }
@@ -204,7 +204,7 @@ TEST(FlashId, W49V002PartsSwitchIdModeOnlyAfterTenMicroseconds) {
 TEST(FlashId, BootBlockStatusByteShowsThePins) {
     sim::FlashSettings settings;
     settings.tbl_active = true;
-    FlashBench bench("W39V040FA", {}, &settings);
+    FlashModelFixture bench("W39V040FA", {}, &settings);
     bench.jedec(0x90);
     EXPECT_EQ(bench.read(0x7FFF2), 0x04);
 }
@@ -212,7 +212,7 @@ TEST(FlashId, BootBlockStatusByteShowsThePins) {
 TEST(FlashId, AReadAtABaseMeantForALargerPartAliases) {
     // A 256 KiB part decodes A17-A0: at FFF80000h the bridge's decode
     // reaches the same part, whose byte 0 answers.
-    FlashBench bench("SST39SF020");
+    FlashModelFixture bench("SST39SF020");
     for (uint32_t offset : {0x0u, 0x1234u, 0x3FFFFu})
         EXPECT_EQ(bench.pc->flat_read8(0xFFF80000 + offset), pattern_byte(offset));
     bench.pc->flat_write8(0xFFF85555, 0xAA);
@@ -225,7 +225,7 @@ TEST(FlashId, AReadAtABaseMeantForALargerPartAliases) {
 TEST(FlashId, GtkProtectionRegisterAnswersItsCycles) {
     sim::FlashSettings settings;
     settings.gtk_register = 0x81;
-    FlashBench bench("GTK35LV020", {}, &settings);
+    FlashModelFixture bench("GTK35LV020", {}, &settings);
     bench.jedec(0xC0);
     EXPECT_EQ(bench.read(4), 0x81);
     EXPECT_EQ(bench.read(4), pattern_byte(4)) << "one read only";
@@ -233,7 +233,7 @@ TEST(FlashId, GtkProtectionRegisterAnswersItsCycles) {
     bench.write(4, 0x00);
     bench.jedec(0xC0);
     EXPECT_EQ(bench.read(4), 0x00);
-    FlashBench plain("SST39SF020");
+    FlashModelFixture plain("SST39SF020");
     plain.jedec(0xC0);
     EXPECT_EQ(plain.read(4), pattern_byte(4)) << "not a GTK part";
 }

@@ -5,7 +5,7 @@
 
 #include "support/flash_model_fixture.h"
 
-using sim_test::FlashBench;
+using sim_test::FlashModelFixture;
 using sim_test::pattern_byte;
 
 namespace {
@@ -27,7 +27,7 @@ const LockCase lock_cases[] = {
 TEST(FlashLocks, RegistersPowerUpWriteLockedAndLockDownHoldsUntilReset) {
     for (const LockCase& c : lock_cases) {
         SCOPED_TRACE(c.part);
-        FlashBench bench(c.part);
+        FlashModelFixture bench(c.part);
         sim::Pc& pc = *bench.pc;
         for (unsigned k = 0; k < c.count; ++k) {
             const uint32_t reg = c.first_register + k * c.step;
@@ -46,13 +46,13 @@ TEST(FlashLocks, RegistersPowerUpWriteLockedAndLockDownHoldsUntilReset) {
 }
 
 TEST(FlashLocks, PartsWithoutRegistersAnswerWithTheirArray) {
-    FlashBench bench("SST49LF040");
+    FlashModelFixture bench("SST49LF040");
     EXPECT_EQ(bench.pc->flat_read8(0xFFB80002), pattern_byte(2));
 }
 
 TEST(FlashLocks, AWriteLockedBlockRefusesProgramAndErase) {
     // Firmware hub: status bit 1 with the operation's error bit; nothing changes.
-    FlashBench fwh("82802AB");
+    FlashModelFixture fwh("82802AB");
     fwh.write(0x10, 0x40);
     fwh.write(0x10, 0x00);
     EXPECT_EQ(fwh.read(0x10), 0x92);
@@ -74,7 +74,7 @@ TEST(FlashLocks, AWriteLockedBlockRefusesProgramAndErase) {
     EXPECT_EQ(fwh.read(0x10), 0x00);
 
     // An LPC part with JEDEC commands ignores them on a locked block.
-    FlashBench lpc("SST49LF004A");
+    FlashModelFixture lpc("SST49LF004A");
     lpc.jedec(0xA0);
     lpc.write(0x10, 0x00);
     EXPECT_EQ(lpc.read(0x10), pattern_byte(0x10));
@@ -89,7 +89,7 @@ TEST(FlashLocks, ProfileLocksPinsAndTheLockedBlockFault) {
     sim::FlashSettings settings;
     settings.lock_power_up = 0x00;
     settings.locks = {{7, 0x03}};
-    FlashBench bench("SST49LF004A", {"locked-block@2"}, &settings);
+    FlashModelFixture bench("SST49LF004A", {"locked-block@2"}, &settings);
     sim::Pc& pc = *bench.pc;
     EXPECT_EQ(pc.flat_read8(0xFFB80002), 0x00);
     EXPECT_EQ(pc.flat_read8(0xFFBF0002), 0x03) << "left locked down";
@@ -99,7 +99,7 @@ TEST(FlashLocks, ProfileLocksPinsAndTheLockedBlockFault) {
     sim::FlashSettings pins;
     pins.lock_power_up = 0x00;
     pins.tbl_active = true;
-    FlashBench tbl("82802AB", {}, &pins);
+    FlashModelFixture tbl("82802AB", {}, &pins);
     tbl.write(0x7FFF0, 0x40);
     tbl.write(0x7FFF0, 0x00);
     EXPECT_EQ(tbl.read(0), 0x92) << "TBL# protects the top block";
@@ -113,7 +113,7 @@ TEST(FlashLocks, ProfileLocksPinsAndTheLockedBlockFault) {
 TEST(FlashLocks, ALockedBootBlockRefusesItsSectorAndChipEraseSparesIt) {
     sim::FlashSettings settings;
     settings.boot_block_locked = true;
-    FlashBench bench("AT49F002T", {}, &settings);
+    FlashModelFixture bench("AT49F002T", {}, &settings);
     auto erase = [&](uint32_t offset, uint8_t command) {
         bench.jedec(0x80);
         bench.write(0x5555, 0xAA);
@@ -149,7 +149,7 @@ TEST(FlashLocks, TheIchBridgeDecodesTheRegisterTwinByFwhDecEn1) {
 }
 
 TEST(Sst28Protection, PowersUpProtectedAndTheReadSequencesSwitchIt) {
-    FlashBench bench("SST28SF040A");
+    FlashModelFixture bench("SST28SF040A");
     auto program = [&](uint32_t offset) {
         bench.write(offset, 0x10);
         bench.write(offset, 0x00);
