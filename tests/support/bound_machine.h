@@ -1,6 +1,6 @@
-// A simulated PC bound as the core's machine, for calling driver routines
-// directly outside a whole run. The run state starts fresh; DOS works on a
-// temporary drive folder removed afterwards.
+// A simulated PC bound as the core's machine, for calling the core's routines
+// directly outside a whole run. The run state starts fresh and is mapped into
+// the program's data; DOS works on a temporary drive removed afterwards.
 #pragma once
 
 #include <filesystem>
