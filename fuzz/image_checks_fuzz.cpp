@@ -92,9 +92,7 @@ sim::Pc& checks_machine(const ScratchDrive& drive, const sim::Board& board, Segm
     config.drive_folder = drive.path();
     static sim::Pc pc(board, config);
     pc.power_on(board, config);
-    kovrom::reset_run_state();
-    pc.map_program_data(simlink::run_state_offset,
-                        {reinterpret_cast<uint8_t*>(&run), sizeof(kovrom::RunState)});
+    simlink::map_fresh_run_state(pc);
     for (uint16_t segment : {image_segment, scratch_segment}) {
         const uint32_t base = uint32_t{segment} << 4;
         pc.memory().map(base, base + block_size - 1,

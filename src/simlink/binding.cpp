@@ -42,13 +42,17 @@ void stop_with_fault(const std::string& message) {
     throw sim::RunStop{sim::RunEnd::fault, message};
 }
 
+void map_fresh_run_state(sim::Pc& pc) {
+    kovrom::reset_run_state();
+    pc.map_program_data(run_state_offset,
+                        {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
+}
+
 sim::RunOutcome run_utility(sim::Pc& pc) {
     CurrentPcGuard guard(pc);
     // Every run starts from the core's initial state, placed in the program's
     // data segment where firmware models can see it.
-    kovrom::reset_run_state();
-    pc.map_program_data(run_state_offset,
-                        {reinterpret_cast<uint8_t*>(&kovrom::run), sizeof(kovrom::RunState)});
+    map_fresh_run_state(pc);
     sim::RunOutcome outcome;
     try {
         kovrom::program_main();

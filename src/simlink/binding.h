@@ -28,4 +28,10 @@ LastRunReserved reserved_area_of_last_run();
 // binding maps it into simulated memory.
 inline constexpr uint16_t run_state_offset = 0x1000;
 
+// Sets the utility's run state to its initial values and maps it into `pc`'s
+// program data at run_state_offset, where far accesses and the firmware
+// models find it: what run_utility does before every run, for a test or a
+// fuzzing harness that calls the core's routines outside a whole run.
+void map_fresh_run_state(sim::Pc& pc);
+
 }  // namespace simlink

@@ -6,12 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,10 +16,10 @@
 #include "sim/session.h"
 #include "simlink/binding.h"
 #include "support/images.h"
+#include "support/temp_drive.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kovrom_test::as_string;
 
 // Every cycle and note, time stamps included, folded into one hash.
@@ -73,30 +68,6 @@ std::map<std::string, std::string> drive_files(uint32_t flash_size) {
     return {{"BIOS.ROM", image}, {"SHORT.ROM", image.substr(0, 0x8000)}};
 }
 
-class Drive {
-  public:
-    explicit Drive(const std::map<std::string, std::string>& files) {
-        std::string pattern = (fs::temp_directory_path() / "kovrom-reuse-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a drive folder");
-        path_ = pattern;
-        for (const auto& [name, bytes] : files)
-            std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-    ~Drive() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::map<std::string, std::string> files() const {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
-        }
-        return files;
-    }
-
-  private:
-    fs::path path_;
-};
-
 // The memory below 1 MiB as the program finds it at power-on (RAM, the
 // text screen, the F000 shadow), hashed.
 uint64_t power_on_memory(sim::Pc& pc) {
@@ -124,7 +95,8 @@ Seen run_on(const Job& run, sim::SessionMachine* kept) {
     setup.tail = sim::CommandTail::raw(run.tail);
     sim::Board sized = setup.board;
     if (setup.part) sim::set_board_part(sized, *setup.part);
-    const Drive drive(drive_files(sized.flash_size));
+    const kovrom_test::TempDrive drive("reuse");
+    for (const auto& [name, bytes] : drive_files(sized.flash_size)) drive.put(name, bytes);
     setup.drive = drive.path();
     CycleHash trace;
     Seen seen;

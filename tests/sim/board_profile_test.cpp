@@ -4,31 +4,23 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
-#include "profile_refusal.h"
 #include "sim/board.h"
 #include "sim/firmware/demo_firmware.h"
+#include "support/profile_refusal.h"
+#include "support/temp_drive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A folder of the test's own for the image files a profile names.
 class ProfileDir : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("kovsim-board-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
+    void write(const std::string& name, const std::string& bytes) { folder_.put(name, bytes); }
     sim::Board parse(const std::string& text) { return sim::parse_board(text, dir_, "test.toml"); }
-    fs::path dir_;
+    const kovrom_test::TempDrive folder_{"board"};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST(DefaultBoard, IsAClassicBoardWithTheDemoFirmware) {

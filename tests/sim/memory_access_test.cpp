@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "machine_fixture.h"
 #include "sim/devices/flash/flash_part.h"
 #include "sim/devices/flash_window.h"
+#include "support/model_pc.h"
 
 using sim_test::make_pc;
 using sim_test::stop_of;

@@ -5,12 +5,9 @@
 
 #ifdef KOVROM_COM_FILE
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "com_program.h"
 #include "sim/board.h"
@@ -18,31 +15,9 @@
 #include "sim/firmware/demo_firmware.h"
 #include "simlink/binding.h"
 #include "simlink/end_message.h"
+#include "support/temp_drive.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A fresh drive folder holding the newer demo firmware as DEMO.ROM.
-class Drive {
-  public:
-    explicit Drive(uint32_t image_size) {
-        std::string pattern = (fs::temp_directory_path() / "kovrom-com-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a drive folder");
-        path_ = pattern;
-        image_ = sim::make_demo_firmware(image_size, sim::demo_image_revision);
-        std::ofstream(path_ / "DEMO.ROM", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image_.data()),
-                   static_cast<std::streamsize>(image_.size()));
-    }
-    ~Drive() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    const std::vector<uint8_t>& image() const { return image_; }
-
-  private:
-    fs::path path_;
-    std::vector<uint8_t> image_;
-};
 
 struct BothRuns {
     sim::SessionResult host;
@@ -53,23 +28,16 @@ struct BothRuns {
     simcom::ComRunCounts counts;
 };
 
-std::map<std::string, std::string> files_in(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
 BothRuns run_both(const std::string& board, const std::vector<std::string>& words) {
     const std::vector<uint8_t> com = simcom::load_com_file(KOVROM_COM_FILE);
     BothRuns runs;
     for (bool on_com : {false, true}) {
         sim::SessionSetup setup;
         setup.board = sim::load_board(board);
-        Drive drive(setup.board.flash_size);
+        // A fresh drive holding the newer demo firmware as DEMO.ROM.
+        kovrom_test::TempDrive drive("com");
+        drive.put("DEMO.ROM",
+                  sim::make_demo_firmware(setup.board.flash_size, sim::demo_image_revision));
         setup.drive = drive.path();
         setup.tail = sim::CommandTail::from_words(words);
         sim::SessionResult result =
@@ -83,7 +51,7 @@ BothRuns run_both(const std::string& board, const std::vector<std::string>& word
                       })
                 : sim::run_session(setup, simlink::run_utility);
         (on_com ? runs.com : runs.host) = std::move(result);
-        (on_com ? runs.com_files : runs.host_files) = files_in(drive.path());
+        (on_com ? runs.com_files : runs.host_files) = drive.files();
     }
     return runs;
 }

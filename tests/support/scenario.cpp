@@ -1,10 +1,6 @@
 #include "scenario.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,6 +8,7 @@
 #include "simlink/binding.h"
 #include "simlink/end_message.h"
 #include "support/build_comparison.h"
+#include "support/temp_drive.h"
 #include "support/trace_digest.h"
 #ifdef KOVROM_TEST_COM_FILE
 #include "simcom/com_runner.h"
@@ -22,44 +19,6 @@ namespace fs = std::filesystem;
 namespace kovrom_test {
 
 namespace {
-
-fs::path make_drive_folder() {
-    std::string pattern = (fs::temp_directory_path() / "kovrom-drive-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a drive folder");
-    return pattern;
-}
-
-// Removes the folder when the run is over, unless it is to be kept.
-struct DriveFolder {
-    fs::path path = make_drive_folder();
-    bool keep = false;
-    ~DriveFolder() {
-        std::error_code ignored;
-        if (!keep) fs::remove_all(path, ignored);
-    }
-};
-
-void place_files(const fs::path& drive, const std::map<std::string, std::string>& files) {
-    for (const auto& [name, bytes] : files) {
-        fs::path host = drive / name;
-        if (fs::relative(host, drive).string().rfind("..", 0) == 0)
-            throw std::invalid_argument("scenario file '" + name + "' lies outside the drive");
-        fs::create_directories(host.parent_path());
-        std::ofstream(host, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-}
-
-std::map<std::string, std::string> collect_files(const fs::path& drive) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(drive)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), drive).generic_string()] =
-            std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -97,15 +56,15 @@ sim::ProgramRunner runner_of(Build build) {
 // One run on one build; the bus trace goes to `digest` when given.
 ScenarioResult run_one(const Scenario& scenario, Build build, TraceDigest* digest) {
     const sim::ProgramRunner runner = runner_of(build);
-    DriveFolder drive;
-    drive.keep = scenario.keep_drive;
-    place_files(drive.path, scenario.files);
+    TempDrive drive;
+    if (scenario.keep_drive) drive.keep();
+    for (const auto& [name, bytes] : scenario.files) drive.put(name, bytes);
 
     sim::SessionSetup setup;
     setup.board =
         scenario.board_profile ? *scenario.board_profile : sim::load_board(scenario.board);
     setup.flash = scenario.flash;
-    setup.drive = drive.path;
+    setup.drive = drive.path();
     setup.tail = scenario.raw_tail ? sim::CommandTail::raw(*scenario.raw_tail)
                                    : sim::CommandTail::from_words(scenario.words);
     setup.keys = scenario.keys;
@@ -138,9 +97,9 @@ ScenarioResult run_one(const Scenario& scenario, Build build, TraceDigest* diges
     result.screen = std::move(session.screen);
     result.report = std::move(session.report);
     result.trace = split_lines(trace.str());
-    result.files = collect_files(drive.path);
+    result.files = drive.files();
     result.flash = std::move(session.flash);
-    if (scenario.keep_drive) result.drive = drive.path;
+    if (scenario.keep_drive) result.drive = drive.path();
     return result;
 }
 
