@@ -140,6 +140,10 @@ std::string why_incomplete(const sim::SessionResult& r, const Reference& ref) {
         return std::string("ended by ") + sim::run_end_name(r.outcome.end) + ": " +
                r.outcome.message;
     const std::string said = r.outcome.end_message.value_or("(nothing)");
+    // The usage screen is what the program shows for a command line it
+    // refuses: name it rather than print it whole.
+    if (said != ref.done && r.outcome.end_kind == "usage")
+        return "ended with the usage screen: the program refused the command line";
     if (said != ref.done) return "ended with \"" + said + "\"";
     for (uint32_t o = 0; o < ref.after.size(); ++o)
         if (r.flash[o] != ref.after[o])
@@ -164,13 +168,13 @@ std::vector<bool> reached_units(const nlohmann::json& report, uint32_t size) {
     return reached;
 }
 
-// The judgement of the flash a run left, as kovsim makes it: for "/M" the
-// flash a complete update leaves stands for the image.
+// The judgement of the flash a run left, as kovsim makes it. "/M" names no
+// image: the judgement sets the board's record (and the checksum over it)
+// aside, which is all a complete MAC code update changes.
 verdict::Verdict judge(const CampaignSetup& c, const Reference& ref,
                        const std::vector<uint8_t>& flash) {
-    const std::vector<uint8_t>& image = ref.mac ? ref.mac->after : ref.image;
     return verdict::judge_run(
-        {c.board, ref.before, flash, image, tail_characters(c), given_sizes(c)});
+        {c.board, ref.before, flash, ref.image, tail_characters(c), given_sizes(c)});
 }
 
 // The first byte of the kept area that the judged flash does not hold as

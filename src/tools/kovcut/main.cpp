@@ -129,6 +129,11 @@ int main(int argc, char** argv) {
         std::cerr << "kovcut: " << e.what() << "\n";
         return exit_refused;
     }
+    if (uint64_t{boot_block.value_or(0)} + nvram.value_or(0) > setup.board.flash_size) {
+        std::cerr << "kovcut: --boot-block and --nvram together are larger than the flash ("
+                  << setup.board.flash_size / 1024 << "K)\n";
+        return exit_refused;
+    }
     for (const std::optional<std::string>& refusal :
          {slashless_option(setup.options),
           not_whole_units("--boot-block", boot_block_text.value_or(""), boot_block),
@@ -137,11 +142,6 @@ int main(int argc, char** argv) {
             std::cerr << "kovcut: " << *refusal << "\n";
             return exit_refused;
         }
-    if (uint64_t{boot_block.value_or(0)} + nvram.value_or(0) > setup.board.flash_size) {
-        std::cerr << "kovcut: --boot-block and --nvram together are larger than the flash ("
-                  << setup.board.flash_size / 1024 << "K)\n";
-        return exit_refused;
-    }
     // The sizes the options use, from the command line or the board as the
     // judgement of each cut takes them; the NVRAM lies below the boot block,
     // so /-N needs both.
