@@ -27,14 +27,21 @@ is not a size|--nvram 1.5M
 together are larger than the flash (256K)|--boot-block 128K --nvram 0x20001
 cannot read --flash file '$work/nope.rom'|--flash $work/nope.rom
 holds 4096 bytes, the part 262144|--flash $work/short.rom
-the top 64 KiB of MBM29F400TC are not one erase unit: give --boot-block|--board ich5 --part MBM29F400TC -- /-B
-NVRAM of SST49LF004A is the firmware's choice, not the part's: give --nvram|--board ich5 --part SST49LF004A -- /-N
+areas to keep on EN29F040A without the firmware's service are not known: give --boot-block|--board ich5 --part EN29F040A -- /-B
+areas to keep on EN29F040A without the firmware's service are not known: give --nvram|--board ich5 --part EN29F040A --boot-block 64K -- /-N
+'-B' is not an option of the program, whose options start with a slash: write /-B|-- -B
+'-n' is not an option of the program, whose options start with a slash: write /-n|-- /-B -n
+--boot-block 3K is not what the program keeps: it keeps whole 4 KiB units|--boot-block 3K -- /-B
+--nvram 0x4800 is not what the program keeps: it keeps whole 4 KiB units|--nvram 0x4800 -- /-N
 holds no MAC record in its top 64 KiB|-- /M001122334455
 /M0A0 names no MAC code|-- /M0A0
 EOF
 
 "$kovcut" --help >"$work/out"
 grep -q '3 a kept area or the image file rewritten or changed' "$work/out" || fail "--help: $(cat "$work/out")"
+# The program's options as it takes them, with their slash.
+grep -q 'size at the top that /-B keeps' "$work/out" || fail "--help: $(cat "$work/out")"
+grep -q 'below the boot block that /-N keeps' "$work/out" || fail "--help: $(cat "$work/out")"
 
 # The list the unknown-board message points to.
 "$kovcut" --list-boards >"$work/out"

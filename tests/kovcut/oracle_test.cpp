@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "kovcut/area_sizes.h"
 #include "kovcut/campaign_image.h"
 #include "kovcut/mac_target.h"
 #include "kovimg/image_make.h"
 #include "sim/board.h"
+#include "verdict/board_verdict.h"
 
 namespace {
 
@@ -121,36 +121,38 @@ TEST(MacTarget, RefusesWhatNamesNoUpdate) {
     EXPECT_TRUE(kovcut::mac_target(with_record, "0A0B", 'A', 0x4000).after == with_record);
 }
 
-// The sizes a board gives for its kept areas: the service's, the one
-// 256 KiB layout, and on a 512 KiB part the top 64 KiB only where its
-// datasheet erases them as one unit; never an NVRAM there.
-TEST(AreaSizes, ComeFromTheBoardAndThePartsLayout) {
+// The sizes a campaign keeps when its command line gives none, as the
+// judgement of each cut takes them: the service's on a board that offers it
+// (unless /O sends the run to the hardware), otherwise the part's layout,
+// where the firmware keeps its boot block at the top and its NVRAM right
+// below; nothing for a part without one.
+TEST(AreaSizes, ComeFromTheServiceOrThePartsLayout) {
     struct Case {
         const char* board;
         const char* part;  // nullptr: the board's own
-        std::optional<uint32_t> boot_block, nvram;
+        const char* tail;
+        std::optional<verdict::AreaSizes> sizes;
     };
     const Case cases[] = {
-        {"via686_service_area_256k", nullptr, 0x4000, 0x4000},
-        {"via686_service_area_512k", nullptr, 0x10000, 0x10000},
-        {"default", nullptr, 0x4000, 0x4000},
-        {"ich5", "SST49LF004A", 0x10000, std::nullopt},        // 4 KiB sectors, 64 KiB blocks
-        {"ich5", "W39V040FA", 0x10000, std::nullopt},          // 64 KiB sectors, 4 KiB blocks
-        {"piix4", "AM29F040", 0x10000, std::nullopt},          // 64 KiB sectors
-        {"ich5", "82802AB", 0x10000, std::nullopt},            // 64 KiB firmware-hub blocks
-        {"piix4", "MBM29F400TC", std::nullopt, std::nullopt},  // a 16 KiB top sector
-        {"piix4", "SST39SF040", std::nullopt, std::nullopt},   // 4 KiB sectors only
-        {"piix4", "SST28SF040A", std::nullopt, std::nullopt},  // 256-byte sectors
+        {"via686_service_area_256k", nullptr, " BIOS.ROM /-B /-N", {{0x4000, 0x4000}}},
+        {"via686_service_area_512k", nullptr, " BIOS.ROM /-B", {{0x10000, 0x10000}}},
+        // /O: the part's layout, not the service's sizes.
+        {"via686_service_area_512k", nullptr, " BIOS.ROM /-B /O", {{0x10000, 0x20000}}},
+        {"default", nullptr, " BIOS.ROM /-B", {{0x4000, 0x4000}}},
+        {"ich5", "SST49LF004A", " BIOS.ROM /-N", {{0x10000, 0x20000}}},
+        {"piix4", "AM29F040", " BIOS.ROM /-B", {{0x10000, 0x20000}}},
+        {"ich5", "82802AB", " BIOS.ROM /-B", {{0x10000, 0x20000}}},
+        {"piix4", "SST28SF040A", " BIOS.ROM /-B", {{0x4000, 0x4000}}},
+        {"piix4", "W29C040", " BIOS.ROM /-B", {{0x4000, 0x4000}}},
+        {"piix4", "EN29F040A", " BIOS.ROM /-B", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.board) + " " + (c.part ? c.part : ""));
+        SCOPED_TRACE(std::string(c.board) + " " + (c.part ? c.part : "") + c.tail);
         sim::Board board = sim::load_board(c.board);
         if (c.part) sim::set_board_part(board, c.part);
-        const kovcut::AreaSizes sizes = kovcut::board_area_sizes(board);
-        EXPECT_EQ(sizes.boot_block, c.boot_block);
-        EXPECT_EQ(sizes.nvram, c.nvram);
-        EXPECT_EQ(sizes.boot_block_unknown.empty(), sizes.boot_block.has_value());
-        EXPECT_EQ(sizes.nvram_unknown.empty(), sizes.nvram.has_value());
+        const verdict::TailRequest request =
+            verdict::read_tail_request(c.tail, board.dos_oem_number);
+        EXPECT_EQ(verdict::area_sizes(board, request), c.sizes);
     }
 }
 

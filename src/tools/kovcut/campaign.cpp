@@ -11,12 +11,12 @@
 #include <sstream>
 
 #include "campaign_image.h"
-#include "firmware_start.h"
 #include "kovimg/rom_layout.h"
 #include "scratch_drive.h"
 #include "sim/pc.h"
 #include "sim/session.h"
 #include "simlink/binding.h"
+#include "verdict/board_verdict.h"
 
 namespace kovcut {
 
@@ -27,22 +27,42 @@ const std::string flash_complete = "Flash Complete .....";
 const std::string update_complete = "Update Complete .....";
 constexpr uint32_t unit_size = kovimg::unit_size;
 
-bool has(const std::vector<std::string>& options, const char* option) {
-    for (const std::string& o : options) {
-        std::string upper = o;
-        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        if (upper == option) return true;
-    }
-    return false;
+// The words after the program's name: the file, then the options ("/M"
+// runs without a file).
+std::vector<std::string> tail_words(const CampaignSetup& c) {
+    std::vector<std::string> words;
+    if (!mac_option_digits(c.options)) words.push_back(file_name);
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    return words;
 }
 
+std::string tail_characters(const CampaignSetup& c) {
+    return sim::CommandTail::from_words(tail_words(c)).characters();
+}
+
+// The sizes the campaign was given; the judgement takes the board's where
+// the command line gave none.
+std::optional<verdict::AreaSizes> given_sizes(const CampaignSetup& c) {
+    if (!c.sizes_given) return std::nullopt;
+    return verdict::AreaSizes{c.boot_block, c.nvram};
+}
+
+// The kept stretch the command tail asks for, from the sizes in use: the
+// same ranges the judgement of each cut keeps (they lie next to each other).
 KeptArea kept_area(const CampaignSetup& c) {
     const uint32_t size = c.board.flash_size;
-    const bool b = has(c.options, "/-B"), n = has(c.options, "/-N");
-    if (b && n) return {size - c.boot_block - c.nvram, c.boot_block + c.nvram};
-    if (b) return {size - c.boot_block, c.boot_block};
-    if (n) return {size - c.boot_block - c.nvram, c.nvram};
-    return {};
+    const verdict::TailRequest request =
+        verdict::read_tail_request(tail_characters(c), c.board.dos_oem_number);
+    const std::vector<verdict::AddressRange> ranges =
+        verdict::kept_ranges(request, {c.boot_block, c.nvram}, size);
+    if (ranges.empty()) return {};
+    const uint32_t base = static_cast<uint32_t>(0x1'0000'0000ull - size);
+    uint32_t first = ranges.front().first, last = ranges.front().last;
+    for (const verdict::AddressRange& r : ranges) {
+        first = std::min(first, r.first);
+        last = std::max(last, r.last);
+    }
+    return {first - base, last - first + 1};
 }
 
 bool in_kept(const KeptArea& kept, uint32_t offset) {
@@ -97,16 +117,13 @@ Reference make_reference(const CampaignSetup& c) {
     return ref;
 }
 
-sim::SessionSetup session(const CampaignSetup& c, const Reference& ref, const ScratchDrive& drive,
+sim::SessionSetup session(const CampaignSetup& c, const ScratchDrive& drive,
                           const std::vector<uint8_t>& flash) {
     sim::SessionSetup s;
     s.board = c.board;
     s.flash = flash;
     s.drive = drive.path();
-    std::vector<std::string> words;
-    if (!ref.mac) words.push_back(file_name);
-    words.insert(words.end(), c.options.begin(), c.options.end());
-    s.tail = sim::CommandTail::from_words(words);
+    s.tail = sim::CommandTail::from_words(tail_words(c));
     return s;
 }
 
@@ -123,6 +140,10 @@ std::string why_incomplete(const sim::SessionResult& r, const Reference& ref) {
         return std::string("ended by ") + sim::run_end_name(r.outcome.end) + ": " +
                r.outcome.message;
     const std::string said = r.outcome.end_message.value_or("(nothing)");
+    // The usage screen is what the program shows for a command line it
+    // refuses: name it rather than print it whole.
+    if (said != ref.done && r.outcome.end_kind == "usage")
+        return "ended with the usage screen: the program refused the command line";
     if (said != ref.done) return "ended with \"" + said + "\"";
     for (uint32_t o = 0; o < ref.after.size(); ++o)
         if (r.flash[o] != ref.after[o])
@@ -147,11 +168,21 @@ std::vector<bool> reached_units(const nlohmann::json& report, uint32_t size) {
     return reached;
 }
 
-// The first byte of the kept area that `flash` does not hold as before.
-std::string kept_change(const Reference& ref, const std::vector<uint8_t>& flash) {
-    for (uint32_t o = ref.kept.first; o < ref.kept.first + ref.kept.length; ++o)
-        if (flash[o] != ref.before[o]) return "kept area changed at offset " + hex(o) + "; ";
-    return {};
+// The judgement of the flash a run left, as kovsim makes it. "/M" names no
+// image: the judgement sets the board's record (and the checksum over it)
+// aside, which is all a complete MAC code update changes.
+verdict::Verdict judge(const CampaignSetup& c, const Reference& ref,
+                       const std::vector<uint8_t>& flash) {
+    return verdict::judge_run(
+        {c.board, ref.before, flash, ref.image, tail_characters(c), given_sizes(c)});
+}
+
+// The first byte of the kept area that the judged flash does not hold as
+// before.
+std::string kept_change(const verdict::Verdict& v, uint32_t flash_size) {
+    if (v.kept_intact != false) return {};
+    const uint32_t base = static_cast<uint32_t>(0x1'0000'0000ull - flash_size);
+    return "kept area changed at offset " + hex(*v.kept_changed_at - base) + "; ";
 }
 
 // The first unit outside the kept area that a complete run leaves alone
@@ -174,7 +205,7 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
     std::vector<uint8_t> left;
     {
         ScratchDrive drive(drive_file, ref.image);
-        sim::SessionSetup s = session(c, ref, drive, ref.before);
+        sim::SessionSetup s = session(c, drive, ref.before);
         s.faults = {"power-loss@" + std::to_string(cycle)};
         sim::SessionResult r = sim::run_session(s, simlink::run_utility);
         cut.end = sim::run_end_name(r.outcome.end);
@@ -185,7 +216,8 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
             cut.detail += "the image file changed; ";
         }
     }
-    if (const std::string change = kept_change(ref, left); !change.empty()) {
+    const verdict::Verdict v = judge(c, ref, left);
+    if (const std::string change = kept_change(v, c.board.flash_size); !change.empty()) {
         cut.kept_intact = false;
         cut.detail += change;
     }
@@ -193,15 +225,15 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
         cut.untouched_intact = false;
         cut.detail += change;
     }
-    if (const std::string change = firmware_start_change(ref.before, left); !change.empty()) {
+    if (!v.start.would_start) {
         cut.firmware_readable = false;
-        cut.detail += change;
+        for (const std::string& problem : v.start.problems) cut.detail += problem + "; ";
     }
     if (ref.mac) cut.record = record_state(*ref.mac, left);
     {
         ScratchDrive drive(drive_file, ref.image);
         const sim::SessionResult again =
-            sim::run_session(session(c, ref, drive, left), simlink::run_utility);
+            sim::run_session(session(c, drive, left), simlink::run_utility);
         const std::string why = why_incomplete(again, ref);
         if (!why.empty()) {
             cut.completed_after = false;
@@ -291,14 +323,15 @@ void run_cuts(const CampaignSetup& c, const Reference& ref, std::vector<CutResul
 
 // The uninterrupted run: it must leave the kept area unreached and as it
 // was, and complete; an update must reach every unit outside the kept area.
-void check_first_run(const sim::SessionResult& r, const Reference& ref, bool mac) {
+void check_first_run(const CampaignSetup& c, const sim::SessionResult& r, const Reference& ref,
+                     bool mac) {
     const auto size = static_cast<uint32_t>(ref.before.size());
     const std::vector<bool> reached = reached_units(r.report, size);
     for (uint32_t u = 0; u < reached.size(); ++u)
         if (reached[u] && in_kept(ref.kept, u * unit_size))
             throw KeptAreaRewritten("the uninterrupted run rewrote the kept unit at offset " +
                                     hex(u * unit_size));
-    if (const std::string change = kept_change(ref, r.flash); !change.empty())
+    if (const std::string change = kept_change(judge(c, ref, r.flash), size); !change.empty())
         throw KeptAreaRewritten("the uninterrupted run left the " +
                                 change.substr(0, change.size() - 2));
     const std::string why = why_incomplete(r, ref);
@@ -348,8 +381,8 @@ Campaign run_campaign(const CampaignSetup& c) {
     std::vector<uint64_t> call_cycles;
     {
         ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
-        const TimedRun first = run_with_phases(session(c, ref, drive, ref.before));
-        check_first_run(first.result, ref, campaign.mac_update);
+        const TimedRun first = run_with_phases(session(c, drive, ref.before));
+        check_first_run(c, first.result, ref, campaign.mac_update);
         campaign.phases = first.phases;
         campaign.run_cycles = first.result.machine.bus_cycles;
         call_cycles = first.service_call_cycles;

@@ -27,10 +27,12 @@ struct CampaignSetup {
     unsigned random_cuts = 100;
     uint64_t seed = 1;
     unsigned jobs = 1;  // worker processes
-    // Top bytes of the part that "-B" keeps, and the NVRAM area below them
-    // that "-N" keeps (from the command line or the board, area_sizes.h).
+    // Top bytes of the part that "/-B" keeps, and the NVRAM area below them
+    // that "/-N" keeps: from the command line, or the board's as the
+    // judgement of a run takes them (verdict::area_sizes).
     uint32_t boot_block = 0;
     uint32_t nvram = 0;
+    bool sizes_given = false;  // --boot-block or --nvram set them
 };
 
 // The kept stretch of the part (offsets in it) that the options ask for.

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "area_sizes.h"
 #include "campaign.h"
 #include "kovimg/rom_layout.h"
 #include "sim/board.h"
+#include "sim/session.h"
 #include "tool_cli.h"
 #include "tool_version.h"
+#include "verdict/board_verdict.h"
 
 namespace {
 
@@ -32,12 +33,32 @@ const char* const exit_statuses =
     "area or the image file rewritten or changed, by the uninterrupted run or by a cut (before "
     "1).";
 
-bool has_option(const std::vector<std::string>& options, char letter) {
-    const std::string minus = {'/', '-', letter};
-    return std::any_of(options.begin(), options.end(), [&](std::string o) {
-        for (char& ch : o) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        return o == minus;
-    });
+// The command tail the campaign runs with: the file, then the options ("/M"
+// runs without a file).
+std::string tail_characters(const std::vector<std::string>& options) {
+    std::vector<std::string> words;
+    if (!kovcut::mac_option_digits(options)) words.push_back("BIOS.ROM");
+    words.insert(words.end(), options.begin(), options.end());
+    return sim::CommandTail::from_words(words).characters();
+}
+
+// The program reads only options that start with a slash; a word written
+// the host's way gets the program's form as a hint.
+std::optional<std::string> slashless_option(const std::vector<std::string>& options) {
+    for (const std::string& o : options)
+        if (o.size() > 1 && o[0] == '-')
+            return "'" + o + "' is not an option of the program, whose options start with a " +
+                   "slash: write /" + o;
+    return std::nullopt;
+}
+
+// The program keeps whole 4 KiB units: a size that is not one cannot be
+// what it keeps.
+std::optional<std::string> not_whole_units(const char* option, const std::string& text,
+                                           std::optional<uint32_t> size) {
+    if (!size || *size % kovimg::unit_size == 0) return std::nullopt;
+    return std::string(option) + " " + text +
+           " is not what the program keeps: it keeps whole 4 KiB units";
 }
 
 std::vector<uint8_t> read_file(const std::string& path) {
@@ -68,13 +89,13 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--jobs", setup.jobs, "worker processes")->capture_default_str();
     app.add_option("--boot-block", boot_block_text,
-                   "size at the top that -B keeps: hex (0x optional) or K/M (default: the "
-                   "service's; 16K on a 256 KiB part; 64K on a 512 KiB part whose top 64 KiB "
-                   "are one erase unit)")
+                   "size at the top that /-B keeps, in whole 4 KiB units: hex (0x optional) "
+                   "or K/M (default: the service's; without the service the part's layout, "
+                   "16K on a 256 KiB part)")
         ->option_text("SIZE");
     app.add_option("--nvram", nvram_text,
-                   "size below the boot block that -N keeps: hex (0x optional) or K/M (default: "
-                   "the service's, or 16K on a 256 KiB part)")
+                   "size below the boot block that /-N keeps, in whole 4 KiB units: hex (0x "
+                   "optional) or K/M (default: the service's, or the part's layout)")
         ->option_text("SIZE");
     app.add_option("options", setup.options,
                    "the program's options after the file name (/-B /-N), or /Mxxxxxxxxxxxx "
@@ -113,19 +134,33 @@ int main(int argc, char** argv) {
                   << setup.board.flash_size / 1024 << "K)\n";
         return exit_refused;
     }
-    // The sizes the options use, from the command line or the board; the
-    // NVRAM lies below the boot block, so -N needs both.
-    const kovcut::AreaSizes known = kovcut::board_area_sizes(setup.board);
-    const bool keeps_boot_block = has_option(setup.options, 'B');
-    const bool keeps_nvram = has_option(setup.options, 'N');
-    if (!boot_block) boot_block = known.boot_block;
-    if (!nvram) nvram = known.nvram;
-    if ((keeps_boot_block || keeps_nvram) && !boot_block) {
-        std::cerr << "kovcut: " << known.boot_block_unknown << ": give --boot-block\n";
+    for (const std::optional<std::string>& refusal :
+         {slashless_option(setup.options),
+          not_whole_units("--boot-block", boot_block_text.value_or(""), boot_block),
+          not_whole_units("--nvram", nvram_text.value_or(""), nvram)})
+        if (refusal) {
+            std::cerr << "kovcut: " << *refusal << "\n";
+            return exit_refused;
+        }
+    // The sizes the options use, from the command line or the board as the
+    // judgement of each cut takes them; the NVRAM lies below the boot block,
+    // so /-N needs both.
+    const verdict::TailRequest request =
+        verdict::read_tail_request(tail_characters(setup.options), setup.board.dos_oem_number);
+    const std::optional<verdict::AreaSizes> known = verdict::area_sizes(setup.board, request);
+    const std::string part_name =
+        setup.board.flash.part.empty() ? "a plain ROM" : setup.board.flash.part;
+    const std::string unknown =
+        "the areas to keep on " + part_name + " without the firmware's service are not known";
+    setup.sizes_given = boot_block || nvram;
+    if (!boot_block && known) boot_block = known->boot_block;
+    if (!nvram && known) nvram = known->nvram;
+    if ((request.keep_boot_block || request.keep_nvram) && !boot_block) {
+        std::cerr << "kovcut: " << unknown << ": give --boot-block\n";
         return exit_refused;
     }
-    if (keeps_nvram && !nvram) {
-        std::cerr << "kovcut: " << known.nvram_unknown << ": give --nvram\n";
+    if (request.keep_nvram && !nvram) {
+        std::cerr << "kovcut: " << unknown << ": give --nvram\n";
         return exit_refused;
     }
     setup.boot_block = boot_block.value_or(0);
