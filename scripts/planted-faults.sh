@@ -146,19 +146,19 @@ run_harnesses() {
     mkdir -p "$dir/$h/corpus"
     local corpora=("$dir/$h/corpus" "fuzz/corpus/$h")
     [ -d "$tree/fuzz/replay/$h" ] && corpora+=("fuzz/replay/$h")
-    date +%s > "$dir/$h/started"
     # shellcheck disable=SC2086  # the extra flags are words
-    (cd "$tree" && exec build-fuzz/fuzz/"$h" -max_total_time="$fuzz_seconds" \
-       -max_len="${max_len[$h]:-4096}" ${extra[$h]:-} ${leaks[$h]:-} -timeout=60 -rss_limit_mb=4096 \
-       -print_final_stats=1 -artifact_prefix="$dir/$h/" "${corpora[@]}") > "$dir/$h/log" 2>&1 &
+    (cd "$tree" && started=$(date +%s) && status=0 &&
+       { build-fuzz/fuzz/"$h" -max_total_time="$fuzz_seconds" \
+           -max_len="${max_len[$h]:-4096}" ${extra[$h]:-} ${leaks[$h]:-} -timeout=60 \
+           -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/$h/" "${corpora[@]}" ||
+           status=$?; } &&
+       echo $(($(date +%s) - started)) > "$dir/$h/seconds" && exit $status) > "$dir/$h/log" 2>&1 &
     pids+=($!)
   done
   : > "$out"
   for i in "${!harnesses[@]}"; do
     local h=${harnesses[$i]}
-    if ! wait "${pids[$i]}"; then
-      echo "$h $(($(date +%s) - $(cat "$dir/$h/started")))" >> "$out"
-    fi
+    if ! wait "${pids[$i]}"; then echo "$h $(cat "$dir/$h/seconds" 2>/dev/null || echo '?')" >> "$out"; fi
   done
 }
 
@@ -252,8 +252,11 @@ for name in "${patches[@]}"; do
         log "$name: fuzzing, ${fuzz_seconds} s"
         run_harnesses "$dir/fuzzing"
         # Only a harness that does not fail on the unchanged copy counts.
-        awk 'NR == FNR { failing[$1] = 1; next } !($1 in failing) { print $1 "(" $2 "s)" }' \
-          "$base/fuzzing" "$dir/fuzzing" > "$dir/fuzzing.caught"
+        : > "$dir/fuzzing.caught"
+        while read -r harness seconds; do
+          grep -qx "$harness" <(cut -d' ' -f1 "$base/fuzzing") ||
+            echo "$harness(${seconds}s)" >> "$dir/fuzzing.caught"
+        done < "$dir/fuzzing"
         fuzzing=$(names_of "$dir/fuzzing.caught" 8)
       else
         fuzzing="(harnesses do not build)"
