@@ -7,7 +7,8 @@
 #   tests      ctest of the default preset: the tests that fail with the fault
 #   fuzzing    every harness fuzz/run.sh lists, each for SECONDS (60) from its
 #              kept corpus (fuzz/corpus and fuzz/replay), all in parallel, one
-#              process each: the harnesses that report a finding
+#              process each: the harnesses that report a finding, with the
+#              seconds from the start to the finding
 #   campaigns  the kovcut campaigns below: those whose exit status changes
 # A patch that no longer applies, or a fault that no longer builds, is a row
 # of its own: mend or replace the patch.
@@ -65,13 +66,14 @@ declare -A images=(
   [mac38]="--random 12 --class 8 --mac 00:11:22:33:44:55 --mac-at E600 --checksum --checksum-at 1000 --boot-block 4000"
 )
 
-# The harnesses, their input sizes and extra flags, as fuzz/run.sh has them,
-# so that a harness added there joins here by itself.
+# The harnesses, their input sizes, extra flags and leak-check flags, as
+# fuzz/run.sh has them, so that a harness added there joins here by itself.
 harnesses=()
-declare -A max_len=() extra=()
+declare -A max_len=() extra=() leaks=()
 eval "$(sed -n '/^harnesses=(/,/)/p' "$repo/fuzz/run.sh")"
 eval "$(sed -n '/^declare -A max_len=(/,/)/p' "$repo/fuzz/run.sh")"
 eval "$(sed -n '/^declare -A extra=(/,/)/p' "$repo/fuzz/run.sh")"
+eval "$(sed -n '/^declare -A leaks=(/,/)/p' "$repo/fuzz/run.sh")"
 if [ "${#harnesses[@]}" -eq 0 ]; then
   echo "planted-faults: no harness list found in fuzz/run.sh" >&2
   exit 2
@@ -133,7 +135,8 @@ run_tests() {
   if [ "$status" -ne 0 ] && [ ! -s "$out" ]; then echo "(ctest failed, see $out.log)" > "$out"; fi
 }
 
-# Harnesses that report a finding, one a line, into $1; logs beside it.
+# Harnesses that report a finding, "name seconds" a line (the seconds from
+# its start to its end, which a finding brings early), into $1; logs beside it.
 run_harnesses() {
   local out=$1 dir=$1.fuzz
   rm -rf "$dir"
@@ -144,14 +147,18 @@ run_harnesses() {
     local corpora=("$dir/$h/corpus" "fuzz/corpus/$h")
     [ -d "$tree/fuzz/replay/$h" ] && corpora+=("fuzz/replay/$h")
     # shellcheck disable=SC2086  # the extra flags are words
-    (cd "$tree" && exec build-fuzz/fuzz/"$h" -max_total_time="$fuzz_seconds" \
-       -max_len="${max_len[$h]:-4096}" ${extra[$h]:-} -timeout=60 -rss_limit_mb=4096 \
-       -print_final_stats=1 -artifact_prefix="$dir/$h/" "${corpora[@]}") > "$dir/$h/log" 2>&1 &
+    (cd "$tree" && started=$(date +%s) && status=0 &&
+       { build-fuzz/fuzz/"$h" -max_total_time="$fuzz_seconds" \
+           -max_len="${max_len[$h]:-4096}" ${extra[$h]:-} ${leaks[$h]:-} -timeout=60 \
+           -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/$h/" "${corpora[@]}" ||
+           status=$?; } &&
+       echo $(($(date +%s) - started)) > "$dir/$h/seconds" && exit $status) > "$dir/$h/log" 2>&1 &
     pids+=($!)
   done
   : > "$out"
   for i in "${!harnesses[@]}"; do
-    if ! wait "${pids[$i]}"; then echo "${harnesses[$i]}" >> "$out"; fi
+    local h=${harnesses[$i]}
+    if ! wait "${pids[$i]}"; then echo "$h $(cat "$dir/$h/seconds" 2>/dev/null || echo '?')" >> "$out"; fi
   done
 }
 
@@ -244,7 +251,12 @@ for name in "${patches[@]}"; do
       if build_fuzz > "$dir/fuzz-build.log" 2>&1; then
         log "$name: fuzzing, ${fuzz_seconds} s"
         run_harnesses "$dir/fuzzing"
-        sort "$dir/fuzzing" | comm -23 - <(sort "$base/fuzzing") > "$dir/fuzzing.caught"
+        # Only a harness that does not fail on the unchanged copy counts.
+        : > "$dir/fuzzing.caught"
+        while read -r harness seconds; do
+          grep -qx "$harness" <(cut -d' ' -f1 "$base/fuzzing") ||
+            echo "$harness(${seconds}s)" >> "$dir/fuzzing.caught"
+        done < "$dir/fuzzing"
         fuzzing=$(names_of "$dir/fuzzing.caught" 8)
       else
         fuzzing="(harnesses do not build)"
