@@ -48,7 +48,9 @@ done
 # The boot block sum: the little-endian 32-bit words of the first SIZE bytes
 # of the image's top 64 KiB, modulo 2^32.
 top_sum() { # FILE SIZE
-    tail -c 65536 "$1" | head -c "$2" | od -An -v -t u4 -w4 |
+    # od reads the range itself: a reader that stops early would break a
+    # tail | head pipe, which pipefail then takes for a failure.
+    od -An -v -t u4 -w4 -j $(($(stat -c %s "$1") - 65536)) -N "$2" "$1" |
         awk '{ s = (s + $1) % 4294967296 } END { print s }'
 }
 # Firmware of class 8 carries the checksum: a class 8 image holds one unless
