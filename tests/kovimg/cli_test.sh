@@ -62,7 +62,7 @@ while IFS='|' read -r want bytes args; do
     case $want in
         holds) [ "$got" -eq 0 ] || fail "make $args: the sum is $got, not 0" ;;
         fails) [ "$got" -ne 0 ] || fail "make $args: the sum holds" ;;
-        none) [ "$(tail -c 65536 "$work/K.ROM" | od -An -t x4 -j $((0xFF50)) -N 4 | tr -d ' ')" = ffffffff ] ||
+        none) [ "$(od -An -t x4 -j $(($(stat -c %s "$work/K.ROM") - 65536 + 0xFF50)) -N 4 "$work/K.ROM" | tr -d ' ')" = ffffffff ] ||
             fail "make $args: the field at FF50 was written" ;;
     esac
 done <<ROWS
