@@ -13,7 +13,7 @@
 namespace kovtools {
 
 inline constexpr char kovsim_report_schema[] = "kovrom/kovsim-report/1";
-inline constexpr char kovimg_inspect_schema[] = "kovrom/kovimg-inspect/1";
+inline constexpr char kovimg_inspect_schema[] = "kovrom/kovimg-image/1";
 inline constexpr char kovimg_diff_schema[] = "kovrom/kovimg-diff/1";
 // kovcut's results take "kovrom/kovcut-results/1" (schemas/kovcut-results.schema.json)
 // once kovcut writes JSON.

@@ -125,7 +125,7 @@ for image in drive/NEW.ROM drive/MAC2.ROM drive/HUB.ROM MAC.ROM; do
     name=inspect_$(basename "$image" .ROM)
     "$kovimg" inspect "$image" --boot-block 16K --json >"$name.json" || fail "kovimg inspect $image"
     [ "$(json_value "$name.json" sha256)" = "\"$(sha "$image")\"" ] || fail "$name: sha256"
-    outputs+=("kovimg-inspect:$name.json")
+    outputs+=("kovimg-image:$name.json")
 done
 
 # kovimg diff --json of HUB.ROM and a copy with bytes changed at the offsets
