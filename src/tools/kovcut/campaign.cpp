@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "campaign_image.h"
+#include "digest/sha256.h"
 #include "kovimg/rom_layout.h"
 #include "scratch_drive.h"
 #include "sim/pc.h"
@@ -103,7 +104,7 @@ Reference make_reference(const CampaignSetup& c) {
         ref.after = ref.mac->after;
         ref.done = update_complete;
     } else {
-        ref.image = campaign_image(ref.before, c.seed);
+        ref.image = update_image(c);
         ref.after = ref.image;
         for (uint32_t o = ref.kept.first; o < ref.kept.first + ref.kept.length; ++o)
             ref.after[o] = ref.before[o];
@@ -243,6 +244,14 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
     return cut;
 }
 
+// A cut's result under its place in the plan.
+CutResult with_plan(const CutResult& planned, CutResult result) {
+    result.index = planned.index;
+    result.kind = planned.kind;
+    result.boundary = planned.boundary;
+    return result;
+}
+
 // One line per cut, from a worker process to the campaign.
 std::string encode(size_t index, const CutResult& cut) {
     std::string detail = cut.detail;
@@ -276,11 +285,7 @@ void run_cuts(const CampaignSetup& c, const Reference& ref, std::vector<CutResul
     const unsigned jobs =
         std::max(1u, std::min<unsigned>(c.jobs, static_cast<unsigned>(cuts.size())));
     if (jobs == 1) {
-        for (CutResult& cut : cuts) {
-            const bool boundary = cut.boundary;
-            cut = cut_at(c, ref, cut.cycle);
-            cut.boundary = boundary;
-        }
+        for (CutResult& cut : cuts) cut = with_plan(cut, cut_at(c, ref, cut.cycle));
         return;
     }
     std::vector<std::pair<pid_t, FILE*>> workers;
@@ -368,12 +373,31 @@ bool Campaign::kept_destroyed() const {
                        [](const CutResult& cut) { return !cut.kept_intact; });
 }
 
-Campaign run_campaign(const CampaignSetup& c) {
+const char* cut_kind_name(CutKind kind) {
+    switch (kind) {
+        case CutKind::phase:
+            return "phase";
+        case CutKind::service_call:
+            return "service call";
+        case CutKind::drawn:
+            return "drawn";
+    }
+    return "drawn";
+}
+
+std::vector<uint8_t> update_image(const CampaignSetup& c) {
+    if (c.image) return *c.image;
+    return campaign_image(c.board.flash_image, c.seed);
+}
+
+namespace {
+
+Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
     Campaign campaign;
     campaign.part = c.board.flash.part.empty() ? "plain ROM" : c.board.flash.part;
-    const Reference ref = make_reference(c);
     campaign.mac_update = ref.mac.has_value();
     campaign.kept = ref.kept;
+    if (!ref.mac) campaign.image_sha256 = kovtools::sha256_hex(ref.image);
     if (ref.mac)
         for (uint32_t u = 0; u < ref.changes.size(); ++u)
             if (ref.changes[u]) campaign.changed_units.push_back(u * unit_size);
@@ -396,24 +420,49 @@ Campaign run_campaign(const CampaignSetup& c) {
                 static_cast<uint64_t>(static_cast<int64_t>(campaign.phases[p].first_cycle) + d));
     // The MAC code update's erases and writes are service calls, each done
     // whole: a cut right before and right after each of them.
+    std::set<uint64_t> calls;
     for (const Phase& phase : campaign.phases)
         if (phase.name == "mac rewrite")
             for (uint64_t cycle : call_cycles)
-                if (cycle >= phase.first_cycle) boundaries.insert({cycle, cycle + 1});
+                if (cycle >= phase.first_cycle) calls.insert({cycle, cycle + 1});
+    boundaries.insert(calls.begin(), calls.end());
     for (uint64_t cycle : boundaries)
         if (cycle >= 1 && cycle <= campaign.run_cycles) {
             CutResult cut;
+            cut.index = campaign.cuts.size();
             cut.cycle = cycle;
             cut.boundary = true;
+            cut.kind = calls.count(cycle) ? CutKind::service_call : CutKind::phase;
             campaign.cuts.push_back(cut);
         }
     std::mt19937_64 random(c.seed);
     std::uniform_int_distribution<uint64_t> spread(1, campaign.run_cycles);
     for (unsigned i = 0; i < c.random_cuts; ++i) {
         CutResult cut;
+        cut.index = campaign.cuts.size();
         cut.cycle = spread(random);
+        cut.kind = CutKind::drawn;
         campaign.cuts.push_back(cut);
     }
+    campaign.plan_size = campaign.cuts.size();
+    return campaign;
+}
+
+}  // namespace
+
+Campaign plan_campaign(const CampaignSetup& c) {
+    return plan_from(c, make_reference(c));
+}
+
+Campaign run_campaign(const CampaignSetup& c) {
+    if (c.shard.count == 0 || c.shard.index == 0 || c.shard.index > c.shard.count)
+        throw CampaignError("shard " + std::to_string(c.shard.index) + "/" +
+                            std::to_string(c.shard.count) + " is not one of 1/N .. N/N");
+    const Reference ref = make_reference(c);
+    Campaign campaign = plan_from(c, ref);
+    std::erase_if(campaign.cuts, [&c](const CutResult& cut) {
+        return cut.index % c.shard.count != c.shard.index - 1;
+    });
     run_cuts(c, ref, campaign.cuts);
     return campaign;
 }

@@ -33,6 +33,15 @@ struct CampaignSetup {
     uint32_t boot_block = 0;
     uint32_t nvram = 0;
     bool sizes_given = false;  // --boot-block or --nvram set them
+    // The file the update writes: the user's image, or when empty one drawn
+    // from the seed and the board's flash (campaign_image).
+    std::optional<std::vector<uint8_t>> image;
+    // Of the plan's cuts, this run makes those whose index modulo `count`
+    // is `index` - 1 (1-based, as CI engines number their jobs).
+    struct Shard {
+        unsigned index = 1;
+        unsigned count = 1;
+    } shard;
 };
 
 // The kept stretch of the part (offsets in it) that the options ask for.
@@ -41,8 +50,18 @@ struct KeptArea {
     uint32_t length = 0;
 };
 
+// Why the plan holds a cut.
+enum class CutKind {
+    phase,         // at a phase boundary, the run's first or last cycle, or next to one
+    service_call,  // right before or after a service call of the MAC code update
+    drawn,         // drawn from the seed over the whole run
+};
+const char* cut_kind_name(CutKind kind);
+
 struct CutResult {
+    size_t index = 0;  // in the plan
     uint64_t cycle = 0;
+    CutKind kind = CutKind::drawn;
     bool boundary = false;         // at a phase boundary or a service call rather than drawn
     std::string end;               // how the cut run ended (run_end_name)
     bool kept_intact = true;       // the kept areas and the image file as they were
@@ -65,7 +84,9 @@ struct Campaign {
     std::vector<Phase> phases;
     KeptArea kept;
     std::vector<uint32_t> changed_units;  // "/M": the units a complete run changes
-    std::vector<CutResult> cuts;
+    std::string image_sha256;             // of the file the update writes; empty for "/M"
+    size_t plan_size = 0;                 // cuts in the whole plan, every shard's
+    std::vector<CutResult> cuts;          // the shard's, in plan order
 
     unsigned violations() const;
     unsigned unbootable() const;
@@ -83,7 +104,16 @@ struct KeptAreaRewritten : CampaignError {
     using CampaignError::CampaignError;
 };
 
+// The plan alone: the uninterrupted run, its phases and every cut point
+// (the cuts hold their cycle and kind, no result). It depends only on the
+// board, the image, the options, the seed and the count of drawn cuts.
+Campaign plan_campaign(const CampaignSetup& setup);
+
+// The plan, and the shard's cuts run.
 Campaign run_campaign(const CampaignSetup& setup);
+
+// The image the update writes: the given one, or the one drawn from the seed.
+std::vector<uint8_t> update_image(const CampaignSetup& setup);
 
 // The table: cut points per phase, how the cut runs ended, violations.
 void print_campaign(const Campaign& campaign, const CampaignSetup& setup, std::ostream& out);

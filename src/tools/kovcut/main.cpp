@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -61,9 +62,21 @@ std::optional<std::string> not_whole_units(const char* option, const std::string
            " is not what the program keeps: it keeps whole 4 KiB units";
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
+// A regular file that fits the part: a folder, a device or a file of
+// another size cannot be the flash or the image.
+std::vector<uint8_t> read_part_file(const char* option, const std::string& path,
+                                    uint32_t part_size) {
+    const std::string named = std::string(option) + " file '" + path + "'";
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw std::runtime_error("cannot read " + named);
+    if (!std::filesystem::is_regular_file(path, error))
+        throw std::runtime_error(named + " is not a regular file");
+    if (std::filesystem::file_size(path, error) != part_size)
+        throw std::runtime_error(named + " holds " +
+                                 std::to_string(std::filesystem::file_size(path, error)) +
+                                 " bytes, the part " + std::to_string(part_size));
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read --flash file '" + path + "'");
+    if (!in) throw std::runtime_error("cannot read " + named);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -74,7 +87,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", kovtools::version_text("kovcut"),
                          "show the versions of kovcut and of the utility and exit");
     app.footer(exit_statuses);
-    std::string board = "default", part, flash_file;
+    std::string board = "default", part, flash_file, image_file;
     kovcut::CampaignSetup setup;
     std::optional<std::string> boot_block_text, nvram_text;
     app.add_option("--board", board, "board name or profile file")->capture_default_str();
@@ -82,6 +95,10 @@ int main(int argc, char** argv) {
     app.add_option("--flash", flash_file,
                    "the flash contents at power-on in place of the board's own (for /M: an "
                    "image with a MAC record, as kovimg make --mac makes one)")
+        ->option_text("FILE");
+    app.add_option("--image", image_file,
+                   "the file the update writes, in place of one drawn from the seed and the "
+                   "board's flash")
         ->option_text("FILE");
     app.add_option("--cuts", setup.random_cuts, "cut points drawn over the run")
         ->capture_default_str();
@@ -117,14 +134,11 @@ int main(int argc, char** argv) {
         setup.board = sim::load_board(board);
         if (!part.empty()) sim::set_board_part(setup.board, part);
         if (!flash_file.empty()) {
-            std::vector<uint8_t> flash = read_file(flash_file);
-            if (flash.size() != setup.board.flash_size)
-                throw std::runtime_error("--flash file '" + flash_file + "' holds " +
-                                         std::to_string(flash.size()) + " bytes, the part " +
-                                         std::to_string(setup.board.flash_size));
-            setup.board.flash_image = std::move(flash);
+            setup.board.flash_image = read_part_file("--flash", flash_file, setup.board.flash_size);
             setup.board.flash_source = "given";
         }
+        if (!image_file.empty())
+            setup.image = read_part_file("--image", image_file, setup.board.flash_size);
     } catch (const std::exception& e) {
         std::cerr << "kovcut: " << e.what() << "\n";
         return exit_refused;
@@ -132,6 +146,10 @@ int main(int argc, char** argv) {
     if (uint64_t{boot_block.value_or(0)} + nvram.value_or(0) > setup.board.flash_size) {
         std::cerr << "kovcut: --boot-block and --nvram together are larger than the flash ("
                   << setup.board.flash_size / 1024 << "K)\n";
+        return exit_refused;
+    }
+    if (setup.image && kovcut::mac_option_digits(setup.options)) {
+        std::cerr << "kovcut: --image names the file of an update; /M writes none\n";
         return exit_refused;
     }
     for (const std::optional<std::string>& refusal :
