@@ -36,6 +36,11 @@ struct CampaignSetup {
     // The file the update writes: the user's image, or when empty one drawn
     // from the seed and the board's flash (campaign_image).
     std::optional<std::vector<uint8_t>> image;
+    // A DOS .COM program (a built KOVROM.COM) that every run of the
+    // campaign runs on the emulated 386 in place of the host build.
+    std::string com_file;
+    // Cuts also at every 4 KiB unit's erase and program boundaries.
+    bool at_units = false;
     // Of the plan's cuts, this run makes those whose index modulo `count`
     // is `index` - 1 (1-based, as CI engines number their jobs).
     struct Shard {
