@@ -210,6 +210,7 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
         s.faults = {"power-loss@" + std::to_string(cycle)};
         sim::SessionResult r = sim::run_session(s, simlink::run_utility);
         cut.end = sim::run_end_name(r.outcome.end);
+        cut.cut_us = r.machine.simulated_us;
         left = std::move(r.flash);
         // The image file is the user's too: a cut must not touch it.
         if (!ref.mac && drive.read(file_name) != ref.image) {
@@ -257,7 +258,7 @@ std::string encode(size_t index, const CutResult& cut) {
     std::string detail = cut.detail;
     std::replace(detail.begin(), detail.end(), '\n', ' ');
     const char record = cut.record ? static_cast<char>(*cut.record) : '-';
-    return std::to_string(index) + " " + cut.end + " " + (cut.kept_intact ? "1" : "0") +
+    return std::to_string(index) + " " + std::to_string(cut.cut_us) + " " + cut.end + " " + (cut.kept_intact ? "1" : "0") +
            (cut.untouched_intact ? "1" : "0") + (cut.firmware_readable ? "1" : "0") +
            (cut.completed_after ? "1" : "0") + record + " " + detail + "\n";
 }
@@ -266,10 +267,12 @@ void decode(const std::string& line, std::vector<CutResult>& cuts) {
     std::istringstream in(line);
     size_t index = 0;
     std::string end, flags;
-    in >> index >> end >> flags;
+    uint64_t cut_us = 0;
+    in >> index >> cut_us >> end >> flags;
     if (!in || index >= cuts.size() || flags.size() != 5)
         throw CampaignError("a worker sent a malformed line: " + line);
     CutResult& cut = cuts[index];
+    cut.cut_us = cut_us;
     cut.end = end;
     cut.kept_intact = flags[0] == '1';
     cut.untouched_intact = flags[1] == '1';
@@ -409,6 +412,7 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
         check_first_run(c, first.result, ref, campaign.mac_update);
         campaign.phases = first.phases;
         campaign.run_cycles = first.result.machine.bus_cycles;
+        campaign.run_us = first.result.machine.simulated_us;
         call_cycles = first.service_call_cycles;
     }
 

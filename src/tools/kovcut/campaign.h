@@ -68,6 +68,7 @@ struct CutResult {
     uint64_t cycle = 0;
     CutKind kind = CutKind::drawn;
     bool boundary = false;         // at a phase boundary or a service call rather than drawn
+    uint64_t cut_us = 0;           // simulated time at the cut, from power-on
     std::string end;               // how the cut run ended (run_end_name)
     bool kept_intact = true;       // the kept areas and the image file as they were
     bool untouched_intact = true;  // the units a complete run leaves alone as they were
@@ -86,6 +87,7 @@ struct Campaign {
     std::string part;
     bool mac_update = false;
     uint64_t run_cycles = 0;
+    uint64_t run_us = 0;  // simulated time of the uninterrupted run
     std::vector<Phase> phases;
     KeptArea kept;
     std::vector<uint32_t> changed_units;  // "/M": the units a complete run changes
