@@ -127,8 +127,7 @@ Check parts_check(const Findings& f) {
     if (r.image.size() != wanted)
         fail(c, "the image holds " + size_text(r.image.size()) + ", the " +
                     (f.areas.through_service ? "size code names " : "part holds ") +
-                    size_text(wanted) + ": the utility refuses it with " +
-                    quoted(f.dry.outcome.end_message.value_or("")));
+                    size_text(wanted) + ": the utility refuses it before it erases anything");
     if (part_refused(f)) {
         if (shown.empty())
             fail(c, "the utility stops before it identifies the part: " +
@@ -209,8 +208,9 @@ Check checksum_check(const Findings& f) {
     if (rec.checksum_holds)
         c.status = Status::pass;
     else
-        fail(c, "the image's boot block checksum is bad: the utility refuses it with " +
-                    quoted(f.dry.outcome.end_message.value_or("")));
+        fail(c,
+             "the image's boot block checksum does not hold: the utility refuses it before "
+             "it erases anything");
     return c;
 }
 
@@ -224,10 +224,9 @@ Check mac_check(const Findings& f) {
     if (rec.carried) c.status = Status::pass;
     if (rec.asks_before_writing)
         warn(c,
-             "the image holds no MAC record: the utility stops to ask before it writes, and "
-             "the board's MAC code " +
-                 hex_bytes(rec.board_record->code) + " is lost");
-    else if (rec.board_record && !same_code(rec.board_record, after))
+             "the image holds no MAC record: the utility stops to ask before it writes "
+             "(Enter goes on, Esc cancels)");
+    if (rec.board_record && !same_code(rec.board_record, after))
         warn(c, std::string(on_direct_path(f) ? "without the service nothing carries"
                                               : "the update loses") +
                     " the board's MAC code " + hex_bytes(rec.board_record->code) +
@@ -273,10 +272,14 @@ Check changes_check(const Findings& f) {
     c.line = "kept " + kept_text(f.areas.kept) + " (" +
              (offered ? "service path: " + kept_text(f.areas.kept_service) + "; " : std::string()) +
              "direct path: " + kept_text(f.areas.kept_direct) + "); " +
-             std::to_string(boot + nvram + rest) + " units change: " + std::to_string(boot) +
-             " boot block, " + std::to_string(nvram) + " NVRAM, " + std::to_string(rest) +
-             " rest; " + std::to_string(f.dry.machine.erase_operations) + " erases, " +
-             std::to_string(f.dry.machine.program_operations) + " programs, " +
+             (f.request->image.size() != size
+                  ? std::string("the image is not the flash's size, no unit changes")
+                  : std::to_string(boot + nvram + rest) + " units change: " + std::to_string(boot) +
+                        " boot block, " + std::to_string(nvram) + " NVRAM, " +
+                        std::to_string(rest) + " rest") +
+             "; " + std::to_string(erase_count(f)) + " erases, " +
+             std::to_string(program_count(f)) +
+             (f.areas.through_service ? " bytes written" : " programs") + ", " +
              time_text(f.dry.machine.simulated_us) + " on the part";
     if (!f.unwritable.empty()) c.line += "; the part refuses " + unit_ranges(f.unwritable);
     if (!in_way.empty())
@@ -298,6 +301,10 @@ Check boot_block_check(const Findings& f) {
     const bool boot_kept =
         !units.empty() && in_ranges(kept, units.front()) && in_ranges(kept, units.back());
     const std::string range = units.empty() ? std::string("(none)") : unit_ranges(units);
+    if (!same_size) {
+        c.line = range + ": the image is not the flash's size, so no boot block can be compared";
+        return c;
+    }
     if (boot_kept) {
         if (differing.empty()) {
             c.status = Status::pass;
@@ -311,9 +318,8 @@ Check boot_block_check(const Findings& f) {
     }
     c.line = range + " rewritten by the update; the image's differs in " +
              (differing.empty() ? std::string("no unit") : unit_ranges(differing));
-    if (f.request->image.size() == f.board.flash_size)
-        warn(c, "the update rewrites the boot block " + range +
-                    ": a cut during it leaves the board unable to start");
+    warn(c, "the update rewrites the boot block " + range +
+                ": a cut during it leaves the board unable to start");
     return c;
 }
 
@@ -328,8 +334,7 @@ Check dry_run_check(const Findings& f) {
         return c;
     }
     if (!f.completed) {
-        c.line = "ends with " + said + "; the flash " +
-                 (f.verdict.flash_changed ? std::string("changed") : std::string("is as it was"));
+        c.line = "ends with " + said + "; " + verdict::summary(f.verdict);
         fail(c, "the utility ends with " + said +
                     (f.verdict.flash_changed ? ", the flash changed" : ""));
         return c;
@@ -376,6 +381,22 @@ Check exposure_check(const Findings& f) {
 
 }  // namespace
 
+uint64_t erase_count(const Findings& f) {
+    if (!f.areas.through_service) return f.dry.machine.erase_operations;
+    uint64_t count = 0;
+    for (const nlohmann::json& unit : f.dry.report["units"])
+        count += unit["erased"].get<uint64_t>();
+    return count;
+}
+
+uint64_t program_count(const Findings& f) {
+    if (!f.areas.through_service) return f.dry.machine.program_operations;
+    uint64_t count = 0;
+    for (const nlohmann::json& unit : f.dry.report["units"])
+        count += unit["programmed"].get<uint64_t>();
+    return count;
+}
+
 bool part_refused(const Findings& f) {
     const uint32_t wanted = f.areas.through_service
                                 ? kovimg::size_for_code(f.f000[kovimg::size_code_offset])
@@ -411,9 +432,10 @@ std::vector<Unit> unit_list(const Findings& f) {
         u.unwritable =
             std::find(f.unwritable.begin(), f.unwritable.end(), u.address) != f.unwritable.end();
         const size_t index = o / unit_size;
-        if (index < f.dry.machine.units.size()) {
-            u.erased = f.dry.machine.units[index].first;
-            u.programmed = f.dry.machine.units[index].second;
+        const nlohmann::json& counted = f.dry.report["units"];
+        if (index < counted.size()) {
+            u.erased = counted[index]["erased"].get<uint64_t>();
+            u.programmed = counted[index]["programmed"].get<uint64_t>();
         }
         units.push_back(u);
     }

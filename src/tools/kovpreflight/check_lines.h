@@ -41,6 +41,11 @@ struct Findings {
 // identifies the part (before its vendor line, or right after "Unknow Flash").
 bool part_refused(const Findings& f);
 
+// Erases and programs of the dry run: the part's on the direct path; the
+// units erased and the bytes written through the service on the other.
+uint64_t erase_count(const Findings& f);
+uint64_t program_count(const Findings& f);
+
 std::vector<Unit> unit_list(const Findings& f);
 // The checks in their order, each with its line and its reasons.
 std::vector<Check> make_checks(const Findings& f);

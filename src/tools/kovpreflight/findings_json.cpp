@@ -86,8 +86,8 @@ json changes_json(const Findings& f, const Preflight& p) {
             {"nvram_size", f.areas.nvram_size},
             {"changed_units", counts},
             {"unwritable_units", unwritable},
-            {"erase_operations", ran ? json(f.dry.machine.erase_operations) : json(nullptr)},
-            {"program_operations", ran ? json(f.dry.machine.program_operations) : json(nullptr)},
+            {"erase_operations", ran ? json(erase_count(f)) : json(nullptr)},
+            {"program_operations", ran ? json(program_count(f)) : json(nullptr)},
             {"simulated_us", ran ? json(f.dry.machine.simulated_us) : json(nullptr)},
             {"units", units}};
 }
