@@ -402,8 +402,10 @@ bool part_refused(const Findings& f) {
                                 ? kovimg::size_for_code(f.f000[kovimg::size_code_offset])
                                 : f.board.flash_size;
     const bool erased = f.dry.machine.erase_operations > 0 || f.dry.machine.program_operations > 0;
-    if (!on_direct_path(f) || f.completed || erased || f.request->image.size() != wanted ||
-        f.dry.outcome.end_kind != "error")
+    // A refusal of /K ends the run before either path starts.
+    const bool refused_by_k = f.k_given && f.identity.outcome != IdentityOutcome::pass;
+    if (!on_direct_path(f) || f.completed || erased || refused_by_k ||
+        f.request->image.size() != wanted || f.dry.outcome.end_kind != "error")
         return false;
     const std::string shown = console_field(f.dry.console, "Flash Part Vendor : ");
     return shown.empty() || shown == unknown_part;
