@@ -8,15 +8,17 @@ update must leave: the image outside the kept ranges, with the board's MAC
 record carried into it where the service path carries one, and the board's
 own bytes inside them.
 
-  preflight_cases.py KOVPREFLIGHT KOVIMG DEMO_DIR WORK_DIR [--com KOVROM.COM]
+  preflight_cases.py KOVPREFLIGHT KOVIMG KOVSIM DEMO_DIR WORK_DIR [--com KOVROM.COM]
 
 DEMO_DIR holds the build's BOARD.ROM (demo revision 1, identity KDMO 101) and
 DEMO.ROM (revision 2, KDMO 102). With --com every row runs on the shipped
 program on the emulated 386. Each row's document is kept in WORK_DIR as
-NAME.json for the schema's test.
+NAME.json for the schema's test. The first failing cut of a campaign is
+replayed by its own line, with kovsim found on PATH, on the copies --keep kept.
 """
 import hashlib
 import json
+import os
 import pathlib
 import subprocess
 import sys
@@ -82,7 +84,7 @@ def refresh_checksum(data, boot_block_size, field_offset):
 
 
 def main(argv):
-    kovpreflight, kovimg, demo, work = argv[1:5]
+    kovpreflight, kovimg, kovsim, demo, work = argv[1:6]
     com = argv[argv.index("--com") + 1] if "--com" in argv else None
     work = pathlib.Path(work)
     work.mkdir(parents=True, exist_ok=True)
@@ -195,6 +197,9 @@ def main(argv):
             args += ["--flash", str(work / flash)]
         if com:
             args += ["--com", com]
+        keep = work / f"{name}.kept"
+        if name == "risky_without_minus_b":
+            args += ["--keep", str(keep)]
         args += ["--", str(work / image), *options]
         run = subprocess.run(args, capture_output=True, text=True)
         where = f"{name}{' (--com)' if com else ''}"
@@ -259,6 +264,17 @@ def main(argv):
                 problems.append(f"{where}: the window is longer than the run")
             if any(not c["replay"] or f"power-loss@{c['cycle']}" not in c["replay"] for c in failing):
                 problems.append(f"{where}: a failing cut without its replay line")
+            elif exposure["kept_copies"] != str(keep):
+                problems.append(f"{where}: kept_copies {exposure['kept_copies']}")
+            else:
+                # The line as printed, in a shell: kovsim cuts the power there and
+                # says the board would not start.
+                path = os.path.dirname(os.path.abspath(kovsim)) + os.pathsep + os.environ.get("PATH", "")
+                replay = subprocess.run(["bash", "-c", failing[0]["replay"]], capture_output=True,
+                                        text=True, env={**os.environ, "PATH": path})
+                if replay.returncode != 7 or "would NOT start" not in replay.stderr:
+                    problems.append(f"{where}: the replay {failing[0]['replay']!r} exited "
+                                    f"{replay.returncode}: {replay.stderr}")
         if name.startswith("mac_carried") or name == "mac_placeholder_carried":
             board_code = mac_record(board_bytes, 0xB000)[1][4:].hex().upper()
             if doc["mac"]["after_record"]["code"] != board_code or not doc["mac"]["carried"]:
