@@ -175,6 +175,12 @@ int main(int argc, char** argv) {
                     "--boot-block and --nvram together are larger than the flash");
             request.sizes = verdict::AreaSizes{boot_block.value_or(0), nvram.value_or(0)};
         }
+        if (!json_file.empty() && json_file != "-") {
+            const std::filesystem::path folder = std::filesystem::path(json_file).parent_path();
+            if (std::filesystem::is_directory(json_file) ||
+                (!folder.empty() && !std::filesystem::is_directory(folder)))
+                throw kovpreflight::InputError("--json '" + json_file + "' cannot be written");
+        }
         if (!request.keep_dir.empty() && std::filesystem::exists(request.keep_dir) &&
             !std::filesystem::is_directory(request.keep_dir))
             throw kovpreflight::InputError("--keep '" + request.keep_dir + "' is not a folder");
