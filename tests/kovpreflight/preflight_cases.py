@@ -181,14 +181,15 @@ def main(argv):
          {"mac": "warn"}, top16),
         ("mac_not_carried_on_direct_path", [], "DIRBOARD.ROM", "DIRIMAGE.ROM", ["/-B"], "risky",
          {"mac": "warn"}, top16),
+        # An update that does not complete rewrites no boot block on purpose.
         ("locked_down_block_in_the_way", ["--board", "ich4_fwh_locked_down"], None, "HUB.ROM", [],
-         "will-fail", {"changes": "fail", "boot-block": "warn", "dry-run": "fail"}, None),
+         "will-fail", {"changes": "fail", "dry-run": "fail"}, None),
         ("locked_down_block_kept", ["--board", "ich4_fwh_locked_down"], None, "HUB.ROM", ["/-B"],
          "risky", {"boot-block": "warn"}, top64),
         ("unknown_part_goes_on", ["--board", "ich5", "--part", "SST49LF040B"], None, "HUB.ROM", ["/-B"],
          "risky", {"parts": "warn", "boot-block": "warn"}, top64),
         ("part_not_supported", ["--board", "ich5", "--part", "EN29F040A"], None, "HUB.ROM", [],
-         "will-fail", {"parts": "fail", "boot-block": "warn", "dry-run": "fail"}, None),
+         "will-fail", {"parts": "fail", "dry-run": "fail"}, None),
     ]
     exit_for = {"safe": 0, "risky": 1, "will-fail": 3}
     problems = []
