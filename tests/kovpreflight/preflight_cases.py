@@ -144,8 +144,9 @@ def main(argv):
     make("direct_image.tmp", "--random", "9", "--mac", "00AABBCCDDEE", "--mac-at", "0xB000")
     write("DIRIMAGE.ROM", splice_top(files["direct_image.tmp"], files["DIRBOARD.ROM"], 16 * KiB))
 
-    # 512 KiB images for the firmware hubs.
+    # 512 KiB images for the firmware hubs, and a 256 KiB one of no board.
     make("HUB.ROM", "--size", "512K", "--random", "2")
+    make("RANDOM.ROM", "--random", "3")
 
     # ich4_fwh_locked_down: an M50FW040 (512 KiB, 64 KiB blocks) whose top
     # block (7) the firmware left write-locked and locked down; its layout
@@ -182,6 +183,11 @@ def main(argv):
         ("mac_not_carried_on_direct_path", [], "DIRBOARD.ROM", "DIRIMAGE.ROM", ["/-B"], "risky",
          {"mac": "warn"}, top16),
         # An update that does not complete rewrites no boot block on purpose.
+        # via686_service_boot4k_256k: the service's boot block is 4 KiB, the
+        # SST39SF020's layout on the direct path 16 KiB; the board's demo
+        # firmware has no identity block.
+        ("kept_ranges_on_both_paths", ["--board", "via686_service_boot4k_256k"], None, "RANDOM.ROM",
+         ["/-B"], "risky", {"boot-block": "warn"}, kept(256 * KiB, 4 * KiB)),
         ("locked_down_block_in_the_way", ["--board", "ich4_fwh_locked_down"], None, "HUB.ROM", [],
          "will-fail", {"changes": "fail", "dry-run": "fail"}, None),
         ("locked_down_block_kept", ["--board", "ich4_fwh_locked_down"], None, "HUB.ROM", ["/-B"],
@@ -196,7 +202,8 @@ def main(argv):
     # The rows with no campaign: the utility refuses the image, or stops at
     # its warning of an image without a MAC record.
     without_campaign = lambda row: row[5] == "will-fail" or row[0] == "mac_missing_in_image"
-    com_campaigns = ("safe_with_minus_b", "mac_carried", "mac_placeholder_carried")
+    com_campaigns = (
+        "safe_with_minus_b", "mac_carried", "mac_placeholder_carried", "kept_ranges_on_both_paths")
     if com:
         rows = [row for row in rows if without_campaign(row) or row[0] in com_campaigns]
     for row in rows:
@@ -301,6 +308,12 @@ def main(argv):
             want_units = [f"{a:08X}" for a in range(TOP - 64 * KiB, TOP, 4 * KiB)]
             if doc["changes"]["unwritable_units"] != want_units:
                 problems.append(f"{where}: unwritable {doc['changes']['unwritable_units']}")
+        if name == "kept_ranges_on_both_paths":
+            direct = [{"area": "boot block", "first": f"{TOP - 16 * KiB:08X}", "last": "FFFFFFFF"}]
+            if doc["changes"]["kept_ranges_direct"] != direct or doc["path"]["taken"] != "service":
+                problems.append(f"{where}: the direct path keeps {doc['changes']['kept_ranges_direct']}")
+            if doc["changes"]["kept_ranges_service"] != doc["changes"]["kept_on_path"]:
+                problems.append(f"{where}: the service path keeps {doc['changes']['kept_ranges_service']}")
         if name == "checksum_gate_failing" and (not doc["checksum"]["applies"] or doc["checksum"]["holds"]):
             problems.append(f"{where}: checksum {doc['checksum']}")
         if name == "wrong_size" and doc["parts"]["file_size"] != 512 * KiB:
