@@ -210,7 +210,7 @@ def main(argv):
         name, board_args, flash, image, options, verdict, reasons, kept_range = row[:8]
         carried_at = row[8] if len(row) > 8 else None
         out = work / f"{name}.json"
-        args = [kovpreflight, *board_args, "--cuts", "8", "--jobs", "4" if com else "2", "--json", str(out)]
+        args = [kovpreflight, *board_args, "--cuts", "8", "--jobs", "4", "--json", str(out)]
         if flash:
             args += ["--flash", str(work / flash)]
         if com:
