@@ -45,6 +45,10 @@ struct Findings {
 // identifies the part (before its vendor line, or right after "Unknow Flash").
 bool part_refused(const Findings& f);
 
+// The checks of what the utility reads before it writes: path, parts,
+// identity, checksum, mac.
+std::vector<Check> image_checks(const Findings& f);
+
 // Erases and programs of the dry run: the part's on the direct path; the
 // units erased and the bytes written through the service on the other.
 uint64_t erase_count(const Findings& f);
@@ -54,15 +58,5 @@ std::vector<Unit> unit_list(const Findings& f);
 // The checks in their order, each with its line and its reasons.
 std::vector<Check> make_checks(const Findings& f);
 nlohmann::json findings_json(const Findings& f, const Preflight& p);
-
-// What the run showed after `label`, up to the line's end, trailing blanks
-// cut: on its final screen (the firmware writes the service's part name
-// straight into video memory), else in its console bytes; empty when none.
-std::string shown_field(const sim::SessionResult& run, const std::string& label);
-
-// "256K", "1M", "12K", "3000 bytes".
-std::string size_text(uint64_t bytes);
-// "5.56 s", "412.3 ms".
-std::string time_text(uint64_t us);
 
 }  // namespace kovpreflight

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "check_lines.h"
+#include "check_text.h"
 #include "digest/sha256.h"
 #include "json_outputs.h"
 #include "kovimg/rom_layout.h"
@@ -14,12 +15,6 @@ namespace {
 using nlohmann::json;
 
 constexpr char schema_name[] = "kovrom/kovpreflight/1";
-
-std::string hex2(uint8_t value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
 
 template <typename T>
 json or_null(const std::optional<T>& value) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "check_lines.h"
+#include "check_text.h"
 #include "dry_run.h"
 #include "exposure.h"
 #include "flash_areas.h"
