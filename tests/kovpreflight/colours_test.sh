@@ -7,7 +7,9 @@ set -euo pipefail
 kovpreflight=$1 demo=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v script >/dev/null || fail "script(1) of util-linux is needed"
-run="$kovpreflight --cuts 0 --jobs 2 --flash $demo/BOARD.ROM -- $demo/DEMO.ROM /-B"
+# Revision 1 over revision 2 with /K: the utility refuses the older image, so
+# no campaign follows and each run is short.
+run="$kovpreflight --jobs 2 --flash $demo/DEMO.ROM -- $demo/BOARD.ROM /-B /K"
 escape=$'\e['
 on_terminal() { script -qec "$run" /dev/null; }
 [[ $(TERM=xterm NO_COLOR= on_terminal) == *"$escape"* ]] || fail "no colour on a terminal"
@@ -15,5 +17,5 @@ on_terminal() { script -qec "$run" /dev/null; }
 [[ $(TERM=dumb on_terminal) != *"$escape"* ]] || fail "colour on TERM=dumb"
 out=$(TERM=xterm $run || true)
 [[ $out != *"$escape"* ]] || fail "colour into a pipe"
-[[ $out == RISKY:* ]] || fail "the text does not start with the verdict: ${out%%$'\n'*}"
+[[ $out == "WILL FAIL:"* ]] || fail "the text does not start with the verdict: ${out%%$'\n'*}"
 echo "colours as on a terminal"
