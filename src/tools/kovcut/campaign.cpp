@@ -258,9 +258,10 @@ std::string encode(size_t index, const CutResult& cut) {
     std::string detail = cut.detail;
     std::replace(detail.begin(), detail.end(), '\n', ' ');
     const char record = cut.record ? static_cast<char>(*cut.record) : '-';
-    return std::to_string(index) + " " + std::to_string(cut.cut_us) + " " + cut.end + " " + (cut.kept_intact ? "1" : "0") +
-           (cut.untouched_intact ? "1" : "0") + (cut.firmware_readable ? "1" : "0") +
-           (cut.completed_after ? "1" : "0") + record + " " + detail + "\n";
+    return std::to_string(index) + " " + std::to_string(cut.cut_us) + " " + cut.end + " " +
+           (cut.kept_intact ? "1" : "0") + (cut.untouched_intact ? "1" : "0") +
+           (cut.firmware_readable ? "1" : "0") + (cut.completed_after ? "1" : "0") + record + " " +
+           detail + "\n";
 }
 
 void decode(const std::string& line, std::vector<CutResult>& cuts) {
