@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "campaign_status.h"
 #include "json_outputs.h"
@@ -23,13 +24,28 @@ nlohmann::json without_shard(nlohmann::json manifest) {
     return manifest;
 }
 
-// The first key in which two manifests differ.
-std::string differing_key(const nlohmann::json& a, const nlohmann::json& b) {
-    for (const auto& [key, value] : a.items())
-        if (!b.contains(key) || b.at(key) != value) return key;
-    for (const auto& [key, value] : b.items())
-        if (!a.contains(key)) return key;
-    return "";
+// The first key in which two manifests differ, as a dotted path, with the
+// two values there.
+struct Difference {
+    std::string key;
+    nlohmann::json a, b;
+};
+
+std::optional<Difference> first_difference(const nlohmann::json& a, const nlohmann::json& b,
+                                           const std::string& path = "") {
+    if (a == b) return std::nullopt;
+    if (!a.is_object() || !b.is_object()) return Difference{path, a, b};
+    nlohmann::json both = a;
+    both.update(b);
+    for (const auto& [key, value] : both.items()) {
+        (void)value;
+        const nlohmann::json none;
+        const std::string at = path.empty() ? key : path + "." + key;
+        if (auto d = first_difference(a.contains(key) ? a[key] : none,
+                                      b.contains(key) ? b[key] : none, at))
+            return d;
+    }
+    return std::nullopt;
 }
 
 std::string shown(const nlohmann::json& value) {
@@ -60,12 +76,10 @@ nlohmann::json merge_results(const std::vector<ShardFile>& shards) {
         for (const ShardFile& shard : shards) {
             const nlohmann::json& manifest = shard.document.at("manifest");
             const nlohmann::json& numbers = manifest.at("shard");
-            if (const std::string key = differing_key(common, without_shard(manifest));
-                !key.empty())
+            if (const auto d = first_difference(without_shard(manifest), common))
                 throw MergeRefused("'" + shard.name + "' and '" + first.name +
-                                   "' are not of one campaign: their manifests differ in " + key +
-                                   " (" + shown(manifest.value(key, nlohmann::json())) + ", " +
-                                   shown(common.value(key, nlohmann::json())) + ")");
+                                   "' are not of one campaign: their manifests differ in " +
+                                   d->key + " (" + shown(d->a) + ", " + shown(d->b) + ")");
             if (numbers.at("count").get<unsigned>() != count)
                 throw MergeRefused("'" + shard.name + "' is shard " + shard_name(numbers) + ", '" +
                                    first.name + "' one of " + std::to_string(count));
