@@ -123,7 +123,7 @@ const char* const merge_statuses =
 
 // kovcut merge: the shards' results as those of the whole campaign.
 int merge_main(int argc, char** argv) {
-    CLI::App app{"kovcut merge: the results of every shard of one campaign as one"};
+    CLI::App app{"kovcut merge: the results of every shard of one campaign as one", "kovcut merge"};
     app.footer(merge_statuses);
     std::vector<std::string> files;
     std::string json_file, junit_file;
