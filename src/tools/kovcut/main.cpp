@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
         }
         // Every shard works out the whole plan for its digest; a shard of
         // one holds it whole.
-        const auto planned = [&setup, &manifest](const kovcut::Campaign& plan) {
+        const auto planned = [&manifest](const kovcut::Campaign& plan) {
             if (!plan.image_sha256.empty()) manifest.image_sha256 = plan.image_sha256;
             manifest.plan_size = plan.plan_size;
             manifest.plan_sha256 = kovcut::plan_sha256(plan);
@@ -344,7 +344,17 @@ int main(int argc, char** argv) {
             return 0;
         }
         const kovcut::Campaign campaign = kovcut::run_campaign(setup);
-        planned(setup.shard.count == 1 ? campaign : kovcut::plan_campaign(setup));
+        if (setup.shard.count == 1) {
+            planned(campaign);
+        } else {
+            const kovcut::Campaign plan = kovcut::plan_campaign(setup);
+            planned(plan);
+            // The digest speaks for the shard's cuts only if they are the plan's.
+            for (const kovcut::CutResult& cut : campaign.cuts)
+                if (cut.index >= plan.cuts.size() || plan.cuts[cut.index].cycle != cut.cycle)
+                    throw kovcut::CampaignError("cut " + std::to_string(cut.index) +
+                                                " of the shard is not the plan's");
+        }
 
         kovcut::ReplaySetup replay{board, part, setup.com_file, replay_dir, {}};
         if (!campaign.mac_update) replay.words.push_back("BIOS.ROM");
