@@ -154,10 +154,7 @@ int merge_main(int argc, char** argv) {
         kovcut::print_campaign(read.campaign, shown, read.replays, std::cout);
         write_outputs(merged, json_file, junit_file);
         return merged.at("exit_status").get<int>();
-    } catch (const kovcut::MergeRefused& e) {
-        std::cerr << "kovcut merge: " << e.what() << "\n";
-        return exit_refused;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // MergeRefused, or a file that cannot be written
         std::cerr << "kovcut merge: " << e.what() << "\n";
         return exit_refused;
     }
@@ -170,7 +167,9 @@ int main(int argc, char** argv) {
     CLI::App app{"kovcut: power-loss campaign of one update on a simulated board"};
     app.set_version_flag("--version", kovtools::version_text("kovcut"),
                          "show the versions of kovcut and of the utility and exit");
-    app.footer(exit_statuses);
+    app.footer(std::string("kovcut merge FILE... [--json FILE] [--junit FILE] makes the shards' "
+                           "--json results the whole campaign's (kovcut merge --help).\n\n") +
+               exit_statuses);
     std::string board = "default", part, flash_file, image_file;
     kovcut::CampaignSetup setup;
     std::optional<std::string> boot_block_text, nvram_text;
@@ -223,8 +222,7 @@ int main(int argc, char** argv) {
                    "when a cut violates, write the image the update wrote (DIR/drive/BIOS.ROM) "
                    "and the flash at power-on (DIR/FLASH.ROM) here, for the kovsim line listed "
                    "under each violation that replays it (kovsim on the PATH; run it where "
-                   "kovcut ran)")
-        ->capture_default_str()
+                   "kovcut ran; default: kovcut-replay)")
         ->option_text("DIR");
     app.add_flag("--list-boards", list_boards, "list the boards and exit");
     app.allow_extras(false);
