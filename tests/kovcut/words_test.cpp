@@ -1,15 +1,26 @@
 // The words kovcut writes for other programs to read: the shard a CI job
 // names, command lines a POSIX shell runs, and text that XML holds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kovcut/junit.h"
+#include "kovcut/replay.h"
 #include "kovcut/shard_option.h"
 #include "kovcut/shell_words.h"
 
 namespace {
+
+std::string shell_quoted_path(const std::filesystem::path& path) {
+    return kovcut::shell_quoted(path.string());
+}
 
 TEST(ShardOption, TakesIOfNFromOneAndRefusesEveryOtherForm) {
     const struct {
@@ -49,10 +60,7 @@ TEST(ShardOption, TakesIOfNFromOneAndRefusesEveryOtherForm) {
     }
 }
 
-// What /bin/sh makes of a line: the words it passes to printf, each ended
-// with a bar.
-std::string shell_words_of(const std::string& line) {
-    const std::string command = "printf '%s|' " + line;
+std::string output_of(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return "(no shell)";
     std::string out;
@@ -60,6 +68,12 @@ std::string shell_words_of(const std::string& line) {
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     pclose(pipe);
     return out;
+}
+
+// What /bin/sh makes of a line: the words it passes to printf, each ended
+// with a bar.
+std::string shell_words_of(const std::string& line) {
+    return output_of("printf '%s|' " + line);
 }
 
 TEST(ShellWords, EveryWordReachesTheProgramAsItWasAndPlainOnesStayUnquoted) {
@@ -89,6 +103,62 @@ TEST(ShellWords, EveryWordReachesTheProgramAsItWasAndPlainOnesStayUnquoted) {
         EXPECT_EQ(shell_words_of(quoted), c.word + "|") << quoted;
     }
     EXPECT_EQ(shell_words_of(kovcut::shell_command({"a b", "", "c"})), "a b||c|");
+}
+
+// A replay line run by /bin/sh with a kovsim that logs the words it was
+// given, one run a line, and ends as a run cut by a power loss does (7).
+TEST(ReplayLine, RunsTheCutAndWhenTheSecondRunFailedThatRunOnACopyOfTheCutsFlash) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kovcut-replay-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "bin");
+    const std::string log = (dir / "kovsim.log").string();
+    {
+        std::ofstream stub(dir / "bin" / "kovsim");
+        stub << "#!/bin/sh\nfor w in \"$@\"; do printf '[%s]' \"$w\"; done >>'" << log
+             << "'\necho >>'" << log << "'\nexit 7\n";
+    }
+    std::filesystem::permissions(dir / "bin" / "kovsim", std::filesystem::perms::owner_all);
+    const std::string replay_dir = (dir / "re play").string();
+    kovcut::write_replay_files(replay_dir, std::vector<uint8_t>(0x40000, 0x5A),
+                               std::vector<uint8_t>(0x40000, 0xA5));
+
+    kovcut::ReplaySetup setup{
+        "my board.toml", "SST39SF040", "KOV ROM.COM", replay_dir, {"BIOS.ROM", "/-B", "/-N"}};
+    kovcut::CutResult cut;
+    cut.index = 12;
+    cut.cycle = 4242;
+    const std::string r = replay_dir + "/";
+    const std::string common =
+        "[--board][my board.toml][--part][SST39SF040][--com][KOV ROM.COM][--keys][]";
+    const std::string tail = "[--][BIOS.ROM][/-B][/-N]";
+    const std::string cut_run = common + "[--flash][" + r + "cut-12.rom][--drive][" + r +
+                                "drive][--report][" + r + "cut-12.json][--fault][power-loss@4242]" +
+                                tail + "\n";
+    const std::string second_run = common + "[--flash][" + r + "cut-12-again.rom][--drive][" + r +
+                                   "drive][--report][" + r + "cut-12-again.json]" + tail + "\n";
+    const auto logged = [&log] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string path = "PATH=" + shell_quoted_path(dir / "bin") + ":\"$PATH\" ";
+    for (const bool completed_after : {true, false}) {
+        std::filesystem::remove(log);
+        std::filesystem::remove(r + "cut-12.rom");
+        cut.completed_after = completed_after;
+        output_of(path + "sh -c " + kovcut::shell_quoted(kovcut::replay_line(setup, cut)));
+        EXPECT_EQ(logged(), completed_after ? cut_run : cut_run + second_run);
+        // The cut started from the flash at power-on, and the second run from
+        // a copy of the cut's flash.
+        EXPECT_TRUE(std::filesystem::exists(r + "cut-12.rom"));
+        EXPECT_EQ(std::filesystem::exists(r + "cut-12-again.rom"), !completed_after);
+        EXPECT_EQ(std::filesystem::file_size(r + "cut-12.rom"), 0x40000u);
+    }
+    std::ifstream image(r + "drive/BIOS.ROM", std::ios::binary);
+    EXPECT_EQ(image.get(), 0xA5);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(XmlText, MarkupBecomesEntitiesAndWhatXmlCannotHoldBecomesAReplacement) {
