@@ -116,6 +116,10 @@ void Pc::power_on(const Board& board, const DosConfig& dos_config) {
     board_ = board;
     faults_ = board_faults(board_);
     cycles_to_power_loss_ = faults_.power_loss_at_cycle;
+    countdown_end_ = faults_.power_loss_at_cycle;
+    checkpoints_.clear();
+    next_checkpoint_ = 0;
+    checkpoint_handler_ = nullptr;
     clock_ = VirtualClock{};
     cpu_ = CpuState{};
     watchdog_ = Watchdog(board_.watchdog);
@@ -222,6 +226,41 @@ uint32_t Pc::cost(BusKind kind) const {
 // held, and an operation in progress leaves its bytes undefined.
 void Pc::lose_power() {
     cut_power("power lost");
+}
+
+void Pc::set_checkpoints(std::vector<uint64_t> cycles, CheckpointHandler handler) {
+    checkpoints_ = std::move(cycles);
+    checkpoint_handler_ = std::move(handler);
+    next_checkpoint_ = 0;
+    const uint64_t now = bus_cycles();
+    while (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] <= now)
+        ++next_checkpoint_;
+    arm_countdown();
+}
+
+// The next stop after the cycle counted last: the power-loss fault's cycle
+// or the next checkpoint, whichever comes first.
+void Pc::arm_countdown() {
+    const uint64_t now = bus_cycles();
+    uint64_t next = faults_.power_loss_at_cycle > now ? faults_.power_loss_at_cycle : 0;
+    if (next_checkpoint_ < checkpoints_.size() &&
+        (next == 0 || checkpoints_[next_checkpoint_] < next))
+        next = checkpoints_[next_checkpoint_];
+    countdown_end_ = next;
+    cycles_to_power_loss_ = next - now;  // modulo 2^64 when none is ahead
+}
+
+void Pc::countdown_ended() {
+    const uint64_t cycle = bus_cycles();
+    if (cycle == faults_.power_loss_at_cycle) lose_power();
+    bool fails = false;
+    if (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] == cycle) {
+        while (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] <= cycle)
+            ++next_checkpoint_;
+        fails = checkpoint_handler_(cycle);
+    }
+    if (fails) lose_power();
+    arm_countdown();
 }
 
 void Pc::cut_power(const std::string& why) {
@@ -448,7 +487,13 @@ void Pc::service_port_write(ServiceRegisters& registers) {
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
     // Power that fails at this cycle fails before the service can act on it.
-    if (service_ && cycles_to_power_loss_ == 1) charge(BusKind::io);
+    // A checkpoint there that lets the run go on leaves the cycle to be
+    // counted below, once.
+    if (service_ && cycles_to_power_loss_ == 1) {
+        cycles_to_power_loss_ = 0;
+        countdown_ended();
+        ++cycles_to_power_loss_;
+    }
     PcServiceMemory memory(*this);
     if (service_ && service_->port_write(memory, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in

@@ -41,6 +41,10 @@ struct CampaignSetup {
     std::string com_file;
     // Cuts also at every 4 KiB unit's erase and program boundaries.
     bool at_units = false;
+    // Each cut simulated again from power-on with a power-loss fault at its
+    // cycle, in place of forking every cut from one uninterrupted run: the
+    // slower way, whose results the fork's must equal.
+    bool resimulate = false;
     // Of the plan's cuts, this run makes those whose index modulo `count`
     // is `index` - 1 (1-based, as CI engines number their jobs).
     struct Shard {

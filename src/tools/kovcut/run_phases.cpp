@@ -52,7 +52,7 @@ class ServiceCallCycles : public sim::CycleObserver {
 
 }  // namespace
 
-TimedRun run_with_phases(sim::SessionSetup setup) {
+TimedRun run_with_phases(sim::SessionSetup setup, const sim::ProgramRunner& runner) {
     TimedRun run;
     sim::Pc* pc = nullptr;
     std::optional<ServiceCallCycles> calls;
@@ -73,7 +73,7 @@ TimedRun run_with_phases(sim::SessionSetup setup) {
         if (inspect) inspect(machine);
     };
     setup.console_echo = [&run, &pc](uint8_t) { run.byte_cycles.push_back(pc->bus_cycles()); };
-    run.result = sim::run_session(setup, simlink::run_utility);
+    run.result = sim::run_session(setup, runner);
 
     const std::string& console = run.result.console;
     run.phases.push_back({"start-up", 1, 0});
@@ -95,6 +95,10 @@ TimedRun run_with_phases(sim::SessionSetup setup) {
     // A text written after the last bus cycle opens no phase.
     std::erase_if(run.phases, [](const Phase& p) { return p.first_cycle >= p.end_cycle; });
     return run;
+}
+
+TimedRun run_with_phases(sim::SessionSetup setup) {
+    return run_with_phases(std::move(setup), simlink::run_utility);
 }
 
 std::string phase_of(const std::vector<Phase>& phases, uint64_t cycle) {

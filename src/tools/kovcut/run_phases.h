@@ -28,8 +28,10 @@ struct TimedRun {
     std::vector<uint64_t> service_call_cycles;
 };
 
-// Runs `setup` (a fresh drive folder is the caller's) and splits it into
-// phases. Phases whose opening text never showed are left out.
+// Runs `setup` with `runner` (a fresh drive folder is the caller's) and
+// splits it into phases. Phases whose opening text never showed are left out.
+TimedRun run_with_phases(sim::SessionSetup setup, const sim::ProgramRunner& runner);
+// The same with the host build of the utility.
 TimedRun run_with_phases(sim::SessionSetup setup);
 
 // The phase that holds bus cycle `cycle`, or "after the run".
