@@ -144,6 +144,7 @@ class Pc {
     void rom_gate_changed();
     // The firmware's flash service; nullptr = none (port writes go to ports).
     void set_flash_service(FlashService* service) { service_ = service; }
+    const FlashService* flash_service() const { return service_; }
 
     // ---- Program-visible cycles -------------------------------------------
     uint32_t io_read(uint16_t port, unsigned width);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -271,6 +272,7 @@ CutResult with_plan(const CutResult& planned, CutResult result) {
     result.index = planned.index;
     result.kind = planned.kind;
     result.boundary = planned.boundary;
+    result.unit = planned.unit;
     return result;
 }
 
@@ -442,6 +444,10 @@ const char* cut_kind_name(CutKind kind) {
             return "service call";
         case CutKind::drawn:
             return "drawn";
+        case CutKind::unit_erase:
+            return "unit erase";
+        case CutKind::unit_program:
+            return "unit program";
     }
     return "drawn";
 }
@@ -452,6 +458,50 @@ std::vector<uint8_t> update_image(const CampaignSetup& c) {
 }
 
 namespace {
+
+// The cuts at every 4 KiB unit's erase and program boundaries: each erase's
+// start and the cycle after it completes, and the unit's first and last
+// program. The part programs a byte at a time, so a cut at the last
+// program's cycle leaves its last byte unwritten; a write call of the
+// service is done whole, so the cuts are before its first and after its
+// last call.
+void add_unit_cuts(Campaign& campaign, const std::vector<FlashWork>& work, bool service) {
+    struct Point {
+        uint64_t cycle;
+        CutKind kind;
+        uint32_t unit;
+        auto operator<=>(const Point&) const = default;
+    };
+    std::set<Point> points;
+    std::map<uint32_t, std::pair<const FlashWork*, const FlashWork*>> programs;  // first, last
+    for (const FlashWork& w : work)
+        for (uint32_t u = w.first / unit_size * unit_size; u < w.first + w.size; u += unit_size) {
+            if (w.erase) {
+                points.insert({w.start_cycle, CutKind::unit_erase, u});
+                if (w.after_cycle) points.insert({w.after_cycle, CutKind::unit_erase, u});
+                continue;
+            }
+            auto& [first, last] = programs[u];
+            if (!first) first = &w;
+            last = &w;
+        }
+    for (const auto& [u, first_last] : programs) {
+        const auto& [first, last] = first_last;
+        points.insert({first->start_cycle, CutKind::unit_program, u});
+        const uint64_t end = service ? last->after_cycle : last->start_cycle;
+        if (end) points.insert({end, CutKind::unit_program, u});
+    }
+    for (const Point& p : points) {
+        if (p.cycle < 1 || p.cycle > campaign.run_cycles) continue;
+        CutResult cut;
+        cut.index = campaign.cuts.size();
+        cut.cycle = p.cycle;
+        cut.kind = p.kind;
+        cut.boundary = true;
+        cut.unit = p.unit;
+        campaign.cuts.push_back(cut);
+    }
+}
 
 Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
     Campaign campaign;
@@ -464,14 +514,17 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
             if (ref.changes[u]) campaign.changed_units.push_back(u * unit_size);
 
     std::vector<uint64_t> call_cycles;
+    std::vector<FlashWork> work;
     {
         ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
-        const TimedRun first = run_with_phases(session(c, drive, ref.before), ref.runner);
+        const TimedRun first =
+            run_with_phases(session(c, drive, ref.before), ref.runner, c.at_units);
         check_first_run(c, first.result, ref, campaign.mac_update);
         campaign.phases = first.phases;
         campaign.run_cycles = first.result.machine.bus_cycles;
         campaign.run_us = first.result.machine.simulated_us;
         call_cycles = first.service_call_cycles;
+        work = first.flash_work;
     }
 
     // Every phase boundary and its neighbours, then cycles drawn over the run.
@@ -506,6 +559,7 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
         cut.kind = CutKind::drawn;
         campaign.cuts.push_back(cut);
     }
+    if (c.at_units) add_unit_cuts(campaign, work, c.board.service.mode != sim::ServiceMode::none);
     campaign.plan_size = campaign.cuts.size();
     return campaign;
 }

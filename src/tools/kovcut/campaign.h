@@ -59,11 +59,16 @@ struct KeptArea {
     uint32_t length = 0;
 };
 
-// Why the plan holds a cut.
+// Why the plan holds a cut. The plan lists the phase and service call cuts by
+// cycle, then the drawn cuts as drawn, then the unit cuts by cycle, kind and
+// unit.
 enum class CutKind {
     phase,         // at a phase boundary, the run's first or last cycle, or next to one
     service_call,  // right before or after a service call of the MAC code update
     drawn,         // drawn from the seed over the whole run
+    unit_erase,    // --at units: an erase of the unit starts, or the cycle after it completes
+    unit_program,  // --at units: the unit's first or last program (on the service path: before
+                   // its first write call, after its last)
 };
 const char* cut_kind_name(CutKind kind);
 
@@ -73,6 +78,7 @@ struct CutResult {
     CutKind kind = CutKind::drawn;
     bool boundary = false;         // at a phase boundary or a service call rather than drawn
     uint64_t cut_us = 0;           // simulated time at the cut, from power-on
+    std::optional<uint32_t> unit;  // a unit cut's 4 KiB unit: its offset in the part
     std::string end;               // how the cut run ended (run_end_name)
     bool kept_intact = true;       // the kept areas and the image file as they were
     bool untouched_intact = true;  // the units a complete run leaves alone as they were

@@ -117,6 +117,16 @@ int main(int argc, char** argv) {
     app.add_option("options", setup.options,
                    "the program's options after the file name (/-B /-N), or /Mxxxxxxxxxxxx "
                    "for the MAC code update");
+    app.add_option("--com", setup.com_file,
+                   "run the campaign on this DOS .COM program (a built KOVROM.COM) on the "
+                   "emulated 386, in place of the host build")
+        ->option_text("FILE");
+    std::string at;
+    app.add_option("--at", at,
+                   "more cut points: 'units' cuts at every 4 KiB unit's erase start and end and "
+                   "at its first and last program cycle")
+        ->check(CLI::IsMember({"units"}))
+        ->option_text("units");
     bool list_boards = false;
     app.add_flag("--list-boards", list_boards, "list the boards and exit");
     app.allow_extras(false);
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    setup.at_units = at == "units";
     std::optional<uint32_t> boot_block, nvram;
     try {
         // Sizes are written as kovimg takes them.

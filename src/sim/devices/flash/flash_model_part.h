@@ -23,6 +23,16 @@ struct UnitCount {
     unsigned programmed = 0;
 };
 
+// Sees each embedded operation as the part starts it, for tools that place
+// cuts at its boundaries: observation only, it changes nothing.
+class FlashOperationObserver {
+  public:
+    virtual ~FlashOperationObserver() = default;
+    // An erase or a program of [first, first + size), offsets in the part,
+    // that completes at `end_ns` on the virtual clock (UINT64_MAX: never).
+    virtual void operation_started(bool erase, uint32_t first, uint32_t size, uint64_t end_ns) = 0;
+};
+
 class FlashModelPart : public FlashPart {
   public:
     FlashModelPart(const FlashModel& model, std::span<uint8_t> array, const VirtualClock& clock,
@@ -50,6 +60,7 @@ class FlashModelPart : public FlashPart {
     uint8_t register_read(uint32_t offset) override;
     void register_write(uint32_t offset, uint8_t value) override;
     uint8_t lock_register(unsigned block) const { return locks_.at(block); }
+    void set_operation_observer(FlashOperationObserver* observer) { observer_ = observer; }
 
   protected:
     uint64_t now() const { return clock_.now_ns(); }
@@ -110,6 +121,7 @@ class FlashModelPart : public FlashPart {
     uint8_t busy_dq7_ = 0x80;
     uint8_t dq6_ = 0x00;  // the toggle bit's level at the last status read
     bool exceeded_ = false;
+    FlashOperationObserver* observer_ = nullptr;
 };
 
 }  // namespace sim
