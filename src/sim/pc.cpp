@@ -116,7 +116,6 @@ void Pc::power_on(const Board& board, const DosConfig& dos_config) {
     board_ = board;
     faults_ = board_faults(board_);
     cycles_to_power_loss_ = faults_.power_loss_at_cycle;
-    countdown_end_ = faults_.power_loss_at_cycle;
     checkpoints_.clear();
     next_checkpoint_ = 0;
     checkpoint_handler_ = nullptr;
@@ -232,35 +231,42 @@ void Pc::set_checkpoints(std::vector<uint64_t> cycles, CheckpointHandler handler
     checkpoints_ = std::move(cycles);
     checkpoint_handler_ = std::move(handler);
     next_checkpoint_ = 0;
-    const uint64_t now = bus_cycles();
-    while (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] <= now)
-        ++next_checkpoint_;
-    arm_countdown();
+    watchdog_.set_look(1, [this] { approach_checkpoint(); });
+    approach_checkpoint();
 }
 
-// The next stop after the cycle counted last: the power-loss fault's cycle
-// or the next checkpoint, whichever comes first.
-void Pc::arm_countdown() {
-    const uint64_t now = bus_cycles();
-    uint64_t next = faults_.power_loss_at_cycle > now ? faults_.power_loss_at_cycle : 0;
-    if (next_checkpoint_ < checkpoints_.size() &&
-        (next == 0 || checkpoints_[next_checkpoint_] < next))
-        next = checkpoints_[next_checkpoint_];
-    countdown_end_ = next;
-    cycles_to_power_loss_ = next - now;  // modulo 2^64 when none is ahead
-}
-
-void Pc::countdown_ended() {
-    const uint64_t cycle = bus_cycles();
-    if (cycle == faults_.power_loss_at_cycle) lose_power();
-    bool fails = false;
-    if (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] == cycle) {
-        while (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] <= cycle)
+// Every step is at most one bus cycle, so a look that many steps less one
+// ahead comes before the checkpoint's cycle. Once it is near, the handler
+// decides; power that fails at it counts down on the power-loss fault's own
+// count-down.
+void Pc::approach_checkpoint() {
+    for (;;) {
+        const uint64_t now = bus_cycles();
+        while (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] <= now)
             ++next_checkpoint_;
-        fails = checkpoint_handler_(cycle);
+        if (next_checkpoint_ == checkpoints_.size()) {
+            watchdog_.next_look_after(0);
+            return;
+        }
+        const uint64_t cycle = checkpoints_[next_checkpoint_];
+        const bool fault_first =
+            faults_.power_loss_at_cycle != 0 && faults_.power_loss_at_cycle <= cycle;
+        if (fault_first) {
+            watchdog_.next_look_after(0);
+            return;
+        }
+        if (cycle - now > checkpoint_lead) {
+            watchdog_.next_look_after(cycle - now - 1);
+            return;
+        }
+        ++next_checkpoint_;
+        if (checkpoint_handler_(cycle)) {
+            cycles_to_power_loss_ = cycle - now;
+            faults_.power_loss_at_cycle = cycle;
+            watchdog_.next_look_after(0);
+            return;
+        }
     }
-    if (fails) lose_power();
-    arm_countdown();
 }
 
 void Pc::cut_power(const std::string& why) {
@@ -487,13 +493,7 @@ void Pc::service_port_write(ServiceRegisters& registers) {
     const uint32_t value = registers.eax & 0xFFFF;
     const uint64_t at = clock_.now_ns();
     // Power that fails at this cycle fails before the service can act on it.
-    // A checkpoint there that lets the run go on leaves the cycle to be
-    // counted below, once.
-    if (service_ && cycles_to_power_loss_ == 1) {
-        cycles_to_power_loss_ = 0;
-        countdown_ended();
-        ++cycles_to_power_loss_;
-    }
+    if (service_ && cycles_to_power_loss_ == 1) charge(BusKind::io);
     PcServiceMemory memory(*this);
     if (service_ && service_->port_write(memory, registers)) {
         // A claimed write is still a bus cycle: it costs its time, shows in

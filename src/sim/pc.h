@@ -203,16 +203,19 @@ class Pc {
     // it; `why` says who pulled the plug, in the run's message.
     [[noreturn, gnu::cold]] void cut_power(const std::string& why);
 
-    // Checkpoints: at each of `cycles` (ascending) still ahead, before that
-    // bus cycle takes effect, `handler` is called with its number and says
-    // whether the power fails there, exactly as a power-loss fault at that
-    // cycle would strike, or the run goes on. A power-loss fault at the same
-    // cycle strikes without asking. Holds until the next power-on.
+    // Checkpoints: for each of `cycles` (ascending) still ahead, `handler`
+    // is called with its number a little before that bus cycle (at most
+    // `checkpoint_lead` cycles before it, at a look of the watchdog's step
+    // count-down, so that the cycles cost nothing more) and says whether the
+    // power fails at it. Power that fails there fails exactly as a
+    // power-loss fault at that cycle would, and no later checkpoint is
+    // asked. Takes the watchdog's look until the next power-on.
+    static constexpr uint64_t checkpoint_lead = 256;
     using CheckpointHandler = std::function<bool(uint64_t cycle)>;
     void set_checkpoints(std::vector<uint64_t> cycles, CheckpointHandler handler);
 
     MachineState end_state() const;
-    uint64_t bus_cycles() const { return countdown_end_ - cycles_to_power_loss_; }
+    uint64_t bus_cycles() const { return faults_.power_loss_at_cycle - cycles_to_power_loss_; }
 
   private:
     friend struct PcCycles;  // the cycles themselves, inline (pc_cycles.h)
@@ -226,10 +229,8 @@ class Pc {
     void check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write);
     // The rare ends of a cycle, out of line so that the common one stays short.
     [[noreturn, gnu::cold, gnu::noinline]] void lose_power();
-    // The countdown reached its cycle (counted): the power fails there, or a
-    // checkpoint lets the run go on and the countdown runs to the next stop.
-    [[gnu::cold, gnu::noinline]] void countdown_ended();
-    void arm_countdown();
+    // The look that walks the run up to the next checkpoint.
+    void approach_checkpoint();
     [[noreturn, gnu::cold, gnu::noinline]] void data_limit_fault(uint32_t offset, uint32_t limit,
                                                                  const char* segment, bool write);
     [[noreturn]] void fault(const std::string& message);
@@ -241,12 +242,10 @@ class Pc {
     // The board's cycle cost of each bus kind, looked up once at power-on.
     std::array<uint32_t, bus_kinds> costs_{};
     Faults faults_;
-    // Counts every bus cycle down to the next stop (the cycle at which power
-    // fails, or the next checkpoint), modulo 2^64 (with no stop ahead, to 0:
-    // it never comes), so the cycle's count and its stop check are one
-    // decrement. The count since power-on is the stop's cycle less it.
+    // Counts every bus cycle down to the one at which power fails, modulo
+    // 2^64 (with no power loss set, from 0: it never comes), so the cycle's
+    // count and its power-loss check are one decrement.
     uint64_t cycles_to_power_loss_ = 0;
-    uint64_t countdown_end_ = 0;  // the stop's cycle; 0 for none
     std::vector<uint64_t> checkpoints_;
     size_t next_checkpoint_ = 0;
     CheckpointHandler checkpoint_handler_;

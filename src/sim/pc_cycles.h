@@ -21,7 +21,7 @@ inline void Pc::advance(uint64_t ns) {
 
 inline void Pc::charge(BusKind kind) {
     if (--cycles_to_power_loss_ == 0) [[unlikely]]
-        countdown_ended();
+        lose_power();
     advance(costs_[static_cast<unsigned>(kind)]);
 }
 

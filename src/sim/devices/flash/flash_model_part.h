@@ -93,6 +93,7 @@ class FlashModelPart : public FlashPart {
     bool erase_chip(uint64_t busy_ns);
     // Starts an embedded operation over [first, first + size).
     void start_busy(uint32_t first, uint32_t size, uint64_t busy_ns, bool erase, uint8_t data);
+    [[gnu::cold, gnu::noinline]] void report_start(bool erase, uint32_t first, uint32_t size);
     // A write-protected block: its lock register's write lock, or a pin.
     bool write_locked(uint32_t offset) const;
     void count_program(uint32_t offset);
