@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "kovcut/campaign.h"
+#include "kovcut/campaign_image.h"
+#include "kovcut/scratch_drive.h"
 #include "kovimg/image_make.h"
 #include "sim/board.h"
 #include "sim/session.h"
+#include "simlink/binding.h"
 #include "verdict/board_verdict.h"
 
 namespace {
@@ -134,5 +137,61 @@ TEST(ForkedCuts, OfTheShippedBinaryEqualTheHostBuilds) {
     expect_same_cuts(com, host);
 }
 #endif
+
+// The simulator's checkpoints: asked once each, before their cycle; a run
+// they all let go on is the run without them, and power failing at one is
+// a power-loss fault at that cycle, to the message and the microsecond.
+TEST(Checkpoints, LetTheRunGoOnOrFailAsAPowerLossAtTheirCycle) {
+    const sim::Board board = sim::load_board("default");
+    const std::vector<uint8_t> image = kovcut::campaign_image(board.flash_image, 2);
+    const auto run = [&](const std::vector<std::string>& faults, std::vector<uint64_t> cycles,
+                         const sim::Pc::CheckpointHandler& handler) {
+        kovcut::ScratchDrive drive("BIOS.ROM", image);
+        sim::SessionSetup s;
+        s.board = board;
+        s.drive = drive.path();
+        s.tail = sim::CommandTail::from_words({"BIOS.ROM", "/-B"});
+        s.faults = faults;
+        if (handler)
+            s.prepare = [&](sim::Pc& pc) {
+                pc.set_checkpoints(cycles, [&pc, &handler](uint64_t cycle) {
+                    EXPECT_LT(pc.bus_cycles(), cycle);
+                    EXPECT_LE(cycle - pc.bus_cycles(), sim::Pc::checkpoint_lead);
+                    return handler(cycle);
+                });
+            };
+        return sim::run_session(s, simlink::run_utility);
+    };
+    const sim::SessionResult plain = run({}, {}, nullptr);
+    const uint64_t last = plain.machine.bus_cycles;
+    // The first cycle, two next to each other, one in the middle, the last.
+    const std::vector<uint64_t> cycles = {1, 2, 3, last / 3, last / 3 + 1, last / 2, last};
+    std::vector<uint64_t> asked;
+    const sim::SessionResult on = run({}, cycles, [&](uint64_t cycle) {
+        asked.push_back(cycle);
+        return false;
+    });
+    EXPECT_EQ(asked, cycles);
+    EXPECT_EQ(on.machine.bus_cycles, last);
+    EXPECT_EQ(on.machine.simulated_us, plain.machine.simulated_us);
+    EXPECT_EQ(on.console, plain.console);
+    EXPECT_TRUE(on.flash == plain.flash);
+    for (const uint64_t at : {uint64_t{1}, last / 3 + 1, last / 2, last}) {
+        SCOPED_TRACE("power fails at bus cycle " + std::to_string(at));
+        const sim::SessionResult fault = run({"power-loss@" + std::to_string(at)}, {}, nullptr);
+        asked.clear();
+        const sim::SessionResult cut = run({}, cycles, [&](uint64_t cycle) {
+            asked.push_back(cycle);
+            return cycle == at;
+        });
+        EXPECT_EQ(asked.back(), at) << "a checkpoint asked after the power failed";
+        EXPECT_EQ(cut.outcome.end, sim::RunEnd::power_loss);
+        EXPECT_EQ(cut.outcome.message, fault.outcome.message);
+        EXPECT_EQ(cut.machine.bus_cycles, at);
+        EXPECT_EQ(cut.machine.simulated_us, fault.machine.simulated_us);
+        EXPECT_EQ(cut.console, fault.console);
+        EXPECT_TRUE(cut.flash == fault.flash);
+    }
+}
 
 }  // namespace
