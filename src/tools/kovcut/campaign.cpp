@@ -465,7 +465,7 @@ namespace {
 // program's cycle leaves its last byte unwritten; a write call of the
 // service is done whole, so the cuts are before its first and after its
 // last call.
-void add_unit_cuts(Campaign& campaign, const std::vector<FlashWork>& work, bool service) {
+void add_unit_cuts(Campaign& campaign, const std::vector<FlashWork>& work) {
     struct Point {
         uint64_t cycle;
         CutKind kind;
@@ -488,7 +488,7 @@ void add_unit_cuts(Campaign& campaign, const std::vector<FlashWork>& work, bool 
     for (const auto& [u, first_last] : programs) {
         const auto& [first, last] = first_last;
         points.insert({first->start_cycle, CutKind::unit_program, u});
-        const uint64_t end = service ? last->after_cycle : last->start_cycle;
+        const uint64_t end = last->service_call ? last->after_cycle : last->start_cycle;
         if (end) points.insert({end, CutKind::unit_program, u});
     }
     for (const Point& p : points) {
@@ -559,7 +559,7 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
         cut.kind = CutKind::drawn;
         campaign.cuts.push_back(cut);
     }
-    if (c.at_units) add_unit_cuts(campaign, work, c.board.service.mode != sim::ServiceMode::none);
+    if (c.at_units) add_unit_cuts(campaign, work);
     campaign.plan_size = campaign.cuts.size();
     return campaign;
 }

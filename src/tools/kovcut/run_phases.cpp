@@ -56,7 +56,7 @@ class RunWatch : public sim::CycleObserver, public sim::FlashOperationObserver {
 
     void operation_started(bool erase, uint32_t first, uint32_t size, uint64_t end_ns) override {
         // The write that starts it has been counted.
-        run_.flash_work.push_back({erase, first, size, pc_.bus_cycles(), 0});
+        run_.flash_work.push_back({erase, first, size, pc_.bus_cycles(), 0, false});
         if (end_ns != UINT64_MAX) ending_.push_back({run_.flash_work.size() - 1, end_ns});
     }
 
@@ -82,7 +82,8 @@ class RunWatch : public sim::CycleObserver, public sim::FlashOperationObserver {
         if ((call.command & 0xFF) != 0x88 || call.status != 0 || (function != 1 && function != 2) ||
             call.edi > size || call.ecx > call.edi)
             return;
-        run_.flash_work.push_back({function == 1, size - call.edi, call.ecx, cycle, cycle + 1});
+        run_.flash_work.push_back(
+            {function == 1, size - call.edi, call.ecx, cycle, cycle + 1, true});
     }
 
     const sim::Pc& pc_;
