@@ -220,12 +220,9 @@ CutResult cut_run_result(const Reference& ref, uint64_t cycle, const sim::Sessio
     return cut;
 }
 
-// The judgement of the flash a cut left, and the second run from it. A flash
-// left as it was at power-on makes the second run the uninterrupted run
-// itself (the machine is deterministic), which completed: `known_start`
-// takes that result in place of running it again.
-void judge_cut(const CampaignSetup& c, const Reference& ref, const std::vector<uint8_t>& left,
-               bool known_start, CutResult& cut) {
+// The judgement of the flash a cut left, but for the second run.
+void judge_left(const CampaignSetup& c, const Reference& ref, const std::vector<uint8_t>& left,
+                CutResult& cut) {
     const verdict::Verdict v = judge(c, ref, left);
     if (const std::string change = kept_change(v, c.board.flash_size); !change.empty()) {
         cut.kept_intact = false;
@@ -240,14 +237,20 @@ void judge_cut(const CampaignSetup& c, const Reference& ref, const std::vector<u
         for (const std::string& problem : v.start.problems) cut.detail += problem + "; ";
     }
     if (ref.mac) cut.record = record_state(*ref.mac, left);
-    if (known_start && left == ref.before) return;
+}
+
+// Why the second run from the flash a cut left does not complete; empty
+// when it completes.
+std::string second_run(const CampaignSetup& c, const Reference& ref,
+                       const std::vector<uint8_t>& left) {
     ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
-    const sim::SessionResult again = sim::run_session(session(c, drive, left), ref.runner);
-    const std::string why = why_incomplete(again, ref);
-    if (!why.empty()) {
-        cut.completed_after = false;
-        cut.detail += "second run " + why + "; ";
-    }
+    return why_incomplete(sim::run_session(session(c, drive, left), ref.runner), ref);
+}
+
+void take_second_run(const std::string& why, CutResult& cut) {
+    if (why.empty()) return;
+    cut.completed_after = false;
+    cut.detail += "second run " + why + "; ";
 }
 
 // A cut the old way: the run from power-on up to the cut simulated again,
@@ -263,7 +266,8 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
         cut = cut_run_result(ref, cycle, r, drive);
         left = std::move(r.flash);
     }
-    judge_cut(c, ref, left, false, cut);
+    judge_left(c, ref, left, cut);
+    take_second_run(second_run(c, ref, left), cut);
     return cut;
 }
 
@@ -320,12 +324,19 @@ void fork_cuts(const CampaignSetup& c, const Reference& ref, std::vector<CutResu
     for (const CutResult& cut : cuts) distinct.insert(cut.cycle);
     const std::vector<uint64_t> cycles(distinct.begin(), distinct.end());
     ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
-    const auto in_child = [&](uint64_t cycle, const sim::SessionResult& r,
-                              const std::function<void()>& release) {
+    // The second run depends on the flash the cut left alone (the machine
+    // is deterministic): a flash an earlier cut left gives its answer, and
+    // the flash as it was at power-on makes the uninterrupted run again,
+    // which completed.
+    const auto in_child = [&](uint64_t cycle, const sim::SessionResult& r, const AskParent& ask) {
         CutResult cut = cut_run_result(ref, cycle, r, drive);
-        release();
-        judge_cut(c, ref, r.flash, true, cut);
-        return encode(cut);
+        const std::optional<std::string> known = ask(kovtools::sha256_hex(r.flash));
+        judge_left(c, ref, r.flash, cut);
+        ChildResult result;
+        if (!known) result.memo = r.flash == ref.before ? "" : second_run(c, ref, r.flash);
+        take_second_run(known ? *known : *result.memo, cut);
+        result.line = encode(cut);
+        return result;
     };
     const std::map<uint64_t, std::string> lines =
         run_forked(session(c, drive, ref.before), ref.runner, cycles, c.jobs, in_child);

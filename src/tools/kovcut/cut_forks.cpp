@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -15,7 +16,8 @@ namespace {
 
 struct Child {
     uint64_t cycle = 0;
-    int pipe = -1;  // read end: one ready byte, then the result line
+    std::string key;
+    int from = -1;  // the child's key line, then its result
 };
 
 bool write_all(int fd, const std::string& text) {
@@ -29,6 +31,18 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
+// Up to and without the first newline, or to the end.
+std::string read_line(int fd) {
+    std::string text;
+    char c = 0;
+    for (;;) {
+        const ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || c == '\n') return text;
+        text += c;
+    }
+}
+
 std::string read_all(int fd) {
     std::string text;
     char buffer[4096];
@@ -40,45 +54,62 @@ std::string read_all(int fd) {
     }
 }
 
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
 class Forks {
   public:
     explicit Forks(unsigned jobs) : jobs_(jobs == 0 ? 1 : jobs) {}
 
     // In the parent: forks a child for `cycle`. Returns true in the child.
     bool fork_at(uint64_t cycle) {
-        int fds[2];
-        if (pipe(fds) != 0) throw CampaignError("cannot make a pipe");
+        int up[2], down[2];
+        if (pipe(up) != 0) throw CampaignError("cannot make a pipe");
+        if (pipe(down) != 0) {
+            close(up[0]);
+            close(up[1]);
+            throw CampaignError("cannot make a pipe");
+        }
         // What the parent buffered must not be written twice.
         std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid < 0) throw CampaignError("cannot start a cut's process");
         if (pid == 0) {
-            close(fds[0]);
-            for (const auto& [other, child] : children_) close(child.pipe);
-            result_fd_ = fds[1];
+            close(up[0]);
+            close(down[1]);
+            for (const auto& [other, child] : children_) close(child.from);
+            to_parent_ = up[1];
+            from_parent_ = down[0];
             return true;
         }
-        close(fds[1]);
-        children_[pid] = {cycle, fds[0]};
-        // The child reads the drive before the parent's run may change it.
-        char ready = 0;
-        while (read(fds[0], &ready, 1) < 0 && errno == EINTR) {
-        }
-        (void)ready;
+        close(up[1]);
+        close(down[0]);
+        // The child reads the drive before it asks, and the parent's run
+        // goes on only then.
+        const std::string key = read_line(up[0]);
+        const auto known = memo_.find(key);
+        write_all(down[1], known == memo_.end() ? "-\n" : "=" + known->second + "\n");
+        close(down[1]);
+        children_[pid] = {cycle, key, up[0]};
         while (children_.size() >= jobs_) reap_one();
         return false;
     }
 
-    // In a child: sends the ready byte.
-    void release() {
-        if (!released_) write_all(result_fd_, ".");
-        released_ = true;
+    // In a child.
+    std::optional<std::string> ask(const std::string& key) {
+        write_all(to_parent_, one_line(key) + "\n");
+        const std::string answer = read_line(from_parent_);
+        close(from_parent_);
+        if (!answer.empty() && answer[0] == '=') return answer.substr(1);
+        return std::nullopt;
     }
 
-    [[noreturn]] void child_done(const std::string& line) {
-        release();
-        const bool sent = write_all(result_fd_, line);
-        close(result_fd_);
+    [[noreturn]] void child_done(const ChildResult& result) {
+        const std::string memo = result.memo ? "=" + one_line(*result.memo) : "-";
+        const bool sent = write_all(to_parent_, memo + "\n" + result.line);
+        close(to_parent_);
         _exit(sent ? 0 : 1);
     }
 
@@ -99,23 +130,26 @@ class Forks {
         }
         const auto found = children_.find(pid);
         if (found == children_.end()) return;
-        std::string text = read_all(found->second.pipe);
-        close(found->second.pipe);
-        // The ready byte was read at the fork.
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !text.empty();
-        if (ok)
-            lines_[found->second.cycle] = text;
-        else
+        const std::string text = read_all(found->second.from);
+        close(found->second.from);
+        const size_t end = text.find('\n');
+        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && end != std::string::npos &&
+                        end + 1 < text.size();
+        if (ok) {
+            if (text[0] == '=') memo_[found->second.key] = text.substr(1, end - 1);
+            lines_[found->second.cycle] = text.substr(end + 1);
+        } else {
             failed_ = true;
+        }
         children_.erase(found);
     }
 
     unsigned jobs_;
     std::map<pid_t, Child> children_;
     std::map<uint64_t, std::string> lines_;
+    std::map<std::string, std::string> memo_;
     bool failed_ = false;
-    int result_fd_ = -1;
-    bool released_ = false;
+    int to_parent_ = -1, from_parent_ = -1;  // in a child
 };
 
 }  // namespace
@@ -135,19 +169,20 @@ std::map<uint64_t, std::string> run_forked(sim::SessionSetup setup,
             return true;
         });
     };
+    const auto fail_in_child = [&](const char* what) {
+        std::fprintf(stderr, "kovcut: the cut at bus cycle %llu: %s\n",
+                     static_cast<unsigned long long>(child_cycle), what);
+        _exit(1);
+    };
     sim::SessionResult result;
     try {
         result = sim::run_session(setup, runner);
     } catch (const std::exception& e) {
-        if (child_cycle != 0) {
-            std::fprintf(stderr, "kovcut: the cut at bus cycle %llu: %s\n",
-                         static_cast<unsigned long long>(child_cycle), e.what());
-            _exit(1);
-        }
+        if (child_cycle != 0) fail_in_child(e.what());
         forks.reap_all();
         throw;
     } catch (...) {
-        if (child_cycle != 0) _exit(1);
+        if (child_cycle != 0) fail_in_child("failed");
         forks.reap_all();
         throw;
     }
@@ -155,13 +190,13 @@ std::map<uint64_t, std::string> run_forked(sim::SessionSetup setup,
         // The child: never back into the campaign, whose objects (the drive
         // folder among them) are the parent's.
         try {
-            forks.child_done(in_child(child_cycle, result, [&forks] { forks.release(); }));
+            forks.child_done(in_child(child_cycle, result,
+                                      [&forks](const std::string& key) { return forks.ask(key); }));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "kovcut: the cut at bus cycle %llu: %s\n",
-                         static_cast<unsigned long long>(child_cycle), e.what());
+            fail_in_child(e.what());
         } catch (...) {
+            fail_in_child("failed");
         }
-        _exit(1);
     }
     forks.reap_all();
     if (forks.failed()) throw CampaignError("a cut's process failed");

@@ -25,8 +25,8 @@ struct FlashWork {
     bool erase = false;
     uint32_t first = 0;  // offsets in the part
     uint32_t size = 0;
-    uint64_t start_cycle = 0;  // the bus cycle that starts it: a cut there strikes before it
-    uint64_t after_cycle = 0;  // the first bus cycle once it is complete; 0: none in the run
+    uint64_t start_cycle = 0;   // the bus cycle that starts it: a cut there strikes before it
+    uint64_t after_cycle = 0;   // the first bus cycle once it is complete; 0: none in the run
     bool service_call = false;  // the service's call, done whole at its cycle
 };
 
