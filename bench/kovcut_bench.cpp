@@ -9,11 +9,15 @@
 //   taskset -c 14 build/bench/kovcut_bench 5 --against /path/to/old/kovcut
 // Without --against it times this build's alone.
 //
-// This build forks every cut from one uninterrupted run; the build before
-// (d39e8f9) simulated the run again from power-on up to each cut. Pinned to
-// one core of the shared machine (load about 5 to 9), 5 rounds, 100 drawn
-// cuts plus the phase cuts:
-//   (figures below)
+// This build forks every cut from one uninterrupted run and makes a second
+// run once per flash the cuts leave; the build before (d39e8f9) simulated
+// the run again from power-on up to each cut. Pinned to one core of the
+// shared machine (load 4 to 10), 5 rounds, 100 drawn cuts plus the 14 phase
+// cuts, host ms per cut, min and median:
+//   256 KiB, default board, /-B       old 43.79  44.09   new 26.70  26.96   new/old 0.61  0.61
+//   512 KiB, ICH5 + SST49LF004A, /-B  old 92.13  92.66   new 55.01  55.64   new/old 0.60  0.60
+// (37.1 and 18.0 cuts per host s, median; the old 22.7 and 10.8). A cut now
+// costs about one update: the second run from the flash it left.
 #include <sys/wait.h>
 
 #include <algorithm>
