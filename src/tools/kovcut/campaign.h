@@ -26,7 +26,9 @@ struct CampaignSetup {
     std::vector<std::string> options;  // after the file name, e.g. "/-B"; "/M..." runs without one
     unsigned random_cuts = 100;
     uint64_t seed = 1;
-    unsigned jobs = 1;  // worker processes
+    // Processes at work at once: the cuts forked from the uninterrupted run
+    // count that run's among them; the cuts simulated again, their workers.
+    unsigned jobs = 1;
     // Top bytes of the part that "/-B" keeps, and the NVRAM area below them
     // that "/-N" keeps: from the command line, or the board's as the
     // judgement of a run takes them (verdict::area_sizes).

@@ -1,5 +1,6 @@
 #include "cut_forks.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,17 +122,21 @@ class Forks {
     bool failed() const { return failed_; }
 
   private:
+    // Waits for one child's result (it writes it whole and ends), then for
+    // that child alone: no other child of the process is reaped here.
     void reap_one() {
-        int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
-        if (pid < 0) {
-            if (errno == EINTR) return;
-            throw CampaignError("lost a cut's process");
-        }
-        const auto found = children_.find(pid);
-        if (found == children_.end()) return;
+        std::vector<pollfd> fds;
+        for (const auto& [pid, child] : children_) fds.push_back({child.from, POLLIN, 0});
+        while (poll(fds.data(), fds.size(), -1) < 0)
+            if (errno != EINTR) throw CampaignError("lost the cuts' processes");
+        auto found = children_.begin();
+        for (size_t i = 0; i < fds.size(); ++i, ++found)
+            if (fds[i].revents != 0) break;
         const std::string text = read_all(found->second.from);
         close(found->second.from);
+        int status = 0;
+        while (waitpid(found->first, &status, 0) < 0)
+            if (errno != EINTR) throw CampaignError("lost a cut's process");
         const size_t end = text.find('\n');
         const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && end != std::string::npos &&
                         end + 1 < text.size();
