@@ -200,6 +200,16 @@ int main(int argc, char** argv) {
     app.add_option("options", setup.options,
                    "the program's options after the file name (/-B /-N), or /Mxxxxxxxxxxxx "
                    "for the MAC code update");
+    app.add_option("--com", setup.com_file,
+                   "run the campaign on this DOS .COM program (a built KOVROM.COM) on the "
+                   "emulated 386, in place of the host build")
+        ->option_text("FILE");
+    std::string at;
+    app.add_option("--at", at,
+                   "more cut points: 'units' cuts at every 4 KiB unit's erase start and end and "
+                   "at its first and last program cycle")
+        ->check(CLI::IsMember({"units"}))
+        ->option_text("units");
     bool list_boards = false, list_cuts = false;
     std::optional<std::string> shard_text;
     std::string json_file, junit_file, replay_dir = "kovcut-replay";
@@ -246,6 +256,7 @@ int main(int argc, char** argv) {
             return exit_refused;
         }
 
+    setup.at_units = at == "units";
     std::optional<uint32_t> boot_block, nvram;
     std::string profile;  // the bytes the board was made from
     try {
