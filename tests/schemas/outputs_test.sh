@@ -205,6 +205,7 @@ done <<'ROWS'
 cut_minus_b|0|default|||-- /-B
 cut_violations|1|default|||--seed 10
 cut_given_files|0|default|drive/NEW.ROM|MACTOP.ROM|--image drive/NEW.ROM --flash MACTOP.ROM -- /-B
+cut_at_units|0|via686_service_area_256k|||--board via686_service_area_256k --at units -- /-B
 cut_mac_update|1|via686_service_register_256k|none|MACTOP.ROM|--board via686_service_register_256k --flash MACTOP.ROM --seed 7 -- /M0A0B0C0D0E0F
 ROWS
 for i in 1 2 3; do

@@ -39,6 +39,7 @@ nlohmann::json cut_json(const Campaign& campaign, const CutResult& cut, const st
         {"boundary", cut.boundary},
         {"phase", phase_of(campaign.phases, cut.cycle)},
         {"cut_us", cut.cut_us},
+        {"unit", cut.unit ? nlohmann::json(*cut.unit) : nlohmann::json(nullptr)},
         {"end", cut.end},
         {"kept_intact", cut.kept_intact},
         {"untouched_intact", cut.untouched_intact},
@@ -114,6 +115,8 @@ ReadResults read_results(const nlohmann::json& d) {
         cut.cycle = j.at("cycle");
         cut.boundary = j.at("boundary");
         cut.cut_us = j.at("cut_us");
+        if (const auto unit = j.find("unit"); unit != j.end() && !unit->is_null())
+            cut.unit = unit->get<uint32_t>();
         cut.end = j.at("end");
         cut.kept_intact = j.at("kept_intact");
         cut.untouched_intact = j.at("untouched_intact");
