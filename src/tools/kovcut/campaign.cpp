@@ -206,14 +206,17 @@ std::string untouched_change(const Reference& ref, const std::vector<uint8_t>& f
 
 // The run a cut left: how it ended, and whether the image file on the drive
 // is as it was.
-CutResult cut_run_result(const Reference& ref, uint64_t cycle, const sim::SessionResult& r,
-                         const ScratchDrive& drive) {
+// The image file is the user's too: a cut must not touch it.
+bool image_file_intact(const Reference& ref, const ScratchDrive& drive) {
+    return ref.mac || drive.holds(file_name, ref.image);
+}
+
+CutResult cut_run_result(uint64_t cycle, const sim::SessionResult& r, bool image_intact) {
     CutResult cut;
     cut.cycle = cycle;
     cut.end = sim::run_end_name(r.outcome.end);
     cut.cut_us = r.machine.simulated_us;
-    // The image file is the user's too: a cut must not touch it.
-    if (!ref.mac && drive.read(file_name) != ref.image) {
+    if (!image_intact) {
         cut.kept_intact = false;
         cut.detail += "the image file changed; ";
     }
@@ -263,7 +266,7 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
         sim::SessionSetup s = session(c, drive, ref.before);
         s.faults = {"power-loss@" + std::to_string(cycle)};
         sim::SessionResult r = sim::run_session(s, ref.runner);
-        cut = cut_run_result(ref, cycle, r, drive);
+        cut = cut_run_result(cycle, r, image_file_intact(ref, drive));
         left = std::move(r.flash);
     }
     judge_left(c, ref, left, cut);
@@ -328,8 +331,12 @@ void fork_cuts(const CampaignSetup& c, const Reference& ref, std::vector<CutResu
     // is deterministic): a flash an earlier cut left gives its answer, and
     // the flash as it was at power-on makes the uninterrupted run again,
     // which completed.
+    // The drive as the cut finds it, read by the parent before it forks:
+    // its run goes on while the child works.
+    bool image_intact = true;
+    const auto before_fork = [&] { image_intact = image_file_intact(ref, drive); };
     const auto in_child = [&](uint64_t cycle, const sim::SessionResult& r, const AskParent& ask) {
-        CutResult cut = cut_run_result(ref, cycle, r, drive);
+        CutResult cut = cut_run_result(cycle, r, image_intact);
         const std::optional<std::string> known = ask(kovtools::sha256_hex(r.flash));
         judge_left(c, ref, r.flash, cut);
         ChildResult result;
@@ -338,8 +345,8 @@ void fork_cuts(const CampaignSetup& c, const Reference& ref, std::vector<CutResu
         result.line = encode(cut);
         return result;
     };
-    const std::map<uint64_t, std::string> lines =
-        run_forked(session(c, drive, ref.before), ref.runner, cycles, c.jobs, in_child);
+    const std::map<uint64_t, std::string> lines = run_forked(
+        session(c, drive, ref.before), ref.runner, cycles, c.jobs, before_fork, in_child);
     for (CutResult& cut : cuts) {
         const auto line = lines.find(cut.cycle);
         if (line == lines.end())

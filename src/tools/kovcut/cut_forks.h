@@ -20,10 +20,10 @@
 
 namespace kovcut {
 
-// A child's question to the parent: sends `key` and lets the parent go on,
-// so the child must have read by then whatever the parent's run could still
-// change (the drive folder they share). Answers what an earlier child left
-// under the key, if any.
+// A child's question to the parent: sends `key` and waits for the answer,
+// what an earlier child left under the key, if any. The parent's run goes
+// on meanwhile: what the child needs of the drive folder they share, the
+// parent reads before it forks.
 using AskParent = std::function<std::optional<std::string>(const std::string& key)>;
 
 struct ChildResult {
@@ -36,13 +36,16 @@ struct ChildResult {
 using CutInChild =
     std::function<ChildResult(uint64_t cycle, const sim::SessionResult& cut, const AskParent& ask)>;
 
-// Runs `setup` once, forking at each of `cycles` (ascending, distinct). At
-// most `jobs` processes work at once, the parent among them: with one job
-// the parent waits for each child to finish. Returns each cycle's line.
-// Throws CampaignError when a child fails.
+// Runs `setup` once, forking at each of `cycles` (ascending, distinct),
+// with `before_fork` called in the parent right before each fork (what it
+// sets, the child inherits). At most `jobs` processes work at once, the
+// parent among them: with one job the parent waits for each child to
+// finish. Returns each cycle's line. Throws CampaignError when a child
+// fails.
 std::map<uint64_t, std::string> run_forked(sim::SessionSetup setup,
                                            const sim::ProgramRunner& runner,
                                            const std::vector<uint64_t>& cycles, unsigned jobs,
+                                           const std::function<void()>& before_fork,
                                            const CutInChild& in_child);
 
 }  // namespace kovcut
