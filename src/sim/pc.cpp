@@ -116,6 +116,9 @@ void Pc::power_on(const Board& board, const DosConfig& dos_config) {
     board_ = board;
     faults_ = board_faults(board_);
     cycles_to_power_loss_ = faults_.power_loss_at_cycle;
+    checkpoints_.clear();
+    next_checkpoint_ = 0;
+    checkpoint_handler_ = nullptr;
     clock_ = VirtualClock{};
     cpu_ = CpuState{};
     watchdog_ = Watchdog(board_.watchdog);
@@ -222,6 +225,48 @@ uint32_t Pc::cost(BusKind kind) const {
 // held, and an operation in progress leaves its bytes undefined.
 void Pc::lose_power() {
     cut_power("power lost");
+}
+
+void Pc::set_checkpoints(std::vector<uint64_t> cycles, CheckpointHandler handler) {
+    checkpoints_ = std::move(cycles);
+    checkpoint_handler_ = std::move(handler);
+    next_checkpoint_ = 0;
+    watchdog_.set_look(1, [this] { approach_checkpoint(); });
+    approach_checkpoint();
+}
+
+// Every step is at most one bus cycle, so a look that many steps less one
+// ahead comes before the checkpoint's cycle. Once it is near, the handler
+// decides; power that fails at it counts down on the power-loss fault's own
+// count-down.
+void Pc::approach_checkpoint() {
+    for (;;) {
+        const uint64_t now = bus_cycles();
+        while (next_checkpoint_ < checkpoints_.size() && checkpoints_[next_checkpoint_] <= now)
+            ++next_checkpoint_;
+        if (next_checkpoint_ == checkpoints_.size()) {
+            watchdog_.next_look_after(0);
+            return;
+        }
+        const uint64_t cycle = checkpoints_[next_checkpoint_];
+        const bool fault_first =
+            faults_.power_loss_at_cycle != 0 && faults_.power_loss_at_cycle <= cycle;
+        if (fault_first) {
+            watchdog_.next_look_after(0);
+            return;
+        }
+        if (cycle - now > checkpoint_lead) {
+            watchdog_.next_look_after(cycle - now - 1);
+            return;
+        }
+        ++next_checkpoint_;
+        if (checkpoint_handler_(cycle)) {
+            cycles_to_power_loss_ = cycle - now;
+            faults_.power_loss_at_cycle = cycle;
+            watchdog_.next_look_after(0);
+            return;
+        }
+    }
 }
 
 void Pc::cut_power(const std::string& why) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -143,6 +144,7 @@ class Pc {
     void rom_gate_changed();
     // The firmware's flash service; nullptr = none (port writes go to ports).
     void set_flash_service(FlashService* service) { service_ = service; }
+    const FlashService* flash_service() const { return service_; }
 
     // ---- Program-visible cycles -------------------------------------------
     uint32_t io_read(uint16_t port, unsigned width);
@@ -201,6 +203,17 @@ class Pc {
     // it; `why` says who pulled the plug, in the run's message.
     [[noreturn, gnu::cold]] void cut_power(const std::string& why);
 
+    // Checkpoints: for each of `cycles` (ascending) still ahead, `handler`
+    // is called with its number a little before that bus cycle (at most
+    // `checkpoint_lead` cycles before it, at a look of the watchdog's step
+    // count-down, so that the cycles cost nothing more) and says whether the
+    // power fails at it. Power that fails there fails exactly as a
+    // power-loss fault at that cycle would, and no later checkpoint is
+    // asked. Takes the watchdog's look until the next power-on.
+    static constexpr uint64_t checkpoint_lead = 256;
+    using CheckpointHandler = std::function<bool(uint64_t cycle)>;
+    void set_checkpoints(std::vector<uint64_t> cycles, CheckpointHandler handler);
+
     MachineState end_state() const;
     uint64_t bus_cycles() const { return faults_.power_loss_at_cycle - cycles_to_power_loss_; }
 
@@ -216,6 +229,8 @@ class Pc {
     void check_data_limit(uint32_t offset, uint32_t limit, const char* segment, bool write);
     // The rare ends of a cycle, out of line so that the common one stays short.
     [[noreturn, gnu::cold, gnu::noinline]] void lose_power();
+    // The look that walks the run up to the next checkpoint.
+    void approach_checkpoint();
     [[noreturn, gnu::cold, gnu::noinline]] void data_limit_fault(uint32_t offset, uint32_t limit,
                                                                  const char* segment, bool write);
     [[noreturn]] void fault(const std::string& message);
@@ -231,6 +246,9 @@ class Pc {
     // 2^64 (with no power loss set, from 0: it never comes), so the cycle's
     // count and its power-loss check are one decrement.
     uint64_t cycles_to_power_loss_ = 0;
+    std::vector<uint64_t> checkpoints_;
+    size_t next_checkpoint_ = 0;
+    CheckpointHandler checkpoint_handler_;
     FlashModelPart* flash_model_part_ = nullptr;
     VirtualClock clock_;
     CpuState cpu_;

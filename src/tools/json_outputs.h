@@ -15,8 +15,7 @@ namespace kovtools {
 inline constexpr char kovsim_report_schema[] = "kovrom/kovsim-report/1";
 inline constexpr char kovimg_inspect_schema[] = "kovrom/kovimg-image/1";
 inline constexpr char kovimg_diff_schema[] = "kovrom/kovimg-diff/1";
-// kovcut's results take "kovrom/kovcut-results/1" (schemas/kovcut-results.schema.json)
-// once kovcut writes JSON.
+inline constexpr char kovcut_results_schema[] = "kovrom/kovcut-results/1";
 
 // Which tool wrote an output: its name, the project's version and the
 // utility's version line, as --version shows them.

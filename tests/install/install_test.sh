@@ -38,7 +38,7 @@ for tool in kovsim kovimg kovcut kovprofile kovpreflight; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
 done
 [ -f "$share/demo/DEMO.ROM" ] || fail "share/kovrom/demo/DEMO.ROM is not installed"
-for schema in kovsim-report kovimg-image kovimg-diff kovpreflight; do
+for schema in kovsim-report kovimg-image kovimg-diff kovcut-results kovpreflight; do
     [ -f "$share/schemas/$schema.schema.json" ] || fail "share/kovrom/schemas/$schema.schema.json is not installed"
 done
 have_com=0

@@ -35,6 +35,12 @@ areas to keep on EN29F040A without the firmware's service are not known: give --
 --nvram 0x4800 is not what the program keeps: it keeps whole 4 KiB units|--nvram 0x4800 -- /-N
 holds no MAC record in its top 64 KiB|-- /M001122334455
 /M0A0 names no MAC code|-- /M0A0
+is not I/N: the shard's number, a slash and the count of shards (2/3)|--shard 2
+shards are numbered from 1, 1/3 to 3/3 (a 0-based job index needs its +1)|--shard 0/3
+--shard '4/3': there are only 3 shards|--shard 4/3
+--shard '1/0': the count of shards is at least 1|--shard 1/0
+--json '$work/no/such.json': its folder does not exist|--json $work/no/such.json
+--junit '$work' is a folder|--junit $work
 EOF
 
 "$kovcut" --help >"$work/out"
@@ -42,6 +48,23 @@ grep -q '3 a kept area or the image file rewritten or changed' "$work/out" || fa
 # The program's options as it takes them, with their slash.
 grep -q 'size at the top that /-B keeps' "$work/out" || fail "--help: $(cat "$work/out")"
 grep -q 'below the boot block that /-N keeps' "$work/out" || fail "--help: $(cat "$work/out")"
+# Where the replay lines find the image they need.
+grep -q 'write the image the update wrote (DIR/drive/BIOS.ROM)' "$work/out" || fail "--help: $(cat "$work/out")"
+
+# kovcut merge refuses its command line as kovcut does, before reading a file.
+while IFS='|' read -r says args; do
+    got=0
+    # shellcheck disable=SC2086  # the table's words are split on purpose
+    "$kovcut" merge $args >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" -eq 2 ] || fail "kovcut merge $args exited $got; stderr: $(cat "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "kovcut merge $args: not one line: $(cat "$work/err")"
+    grep -q "^kovcut merge: .*$says" "$work/err" || fail "kovcut merge $args: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "kovcut merge $args wrote: $(cat "$work/out")"
+done <<EOF
+files is required|
+not expected: --bogus|$work/nope.json --bogus
+--json '$work/no/such.json': its folder does not exist|--json $work/no/such.json $work/nope.json
+EOF
 
 # The list the unknown-board message points to.
 "$kovcut" --list-boards >"$work/out"

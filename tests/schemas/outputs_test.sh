@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Every machine-readable output of kovsim and kovimg, over a set of runs
+# Every machine-readable output of kovsim, kovimg and kovcut, over a set of runs
 # (boards, both paths, faults and every way a run ends), validated against
 # its schema in schemas/ by Debian's python3-jsonschema; and the SHA-256 that
 # each output gives of its files, against the files themselves.
-# Usage: outputs_test.sh PYTHON SOURCE_DIR KOVSIM KOVIMG [KOVROM.COM]
+# Usage: outputs_test.sh PYTHON SOURCE_DIR KOVSIM KOVIMG KOVCUT [KOVROM.COM]
 set -euo pipefail
-python=$1 source_dir=$2 kovsim=$3 kovimg=$4 com=${5:-}
+python=$1 source_dir=$2 kovsim=$3 kovimg=$4 kovcut=$5 com=${6:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -165,6 +165,54 @@ wrong = [f"{key}: {got.get(key)!r}, not {value!r}" for key, value in want.items(
 if wrong:
     sys.exit("FAIL: kovimg diff --json: " + "; ".join(wrong))
 PY
+
+# kovcut --json: campaigns that keep the boot block and that do not (its
+# violations with their replay lines), on a given image and flash, of the
+# MAC code update (the record's states), and a merge of three shards; and
+# the SHA-256 each names of the profile, the image and the flash.
+"$kovimg" make MACTOP.ROM --random 11 --mac 00:11:22:33:44:55 --mac-at F600
+# name|exit status|profile|image (none: drawn from the seed)|flash|kovcut options
+while IFS='|' read -r name status profile image flash options; do
+    [ -n "$name" ] || continue
+    got=0
+    # shellcheck disable=SC2086  # the table's words are split on purpose
+    "$kovcut" --cuts 2 --jobs 4 --replay-dir "replay-$name" --json "$name.json" $options \
+        >"$name.txt" 2>"$name.err" || got=$?
+    [ "$got" -eq "$status" ] || fail "$name: kovcut exited $got, not $status: $(cat "$name.err")"
+    [ "$(json_value "$name.json" exit_status)" = "$status" ] || fail "$name: exit_status"
+    # A drawn image is on the drive of the replay files, which a campaign
+    # writes when a cut violates.
+    want_image='"unknown"'
+    [ -z "$image" ] && [ -f "replay-$name/drive/BIOS.ROM" ] && image=replay-$name/drive/BIOS.ROM
+    case $image in
+        none) want_image=null ;;
+        ?*) want_image=\"$(sha "$image")\" ;;
+    esac
+    want_flash=null
+    [ -z "$flash" ] || want_flash=\"$(sha "$flash")\"
+    "$python" - "$name" "$want_image" "$want_flash" "\"$(sha "$source_dir/boards/$profile.toml")\"" \
+        <<'PY' || exit 1
+import json, sys
+name, image, flash, profile = sys.argv[1], *map(json.loads, sys.argv[2:])
+m = json.load(open(name + ".json"))["manifest"]
+for key, got, want in (("image_sha256", m["image_sha256"], image), ("flash_sha256", m["flash_sha256"], flash),
+                       ("board.profile_sha256", m["board"]["profile_sha256"], profile)):
+    if got != want and want != "unknown":
+        sys.exit(f"FAIL: {name}: {key} is {got}, the file's {want}")
+PY
+    outputs+=("kovcut-results:$name.json")
+done <<'ROWS'
+cut_minus_b|0|default|||-- /-B
+cut_violations|1|default|||--seed 10
+cut_given_files|0|default|drive/NEW.ROM|MACTOP.ROM|--image drive/NEW.ROM --flash MACTOP.ROM -- /-B
+cut_at_units|0|via686_service_area_256k|||--board via686_service_area_256k --at units -- /-B
+cut_mac_update|1|via686_service_register_256k|none|MACTOP.ROM|--board via686_service_register_256k --flash MACTOP.ROM --seed 7 -- /M0A0B0C0D0E0F
+ROWS
+for i in 1 2 3; do
+    "$kovcut" --cuts 2 --jobs 4 --shard "$i/3" --json "shard$i.json" -- /-B >/dev/null
+done
+"$kovcut" merge shard1.json shard2.json shard3.json --json cut_merged.json >/dev/null
+outputs+=("kovcut-results:shard1.json" "kovcut-results:cut_merged.json")
 
 # The preflight's documents are validated by its own test (tests/kovpreflight).
 "$python" "$source_dir/tests/schemas/validate_outputs.py" "$source_dir/schemas" --skip kovpreflight \

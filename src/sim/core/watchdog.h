@@ -30,6 +30,12 @@ class Watchdog {
         arm(taken);
     }
     uint64_t steps() const { return static_cast<uint64_t>(taken_steps()); }
+    // The look set runs next after `steps` more steps, then every so many
+    // again (0: no more looks); a look may call it.
+    void next_look_after(uint64_t steps) {
+        look_every_ = look_ ? clamped(steps) : 0;
+        arm(taken_steps());
+    }
 
     // From now on `look` runs at every `every`-th step, after the step's
     // count and before its time is checked (0 or no look: none). It may

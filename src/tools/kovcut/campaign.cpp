@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "campaign_image.h"
+#include "cut_forks.h"
 #include "digest/sha256.h"
 #include "kovimg/rom_layout.h"
+#include "program_runner.h"
 #include "scratch_drive.h"
 #include "sim/pc.h"
 #include "sim/session.h"
@@ -79,7 +82,8 @@ struct Reference {
     KeptArea kept;
     std::vector<bool> changes;  // per 4 KiB unit: a complete run changes it
     std::optional<MacTarget> mac;
-    std::string done;  // the message a complete run ends with
+    std::string done;           // the message a complete run ends with
+    sim::ProgramRunner runner;  // the program every run runs
 };
 
 uint8_t running_firmware_class(const sim::Board& board) {
@@ -92,6 +96,7 @@ uint8_t running_firmware_class(const sim::Board& board) {
 
 Reference make_reference(const CampaignSetup& c) {
     Reference ref;
+    ref.runner = program_runner(c);
     ref.before = c.board.flash_image;
     ref.kept = kept_area(c);
     if (const std::optional<std::string> digits = mac_option_digits(c.options)) {
@@ -199,25 +204,28 @@ std::string untouched_change(const Reference& ref, const std::vector<uint8_t>& f
     return {};
 }
 
-CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
+// The run a cut left: how it ended, and whether the image file on the drive
+// is as it was.
+// The image file is the user's too: a cut must not touch it.
+bool image_file_intact(const Reference& ref, const ScratchDrive& drive) {
+    return ref.mac || drive.holds(file_name, ref.image);
+}
+
+CutResult cut_run_result(uint64_t cycle, const sim::SessionResult& r, bool image_intact) {
     CutResult cut;
     cut.cycle = cycle;
-    const std::string drive_file = ref.mac ? "" : file_name;
-    std::vector<uint8_t> left;
-    {
-        ScratchDrive drive(drive_file, ref.image);
-        sim::SessionSetup s = session(c, drive, ref.before);
-        s.faults = {"power-loss@" + std::to_string(cycle)};
-        sim::SessionResult r = sim::run_session(s, simlink::run_utility);
-        cut.end = sim::run_end_name(r.outcome.end);
-        cut.cut_us = r.machine.simulated_us;
-        left = std::move(r.flash);
-        // The image file is the user's too: a cut must not touch it.
-        if (!ref.mac && drive.read(file_name) != ref.image) {
-            cut.kept_intact = false;
-            cut.detail += "the image file changed; ";
-        }
+    cut.end = sim::run_end_name(r.outcome.end);
+    cut.cut_us = r.machine.simulated_us;
+    if (!image_intact) {
+        cut.kept_intact = false;
+        cut.detail += "the image file changed; ";
     }
+    return cut;
+}
+
+// The judgement of the flash a cut left, but for the second run.
+void judge_left(const CampaignSetup& c, const Reference& ref, const std::vector<uint8_t>& left,
+                CutResult& cut) {
     const verdict::Verdict v = judge(c, ref, left);
     if (const std::string change = kept_change(v, c.board.flash_size); !change.empty()) {
         cut.kept_intact = false;
@@ -232,16 +240,37 @@ CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
         for (const std::string& problem : v.start.problems) cut.detail += problem + "; ";
     }
     if (ref.mac) cut.record = record_state(*ref.mac, left);
+}
+
+// Why the second run from the flash a cut left does not complete; empty
+// when it completes.
+std::string second_run(const CampaignSetup& c, const Reference& ref,
+                       const std::vector<uint8_t>& left) {
+    ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
+    return why_incomplete(sim::run_session(session(c, drive, left), ref.runner), ref);
+}
+
+void take_second_run(const std::string& why, CutResult& cut) {
+    if (why.empty()) return;
+    cut.completed_after = false;
+    cut.detail += "second run " + why + "; ";
+}
+
+// A cut the old way: the run from power-on up to the cut simulated again,
+// with a power-loss fault at its cycle.
+CutResult cut_at(const CampaignSetup& c, const Reference& ref, uint64_t cycle) {
+    std::vector<uint8_t> left;
+    CutResult cut;
     {
-        ScratchDrive drive(drive_file, ref.image);
-        const sim::SessionResult again =
-            sim::run_session(session(c, drive, left), simlink::run_utility);
-        const std::string why = why_incomplete(again, ref);
-        if (!why.empty()) {
-            cut.completed_after = false;
-            cut.detail += "second run " + why + "; ";
-        }
+        ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
+        sim::SessionSetup s = session(c, drive, ref.before);
+        s.faults = {"power-loss@" + std::to_string(cycle)};
+        sim::SessionResult r = sim::run_session(s, ref.runner);
+        cut = cut_run_result(cycle, r, image_file_intact(ref, drive));
+        left = std::move(r.flash);
     }
+    judge_left(c, ref, left, cut);
+    take_second_run(second_run(c, ref, left), cut);
     return cut;
 }
 
@@ -250,28 +279,30 @@ CutResult with_plan(const CutResult& planned, CutResult result) {
     result.index = planned.index;
     result.kind = planned.kind;
     result.boundary = planned.boundary;
+    result.unit = planned.unit;
     return result;
 }
 
 // One line per cut, from a worker process to the campaign.
-std::string encode(size_t index, const CutResult& cut) {
+std::string encode(const CutResult& cut) {
     std::string detail = cut.detail;
     std::replace(detail.begin(), detail.end(), '\n', ' ');
     const char record = cut.record ? static_cast<char>(*cut.record) : '-';
-    return std::to_string(index) + " " + std::to_string(cut.cut_us) + " " + cut.end + " " + (cut.kept_intact ? "1" : "0") +
+    return std::to_string(cut.cut_us) + " " + cut.end + " " + (cut.kept_intact ? "1" : "0") +
            (cut.untouched_intact ? "1" : "0") + (cut.firmware_readable ? "1" : "0") +
            (cut.completed_after ? "1" : "0") + record + " " + detail + "\n";
 }
 
-void decode(const std::string& line, std::vector<CutResult>& cuts) {
-    std::istringstream in(line);
-    size_t index = 0;
+std::string encode(size_t index, const CutResult& cut) {
+    return std::to_string(index) + " " + encode(cut);
+}
+
+// The fields `encode` wrote, into `cut`.
+void decode_into(std::istream& in, const std::string& line, CutResult& cut) {
     std::string end, flags;
     uint64_t cut_us = 0;
-    in >> index >> cut_us >> end >> flags;
-    if (!in || index >= cuts.size() || flags.size() != 5)
-        throw CampaignError("a worker sent a malformed line: " + line);
-    CutResult& cut = cuts[index];
+    in >> cut_us >> end >> flags;
+    if (!in || flags.size() != 5) throw CampaignError("a worker sent a malformed line: " + line);
     cut.cut_us = cut_us;
     cut.end = end;
     cut.kept_intact = flags[0] == '1';
@@ -280,6 +311,53 @@ void decode(const std::string& line, std::vector<CutResult>& cuts) {
     cut.completed_after = flags[3] == '1';
     if (flags[4] != '-') cut.record = static_cast<RecordState>(flags[4]);
     std::getline(in >> std::ws, cut.detail);
+}
+
+void decode(const std::string& line, std::vector<CutResult>& cuts) {
+    std::istringstream in(line);
+    size_t index = 0;
+    in >> index;
+    if (!in || index >= cuts.size()) throw CampaignError("a worker sent a malformed line: " + line);
+    decode_into(in, line, cuts[index]);
+}
+
+// The cuts forked from one uninterrupted run: each distinct cycle once.
+void fork_cuts(const CampaignSetup& c, const Reference& ref, std::vector<CutResult>& cuts) {
+    std::set<uint64_t> distinct;
+    for (const CutResult& cut : cuts) distinct.insert(cut.cycle);
+    const std::vector<uint64_t> cycles(distinct.begin(), distinct.end());
+    ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
+    // The second run depends on the flash the cut left alone (the machine
+    // is deterministic): a flash an earlier cut left gives its answer, and
+    // the flash as it was at power-on makes the uninterrupted run again,
+    // which completed.
+    // The drive as the cut finds it, read by the parent before it forks:
+    // its run goes on while the child works.
+    bool image_intact = true;
+    const auto before_fork = [&] { image_intact = image_file_intact(ref, drive); };
+    const auto in_child = [&](uint64_t cycle, const sim::SessionResult& r, const AskParent& ask) {
+        CutResult cut = cut_run_result(cycle, r, image_intact);
+        const std::optional<std::string> known = ask(kovtools::sha256_hex(r.flash));
+        judge_left(c, ref, r.flash, cut);
+        ChildResult result;
+        if (!known) result.memo = r.flash == ref.before ? "" : second_run(c, ref, r.flash);
+        take_second_run(known ? *known : *result.memo, cut);
+        result.line = encode(cut);
+        return result;
+    };
+    const std::map<uint64_t, std::string> lines = run_forked(
+        session(c, drive, ref.before), ref.runner, cycles, c.jobs, before_fork, in_child);
+    for (CutResult& cut : cuts) {
+        const auto line = lines.find(cut.cycle);
+        if (line == lines.end())
+            throw CampaignError("no result for the cut at bus cycle " + std::to_string(cut.cycle) +
+                                ": the uninterrupted run ended before it");
+        std::istringstream in(line->second);
+        CutResult result;
+        result.cycle = cut.cycle;
+        decode_into(in, line->second, result);
+        cut = with_plan(cut, result);
+    }
 }
 
 // Runs the cuts in `jobs` worker processes (the simulator binds one machine
@@ -384,6 +462,10 @@ const char* cut_kind_name(CutKind kind) {
             return "service call";
         case CutKind::drawn:
             return "drawn";
+        case CutKind::unit_erase:
+            return "unit erase";
+        case CutKind::unit_program:
+            return "unit program";
     }
     return "drawn";
 }
@@ -394,6 +476,50 @@ std::vector<uint8_t> update_image(const CampaignSetup& c) {
 }
 
 namespace {
+
+// The cuts at every 4 KiB unit's erase and program boundaries: each erase's
+// start and the cycle after it completes, and the unit's first and last
+// program. The part programs a byte at a time, so a cut at the last
+// program's cycle leaves its last byte unwritten; a write call of the
+// service is done whole, so the cuts are before its first and after its
+// last call.
+void add_unit_cuts(Campaign& campaign, const std::vector<FlashWork>& work) {
+    struct Point {
+        uint64_t cycle;
+        CutKind kind;
+        uint32_t unit;
+        auto operator<=>(const Point&) const = default;
+    };
+    std::set<Point> points;
+    std::map<uint32_t, std::pair<const FlashWork*, const FlashWork*>> programs;  // first, last
+    for (const FlashWork& w : work)
+        for (uint32_t u = w.first / unit_size * unit_size; u < w.first + w.size; u += unit_size) {
+            if (w.erase) {
+                points.insert({w.start_cycle, CutKind::unit_erase, u});
+                if (w.after_cycle) points.insert({w.after_cycle, CutKind::unit_erase, u});
+                continue;
+            }
+            auto& [first, last] = programs[u];
+            if (!first) first = &w;
+            last = &w;
+        }
+    for (const auto& [u, first_last] : programs) {
+        const auto& [first, last] = first_last;
+        points.insert({first->start_cycle, CutKind::unit_program, u});
+        const uint64_t end = last->service_call ? last->after_cycle : last->start_cycle;
+        if (end) points.insert({end, CutKind::unit_program, u});
+    }
+    for (const Point& p : points) {
+        if (p.cycle < 1 || p.cycle > campaign.run_cycles) continue;
+        CutResult cut;
+        cut.index = campaign.cuts.size();
+        cut.cycle = p.cycle;
+        cut.kind = p.kind;
+        cut.boundary = true;
+        cut.unit = p.unit;
+        campaign.cuts.push_back(cut);
+    }
+}
 
 Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
     Campaign campaign;
@@ -406,14 +532,17 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
             if (ref.changes[u]) campaign.changed_units.push_back(u * unit_size);
 
     std::vector<uint64_t> call_cycles;
+    std::vector<FlashWork> work;
     {
         ScratchDrive drive(ref.mac ? "" : file_name, ref.image);
-        const TimedRun first = run_with_phases(session(c, drive, ref.before));
+        const TimedRun first =
+            run_with_phases(session(c, drive, ref.before), ref.runner, c.at_units);
         check_first_run(c, first.result, ref, campaign.mac_update);
         campaign.phases = first.phases;
         campaign.run_cycles = first.result.machine.bus_cycles;
         campaign.run_us = first.result.machine.simulated_us;
         call_cycles = first.service_call_cycles;
+        work = first.flash_work;
     }
 
     // Every phase boundary and its neighbours, then cycles drawn over the run.
@@ -448,6 +577,7 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
         cut.kind = CutKind::drawn;
         campaign.cuts.push_back(cut);
     }
+    if (c.at_units) add_unit_cuts(campaign, work);
     campaign.plan_size = campaign.cuts.size();
     return campaign;
 }
@@ -467,7 +597,10 @@ Campaign run_campaign(const CampaignSetup& c) {
     std::erase_if(campaign.cuts, [&c](const CutResult& cut) {
         return cut.index % c.shard.count != c.shard.index - 1;
     });
-    run_cuts(c, ref, campaign.cuts);
+    if (c.resimulate)
+        run_cuts(c, ref, campaign.cuts);
+    else
+        fork_cuts(c, ref, campaign.cuts);
     return campaign;
 }
 

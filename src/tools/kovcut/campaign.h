@@ -26,7 +26,9 @@ struct CampaignSetup {
     std::vector<std::string> options;  // after the file name, e.g. "/-B"; "/M..." runs without one
     unsigned random_cuts = 100;
     uint64_t seed = 1;
-    unsigned jobs = 1;  // worker processes
+    // Processes at work at once: the cuts forked from the uninterrupted run
+    // count that run's among them; the cuts simulated again, their workers.
+    unsigned jobs = 1;
     // Top bytes of the part that "/-B" keeps, and the NVRAM area below them
     // that "/-N" keeps: from the command line, or the board's as the
     // judgement of a run takes them (verdict::area_sizes).
@@ -41,6 +43,10 @@ struct CampaignSetup {
     std::string com_file;
     // Cuts also at every 4 KiB unit's erase and program boundaries.
     bool at_units = false;
+    // Each cut simulated again from power-on with a power-loss fault at its
+    // cycle, in place of forking every cut from one uninterrupted run: the
+    // slower way, whose results the fork's must equal.
+    bool resimulate = false;
     // Of the plan's cuts, this run makes those whose index modulo `count`
     // is `index` - 1 (1-based, as CI engines number their jobs).
     struct Shard {
@@ -55,11 +61,16 @@ struct KeptArea {
     uint32_t length = 0;
 };
 
-// Why the plan holds a cut.
+// Why the plan holds a cut. The plan lists the phase and service call cuts by
+// cycle, then the drawn cuts as drawn, then the unit cuts by cycle, kind and
+// unit.
 enum class CutKind {
     phase,         // at a phase boundary, the run's first or last cycle, or next to one
     service_call,  // right before or after a service call of the MAC code update
     drawn,         // drawn from the seed over the whole run
+    unit_erase,    // --at units: an erase of the unit starts, or the cycle after it completes
+    unit_program,  // --at units: the unit's first or last program (on the service path: before
+                   // its first write call, after its last)
 };
 const char* cut_kind_name(CutKind kind);
 
@@ -69,6 +80,7 @@ struct CutResult {
     CutKind kind = CutKind::drawn;
     bool boundary = false;         // at a phase boundary or a service call rather than drawn
     uint64_t cut_us = 0;           // simulated time at the cut, from power-on
+    std::optional<uint32_t> unit;  // a unit cut's 4 KiB unit: its offset in the part
     std::string end;               // how the cut run ended (run_end_name)
     bool kept_intact = true;       // the kept areas and the image file as they were
     bool untouched_intact = true;  // the units a complete run leaves alone as they were

@@ -4,7 +4,7 @@
 #include <map>
 #include <sstream>
 
-#include "campaign.h"
+#include "campaign_print.h"
 
 namespace kovcut {
 
@@ -37,11 +37,19 @@ std::string hex_upper(uint32_t value) {
 }  // namespace
 
 void print_campaign(const Campaign& campaign, const CampaignSetup& c, std::ostream& out) {
+    print_campaign(campaign, c, ReplayLines(campaign.cuts.size()), out);
+}
+
+void print_campaign(const Campaign& campaign, const CampaignSetup& c, const ReplayLines& replays,
+                    std::ostream& out) {
     std::string options;
     for (const std::string& o : c.options) options += " " + o;
     out << "kovcut: board " << c.board.name << " (" << campaign.part << "), "
         << (campaign.mac_update ? "no file," : "BIOS.ROM") << options << ", seed " << c.seed << ": "
         << campaign.run_cycles << " bus cycles uninterrupted\n";
+    if (c.shard.count > 1)
+        out << "shard " << c.shard.index << "/" << c.shard.count << ": " << campaign.cuts.size()
+            << " of the plan's " << campaign.plan_size << " cuts\n";
     if (campaign.kept.length)
         out << "kept: " << hex_upper(campaign.kept.length) << "h bytes from offset "
             << hex_upper(campaign.kept.first) << "h\n";
@@ -89,7 +97,8 @@ void print_campaign(const Campaign& campaign, const CampaignSetup& c, std::ostre
         << ", firmware unable to start: " << campaign.unbootable()
         << ", kept area destroyed: " << (campaign.cuts.size() - total.kept) << "\n";
     unsigned listed = 0;
-    for (const CutResult& cut : campaign.cuts) {
+    for (size_t i = 0; i < campaign.cuts.size(); ++i) {
+        const CutResult& cut = campaign.cuts[i];
         if (!cut.violation()) continue;
         if (listed++ == 20) {
             out << "...\n";
@@ -97,6 +106,7 @@ void print_campaign(const Campaign& campaign, const CampaignSetup& c, std::ostre
         }
         out << "violation at cycle " << cut.cycle << " (" << phase_of(campaign.phases, cut.cycle)
             << ", " << cut.end << "): " << cut.detail << "\n";
+        if (!replays.at(i).empty()) out << "  replay: " << replays[i] << "\n";
     }
 }
 

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "sim/core/bus_trace.h"
+#include "sim/devices/flash/flash_model_part.h"
+#include "sim/firmware/flash_service.h"
 #include "simlink/binding.h"
 
 namespace kovcut {
@@ -32,48 +34,95 @@ const Opening openings[] = {
 
 // Notes the bus cycle of every 16-bit write to the service's port: the
 // service acts on such a write as a whole, so only a cut between two calls
-// can leave the flash between them.
-class ServiceCallCycles : public sim::CycleObserver {
+// can leave the flash between them. Asked for, it notes the flash work too:
+// the erase and write calls the service answered, and the operations of the
+// part, each erase's end at the first bus cycle that starts once it is over.
+class RunWatch : public sim::CycleObserver, public sim::FlashOperationObserver {
   public:
-    ServiceCallCycles(const sim::Pc& pc, uint16_t port, std::vector<uint64_t>& cycles)
-        : pc_(pc), port_(port), cycles_(cycles) {}
-    void cycle(uint64_t, sim::CycleSpace space, bool write, uint32_t address, uint32_t,
+    RunWatch(const sim::Pc& pc, std::optional<uint16_t> port, bool flash_work, TimedRun& run)
+        : pc_(pc), port_(port), flash_work_(flash_work), run_(run) {}
+
+    void cycle(uint64_t now_ns, sim::CycleSpace space, bool write, uint32_t address, uint32_t,
                unsigned width) override {
-        if (space == sim::CycleSpace::io && write && width == 2 && address == port_)
-            cycles_.push_back(pc_.bus_cycles() + 1);
+        if (!ending_.empty()) end_operations(now_ns);
+        if (port_ && space == sim::CycleSpace::io && write && width == 2 && address == *port_) {
+            // A write the service takes is traced before it is counted.
+            const uint64_t cycle = pc_.bus_cycles() + 1;
+            run_.service_call_cycles.push_back(cycle);
+            if (flash_work_) service_work(cycle);
+        }
     }
     void note(uint64_t, const char*) override {}
 
+    void operation_started(bool erase, uint32_t first, uint32_t size, uint64_t end_ns) override {
+        // The write that starts it has been counted.
+        run_.flash_work.push_back({erase, first, size, pc_.bus_cycles(), 0, false});
+        if (end_ns != UINT64_MAX) ending_.push_back({run_.flash_work.size() - 1, end_ns});
+    }
+
   private:
+    // An operation is over for a cut at the first cycle that starts at or
+    // after its end: the part is idle when the power fails there.
+    void end_operations(uint64_t now_ns) {
+        std::erase_if(ending_, [&](const std::pair<size_t, uint64_t>& e) {
+            if (now_ns < e.second) return false;
+            run_.flash_work[e.first].after_cycle = pc_.bus_cycles();
+            return true;
+        });
+    }
+
+    // The call the service answered at this write, if it erased or wrote.
+    void service_work(uint64_t cycle) {
+        const sim::FlashService* service = pc_.flash_service();
+        if (!service || service->calls().size() == calls_seen_) return;
+        calls_seen_ = service->calls().size();
+        const sim::ServiceCallRecord& call = service->calls().back();
+        const unsigned function = call.command >> 8;
+        const uint32_t size = pc_.board().flash_size;
+        if ((call.command & 0xFF) != 0x88 || call.status != 0 || (function != 1 && function != 2) ||
+            call.edi > size || call.ecx > call.edi)
+            return;
+        run_.flash_work.push_back(
+            {function == 1, size - call.edi, call.ecx, cycle, cycle + 1, true});
+    }
+
     const sim::Pc& pc_;
-    uint16_t port_;
-    std::vector<uint64_t>& cycles_;
+    std::optional<uint16_t> port_;
+    bool flash_work_;
+    TimedRun& run_;
+    size_t calls_seen_ = 0;
+    std::vector<std::pair<size_t, uint64_t>> ending_;  // flash work, its end time
 };
 
 }  // namespace
 
-TimedRun run_with_phases(sim::SessionSetup setup) {
+TimedRun run_with_phases(sim::SessionSetup setup, const sim::ProgramRunner& runner,
+                         bool flash_work) {
     TimedRun run;
     sim::Pc* pc = nullptr;
-    std::optional<ServiceCallCycles> calls;
+    std::optional<RunWatch> watch;
     const bool service = setup.board.service.mode != sim::ServiceMode::none;
     const uint16_t port = setup.board.service.port;
     const auto prepare = setup.prepare;
     setup.prepare = [&](sim::Pc& machine) {
         pc = &machine;
-        if (service) {
-            calls.emplace(machine, port, run.service_call_cycles);
-            machine.trace().set_observer(&*calls);
+        if (service || flash_work) {
+            watch.emplace(machine, service ? std::optional<uint16_t>(port) : std::nullopt,
+                          flash_work, run);
+            machine.trace().set_observer(&*watch);
+            if (flash_work && machine.flash_model_part())
+                machine.flash_model_part()->set_operation_observer(&*watch);
         }
         if (prepare) prepare(machine);
     };
     const auto inspect = setup.inspect;
     setup.inspect = [&](sim::Pc& machine) {
         machine.trace().set_observer(nullptr);
+        if (machine.flash_model_part()) machine.flash_model_part()->set_operation_observer(nullptr);
         if (inspect) inspect(machine);
     };
     setup.console_echo = [&run, &pc](uint8_t) { run.byte_cycles.push_back(pc->bus_cycles()); };
-    run.result = sim::run_session(setup, simlink::run_utility);
+    run.result = sim::run_session(setup, runner);
 
     const std::string& console = run.result.console;
     run.phases.push_back({"start-up", 1, 0});
@@ -95,6 +144,10 @@ TimedRun run_with_phases(sim::SessionSetup setup) {
     // A text written after the last bus cycle opens no phase.
     std::erase_if(run.phases, [](const Phase& p) { return p.first_cycle >= p.end_cycle; });
     return run;
+}
+
+TimedRun run_with_phases(sim::SessionSetup setup) {
+    return run_with_phases(std::move(setup), simlink::run_utility);
 }
 
 std::string phase_of(const std::vector<Phase>& phases, uint64_t cycle) {

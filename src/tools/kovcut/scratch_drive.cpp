@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -22,6 +23,23 @@ ScratchDrive::ScratchDrive(const std::string& name, const std::vector<uint8_t>& 
 ScratchDrive::~ScratchDrive() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+bool ScratchDrive::holds(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> chunk(64 * 1024);
+    size_t at = 0;
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        if (got > bytes.size() - at ||
+            !std::equal(chunk.begin(), chunk.begin() + got,
+                        reinterpret_cast<const char*>(bytes.data()) + at))
+            return false;
+        at += got;
+    }
+    return at == bytes.size();
 }
 
 std::vector<uint8_t> ScratchDrive::read(const std::string& name) const {

@@ -20,6 +20,8 @@ class ScratchDrive {
 
     const std::filesystem::path& path() const { return path_; }
     // The bytes of `name` on the drive now (empty when it is gone).
+    // Whether the file holds exactly `bytes` (read in pieces, none kept).
+    bool holds(const std::string& name, const std::vector<uint8_t>& bytes) const;
     std::vector<uint8_t> read(const std::string& name) const;
 
   private:

@@ -54,6 +54,12 @@ void FlashModelPart::start_busy(uint32_t first, uint32_t size, uint64_t busy_ns,
     busy_dq7_ = erase ? 0x00 : static_cast<uint8_t>(~data & 0x80);
     if (!erase && faults_.program_hang) busy_ns = forever;
     busy_until_ns_ = busy_ns == forever ? forever : now() + busy_ns;
+    if (observer_) [[unlikely]]
+        report_start(erase, first, size);
+}
+
+void FlashModelPart::report_start(bool erase, uint32_t first, uint32_t size) {
+    observer_->operation_started(erase, first, size, busy_until_ns_);
 }
 
 void FlashModelPart::power_lost() {

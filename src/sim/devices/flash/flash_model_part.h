@@ -23,6 +23,16 @@ struct UnitCount {
     unsigned programmed = 0;
 };
 
+// Sees each embedded operation as the part starts it, for tools that place
+// cuts at its boundaries: observation only, it changes nothing.
+class FlashOperationObserver {
+  public:
+    virtual ~FlashOperationObserver() = default;
+    // An erase or a program of [first, first + size), offsets in the part,
+    // that completes at `end_ns` on the virtual clock (UINT64_MAX: never).
+    virtual void operation_started(bool erase, uint32_t first, uint32_t size, uint64_t end_ns) = 0;
+};
+
 class FlashModelPart : public FlashPart {
   public:
     FlashModelPart(const FlashModel& model, std::span<uint8_t> array, const VirtualClock& clock,
@@ -50,6 +60,7 @@ class FlashModelPart : public FlashPart {
     uint8_t register_read(uint32_t offset) override;
     void register_write(uint32_t offset, uint8_t value) override;
     uint8_t lock_register(unsigned block) const { return locks_.at(block); }
+    void set_operation_observer(FlashOperationObserver* observer) { observer_ = observer; }
 
   protected:
     uint64_t now() const { return clock_.now_ns(); }
@@ -82,6 +93,7 @@ class FlashModelPart : public FlashPart {
     bool erase_chip(uint64_t busy_ns);
     // Starts an embedded operation over [first, first + size).
     void start_busy(uint32_t first, uint32_t size, uint64_t busy_ns, bool erase, uint8_t data);
+    [[gnu::cold, gnu::noinline]] void report_start(bool erase, uint32_t first, uint32_t size);
     // A write-protected block: its lock register's write lock, or a pin.
     bool write_locked(uint32_t offset) const;
     void count_program(uint32_t offset);
@@ -110,6 +122,7 @@ class FlashModelPart : public FlashPart {
     uint8_t busy_dq7_ = 0x80;
     uint8_t dq6_ = 0x00;  // the toggle bit's level at the last status read
     bool exceeded_ = false;
+    FlashOperationObserver* observer_ = nullptr;
 };
 
 }  // namespace sim
