@@ -30,7 +30,6 @@ tr.risky td.effect { color: #8a5a10; font-weight: bold; }
 tr.will-fail td.effect { color: #b03a2e; font-weight: bold; }
 .maps { display: flex; flex-wrap: wrap; gap: 24px; align-items: flex-start; }
 .maps figure { margin: 0; }
-figcaption { font-size: 13px; margin-bottom: 4px; }
 code { font-size: 12px; word-break: break-all; }
 .meta { font-size: 13px; color: #444; }
 )";
@@ -163,8 +162,7 @@ std::string html_report(const nlohmann::json& document, const ReportPictures& pi
                                           pictures.flash_before.end());
         kovimg::FlashMap map = kovimg::image_flash_map(before, {in.boot_block_size, in.nvram_size});
         map.heading = "before: the board's flash, " + map.heading;
-        html << "<figure class=\"map before\"><figcaption>where each unit lies, and the records"
-             << "</figcaption>\n"
+        html << "<figure class=\"map before\">\n"
              << inline_svg(kovimg::flash_map_svg(map)) << "</figure>\n";
     }
     if (!pictures.flash_after.empty()) {
@@ -173,8 +171,7 @@ std::string html_report(const nlohmann::json& document, const ReportPictures& pi
         const kovimg::FlashMap map = kovsim::run_flash_map(
             activity, size, reserved_stretch(in.kept), "after: what the dry run did to each unit",
             {pictures.flash_after, pictures.image});
-        html << "<figure class=\"map after\"><figcaption>what the update does to each unit"
-             << "</figcaption>\n"
+        html << "<figure class=\"map after\">\n"
              << inline_svg(kovimg::flash_map_svg(map)) << "</figure>\n";
     }
     html << "</div>\n";

@@ -17,7 +17,7 @@ constexpr int tick_top = phase_top + phase_height + 6;
 constexpr int tick_height = 14;
 constexpr int brick_tick_height = 26;
 constexpr int axis_top = tick_top + brick_tick_height + 16;
-constexpr int height = axis_top + 34;
+constexpr int height = axis_top + 44;
 
 // The phases alternate two greys so that neighbours stand apart; the
 // bricking colour belongs to this strip alone.
