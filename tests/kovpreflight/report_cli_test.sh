@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# kovpreflight's --junit and --html files, from real preflights of the demo
+# images on the default board:
+#   junit    a safe, a risky and a will-fail preflight, each file against
+#            the --json document of the same run, and the image named with
+#            the characters markup reads (< > & ' ");
+#   browser  the risky one's page in headless Chromium (browser_report_test.py).
+# report_cli_test.sh KOVPREFLIGHT PYTHON TESTS_DIR DEMO_DIR CASE
+set -uo pipefail
+preflight=$1 python=$2 tests=$3 demo=$4 case=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The image under a name that would break the page and the XML unescaped.
+image="$work/new <&> 'x\".rom"
+cp "$demo/DEMO.ROM" "$image"
+cp "$demo/BOARD.ROM" "$work/OLD.ROM"
+
+# run NAME EXPECTED_VERDICT EXPECTED_STATUS [kovpreflight words...]
+run() {
+  local name=$1 verdict=$2 status=$3
+  shift 3
+  "$preflight" --cuts 4 --jobs 4 --json "$work/$name.json" --junit "$work/$name.xml" \
+    --html "$work/$name.html" "$@" > "$work/$name.txt" 2>&1
+  local got=$?
+  [ "$got" -eq "$status" ] || { fail "$name: exit status $got, expected $status"; cat "$work/$name.txt"; return; }
+  local document_verdict
+  document_verdict=$("$python" -c 'import json,sys; print(json.load(open(sys.argv[1]))["verdict"])' \
+    "$work/$name.json") || { fail "$name: no JSON document"; return; }
+  [ "$document_verdict" = "$verdict" ] || fail "$name: verdict $document_verdict, expected $verdict"
+}
+
+case $case in
+junit)
+  run safe safe 0 -- "$image" /-B
+  run risky risky 1 -- "$image"
+  # The board runs the newer firmware; /K refuses the older image.
+  run will_fail will-fail 3 --flash "$demo/DEMO.ROM" -- "$work/OLD.ROM" /K
+  for name in safe risky will_fail; do
+    [ -f "$work/$name.xml" ] || { fail "$name: no JUnit file"; continue; }
+    "$python" "$tests/report_junit_check.py" "$work/$name.json" "$work/$name.xml" || fail "$name: JUnit file"
+    # The page's verdict element, and the file name as text.
+    verdict=$("$python" -c 'import json,sys; print(json.load(open(sys.argv[1]))["verdict"])' "$work/$name.json")
+    [ "$(grep -c "id=\"verdict\"[^>]*>$verdict</" "$work/$name.html")" -eq 1 ] ||
+      fail "$name: the page's verdict element does not hold '$verdict'"
+  done
+  grep -qF "new &lt;&amp;&gt; &#39;x&quot;.rom" "$work/safe.html" || fail "the page does not name the image escaped"
+  grep -qF "new <&>" "$work/safe.html" "$work/safe.xml" && fail "the image's name stands unescaped"
+  ;;
+browser)
+  run risky risky 1 -- "$image"
+  [ "$failures" -eq 0 ] || exit 1
+  "$python" "$tests/browser_report_test.py" "$work/risky.html" "$work/risky.json" "$work/browser"
+  exit $?
+  ;;
+*)
+  echo "unknown case $case"; exit 2 ;;
+esac
+[ "$failures" -eq 0 ] || exit 1
+echo "report $case: passed"
