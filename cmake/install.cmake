@@ -1,10 +1,10 @@
 # What `cmake --install` puts in the prefix, and the Debian package CPack makes
-# of the same: the four tools in bin/; KOVROM.COM, the board profiles, the
+# of the same: the five tools in bin/; KOVROM.COM, the board profiles, the
 # schemas of the tools' JSON outputs and the demo image under share/kovrom/.
 # The tools find the boards from their own folder (src/sim/board.cpp), so
 # nothing installed refers back to the build.
 
-install(TARGETS kovsim kovimg kovcut kovprofile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kovsim kovimg kovcut kovprofile kovpreflight RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/boards/ DESTINATION ${KOVROM_INSTALL_BOARDS_DIR}
         FILES_MATCHING PATTERN "*.toml")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/schemas/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kovrom/schemas

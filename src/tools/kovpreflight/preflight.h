@@ -25,13 +25,16 @@ namespace kovpreflight {
 inline constexpr char drive_image_name[] = "BIOS.ROM";
 
 struct Request {
-    sim::Board board;               // its flash_image: the flash at power-on
-    std::string board_profile;      // the profile's bytes, for their SHA-256
+    sim::Board board;                       // its flash_image: the flash at power-on
+    std::string board_argument;             // --board as given, for the replay lines
+    std::string part;                       // --part as given (already on the board)
+    std::string board_profile;              // the profile's bytes, for their SHA-256
     std::optional<std::string> flash_file;  // --flash, as given
-    std::string image_file;         // as given
+    std::string image_file;                 // as given
     std::vector<uint8_t> image;
     std::vector<std::string> options;  // the utility's options after the image
     std::string com_file;              // --com: KOVROM.COM on the emulated 386
+    std::vector<uint8_t> com;          // its bytes
     unsigned cuts = 100;               // drawn cuts of the campaign
     uint64_t seed = 1;
     unsigned jobs = 1;
