@@ -2,8 +2,8 @@
 # kovpreflight's --junit and --html files, from real preflights of the demo
 # images on the default board:
 #   junit    a safe, a risky and a will-fail preflight, each file against
-#            the --json document of the same run, and the image named with
-#            the characters markup reads (< > & ' ");
+#            the --json document of the same run, the images named with the
+#            characters markup reads (< > & ' ");
 #   browser  the risky one's page in headless Chromium (browser_report_test.py).
 # report_cli_test.sh KOVPREFLIGHT PYTHON TESTS_DIR DEMO_DIR CASE
 set -uo pipefail
@@ -13,9 +13,14 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The image under a name that would break the page and the XML unescaped.
+# The images under names that would break the page and the XML unescaped.
+# The newer demo firmware, and the same with the older one's 16 KiB boot
+# block, which /-B then keeps as it is on a board running the older one.
 image="$work/new <&> 'x\".rom"
+safe_image="$work/safe <&> 'x\".rom"
 cp "$demo/DEMO.ROM" "$image"
+size=$(stat -c %s "$demo/DEMO.ROM")
+{ head -c $((size - 0x4000)) "$demo/DEMO.ROM"; tail -c $((0x4000)) "$demo/BOARD.ROM"; } > "$safe_image"
 cp "$demo/BOARD.ROM" "$work/OLD.ROM"
 
 # run NAME EXPECTED_VERDICT EXPECTED_STATUS [kovpreflight words...]
@@ -34,7 +39,7 @@ run() {
 
 case $case in
 junit)
-  run safe safe 0 -- "$image" /-B
+  run safe safe 0 --flash "$demo/BOARD.ROM" -- "$safe_image" /-B
   run risky risky 1 -- "$image"
   # The board runs the newer firmware; /K refuses the older image.
   run will_fail will-fail 3 --flash "$demo/DEMO.ROM" -- "$work/OLD.ROM" /K
@@ -46,8 +51,10 @@ junit)
     [ "$(grep -c "id=\"verdict\"[^>]*>$verdict</" "$work/$name.html")" -eq 1 ] ||
       fail "$name: the page's verdict element does not hold '$verdict'"
   done
-  grep -qF "new &lt;&amp;&gt; &#39;x&quot;.rom" "$work/safe.html" || fail "the page does not name the image escaped"
-  grep -qF "new <&>" "$work/safe.html" "$work/safe.xml" && fail "the image's name stands unescaped"
+  for name in safe risky; do
+    grep -qF "&lt;&amp;&gt; &#39;x&quot;.rom" "$work/$name.html" || fail "$name: the page does not name the image escaped"
+    grep -qF "<&>" "$work/$name.html" "$work/$name.xml" && fail "$name: the image's name stands unescaped"
+  done
   ;;
 browser)
   run risky risky 1 -- "$image"

@@ -14,7 +14,7 @@ namespace kovpreflight {
 namespace {
 
 const char* const style_sheet = R"(
-body { font-family: sans-serif; margin: 24px; color: #222; max-width: 1100px; }
+body { font-family: sans-serif; margin: 24px; color: #222; max-width: 1320px; }
 h1 { font-size: 20px; margin: 0 0 8px; }
 h2 { font-size: 16px; margin: 28px 0 8px; border-bottom: 1px solid #ccc; }
 .verdict { display: inline-block; font-size: 22px; font-weight: bold; padding: 4px 14px;
