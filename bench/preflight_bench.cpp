@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/board.h"
 #include "sim/firmware/demo_firmware.h"
 
@@ -130,6 +132,8 @@ int main(int argc, char** argv) try {
                                                 std::to_string(o.cuts),
                                                 "--jobs",
                                                 std::to_string(o.jobs),
+                                                "--json",
+                                                (work / "preflight.json").string(),
                                                 "--",
                                                 (work / "NEW.ROM").string()};
     std::printf("plain update: %s ...\npreflight:    %s ... --cuts %u --jobs %u\n",
@@ -154,10 +158,16 @@ int main(int argc, char** argv) try {
         minimum(preflight_s), median(preflight_s));
     std::printf("%-32s %10.1f %10.1f   (target: at most 20)\n", "preflight in plain updates",
                 minimum(preflight_s) / minimum(plain_s), median(preflight_s) / median(plain_s));
-    std::ifstream log(work / "kovpreflight.log");
-    std::string first_line;
-    std::getline(log, first_line);
-    std::printf("preflight's first line: %s\n", first_line.c_str());
+    // What the preflight measured, so that the figures say what they are of.
+    std::ifstream document_file(work / "preflight.json");
+    const nlohmann::json document = nlohmann::json::parse(document_file);
+    const nlohmann::json& exposure = document.at("exposure");
+    std::printf(
+        "the preflight: verdict %s, %d cuts (%d leave the board unable to start, a window "
+        "of %.1f ms) over a %.3f s simulated run\n",
+        document.at("verdict").get<std::string>().c_str(), exposure.at("cuts").get<int>(),
+        exposure.at("failing").get<int>(), exposure.at("window_ms").get<double>(),
+        exposure.at("run_us").get<double>() / 1e6);
     fs::remove_all(work);
     return 0;
 } catch (const std::exception& e) {
