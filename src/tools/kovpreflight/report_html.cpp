@@ -113,10 +113,18 @@ void exposure_section(std::ostringstream& html, const ReportInput& in) {
         html << "<p>no campaign ran: " << e(in.not_measured) << "</p>\n";
         return;
     }
-    if (in.window_ms)
+    if (in.window_ms && *in.window_ms > 0)
         html << "<p>a cut leaves the board unable to start during " << e(format_ms(*in.window_ms))
              << " of the run's simulated time</p>\n";
+    else
+        html << "<p>no cut of the campaign leaves the board unable to start</p>\n";
     html << timeline_svg(in);
+    // The short phases are too narrow on the strip to carry their names.
+    html << "<p class=\"meta phases\">phases:";
+    for (size_t i = 0; i < in.phases.size(); ++i)
+        html << (i ? ";" : "") << " " << e(in.phases[i].name) << " "
+             << e(format_ms(in.phases[i].first_ms)) << " to " << e(format_ms(in.phases[i].end_ms));
+    html << "</p>\n";
     std::vector<const TimelineCut*> bricking;
     for (const TimelineCut& cut : in.cuts)
         if (!cut.board_starts) bricking.push_back(&cut);
