@@ -40,7 +40,8 @@ SKIP = 77
 ISOLATION = [
     "--headless", "--no-sandbox", "--no-first-run", "--no-default-browser-check",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    "--disable-default-apps", "--disable-extensions", "--mute-audio",
+    "--disable-default-apps", "--disable-extensions", "--mute-audio", "--disable-gpu",
+    "--disable-dev-shm-usage",
     "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=<-loopback>",
     "--host-resolver-rules=MAP * ~NOTFOUND",
 ]
