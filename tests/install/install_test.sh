@@ -34,11 +34,11 @@ prefix=$work/moved
 share=$prefix/share/kovrom
 cd "$work"
 
-for tool in kovsim kovimg kovcut kovprofile; do
+for tool in kovsim kovimg kovcut kovprofile kovpreflight; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
 done
 [ -f "$share/demo/DEMO.ROM" ] || fail "share/kovrom/demo/DEMO.ROM is not installed"
-for schema in kovsim-report kovimg-image kovimg-diff; do
+for schema in kovsim-report kovimg-image kovimg-diff kovpreflight; do
     [ -f "$share/schemas/$schema.schema.json" ] || fail "share/kovrom/schemas/$schema.schema.json is not installed"
 done
 have_com=0
@@ -90,6 +90,17 @@ update host
 "$prefix/bin/kovcut" --board installed_only --part SST49LF004A --boot-block 0x10000 --nvram 0x20000 \
     --cuts 2 --jobs 2 --seed 3 -- /-B >"$work/kovcut.txt" 2>&1 ||
     fail "installed kovcut on the installed folder's board: $(tail -n 3 "$work/kovcut.txt")"
+
+# The installed preflight finds the installed folder's board and gives a verdict
+# (0 safe, 1 risky, 3 will fail; 2 would be a refusal of its input).
+status=0
+"$prefix/bin/kovpreflight" --board installed_only --cuts 2 --jobs 2 -- "$share/demo/DEMO.ROM" /-B \
+    >"$work/kovpreflight.txt" 2>&1 || status=$?
+case $status in
+    0 | 1 | 3) grep -qE '^(SAFE|RISKY|WILL FAIL): ' "$work/kovpreflight.txt" ||
+        fail "installed kovpreflight printed no verdict: $(head -n 3 "$work/kovpreflight.txt")" ;;
+    *) fail "installed kovpreflight exited $status: $(tail -n 3 "$work/kovpreflight.txt")" ;;
+esac
 
 [ "$failures" = 0 ] && echo "installed tools: all checks passed"
 exit $((failures > 0))

@@ -166,6 +166,7 @@ if wrong:
     sys.exit("FAIL: kovimg diff --json: " + "; ".join(wrong))
 PY
 
-"$python" "$source_dir/tests/schemas/validate_outputs.py" "$source_dir/schemas" \
+# The preflight's documents are validated by its own test (tests/kovpreflight).
+"$python" "$source_dir/tests/schemas/validate_outputs.py" "$source_dir/schemas" --skip kovpreflight \
     --cover kovsim-report:end --cover kovsim-report:end_kind --cover kovsim-report:reached \
     "${outputs[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Validates the tools' JSON outputs against the schemas kept in schemas/.
 
-  validate_outputs.py SCHEMA_DIR [--cover SCHEMA:KEY]... SCHEMA:OUTPUT...
+  validate_outputs.py SCHEMA_DIR [--cover SCHEMA:KEY]... [--only SCHEMA]...
+                      [--skip SCHEMA]... SCHEMA:OUTPUT...
 
 SCHEMA is a schema's file name without ".schema.json" (kovsim-report), OUTPUT
 a JSON file that tool wrote. Besides each output against its schema, it
@@ -12,7 +13,9 @@ describe fails; the definitions the family shares are the same in every
 schema; and every property a schema describes turns up in some output, so
 that a key an output no longer has fails too. --cover SCHEMA:KEY asks that
 the outputs show every value the schema's enum for that top-level KEY
-allows. Every schema in SCHEMA_DIR must have outputs.
+allows. Every schema in SCHEMA_DIR must have outputs, but those that another
+test validates: --only SCHEMA takes the outputs of the schemas named alone,
+--skip SCHEMA leaves that schema's outputs to another test.
 """
 import json
 import pathlib
@@ -88,11 +91,15 @@ def seen_paths(value, path, found):
 
 def main(argv):
     schema_dir = pathlib.Path(argv[1])
-    covers, pairs = [], []
+    covers, pairs, only, skip = [], [], [], []
     args = iter(argv[2:])
     for arg in args:
         if arg == "--cover":
             covers.append(next(args).split(":", 1))
+        elif arg == "--only":
+            only.append(next(args))
+        elif arg == "--skip":
+            skip.append(next(args))
         else:
             pairs.append(arg.split(":", 1))
 
@@ -119,10 +126,10 @@ def main(argv):
         if len(forms) > 1:
             problem(f"$defs/{key} differs between the schemas")
 
-    outputs = {name: [] for name in schemas}
+    outputs = {name: [] for name in schemas if (not only or name in only) and name not in skip}
     for name, file in pairs:
-        if name not in schemas:
-            problem(f"{file}: no schema {name}")
+        if name not in outputs:
+            problem(f"{file}: no schema {name} among those this run validates")
             continue
         document = json.loads(pathlib.Path(file).read_text())
         outputs[name].append(document)

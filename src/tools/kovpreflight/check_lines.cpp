@@ -59,6 +59,16 @@ bool same_code(const std::optional<MacRecordSeen>& a, const std::optional<MacRec
     return a.has_value() == b.has_value() && (!a || a->code == b->code);
 }
 
+// "KDMO 102", with the version the check reads when the digits are no
+// plain decimal number: "KDMO 1A2 (version 122)".
+std::string identity_text(const IdentityBlock& block) {
+    const std::string digits = printable(block.digits);
+    char plain[8];
+    std::snprintf(plain, sizeof plain, "%03u", block.version);
+    return printable(block.identity) + " " + digits +
+           (digits == plain ? std::string() : " (version " + std::to_string(block.version) + ")");
+}
+
 Check make(const char* id, const char* title) {
     Check c;
     c.id = id;
@@ -109,10 +119,8 @@ Check parts_check(const Findings& f) {
     Check c = make("parts", "parts");
     c.status = Status::pass;
     const Request& r = *f.request;
-    const std::string console = f.dry.console;
-    const std::string chipset = console_field(console, "Chipset Vendor : ");
-    const std::string shown = on_direct_path(f) ? console_field(console, "Flash Part Vendor : ")
-                                                : console_field(console, "Flash Part Name: ");
+    const std::string& chipset = f.chipset_line;
+    const std::string& shown = f.part_shown;
     const uint8_t code = f.f000[kovimg::size_code_offset];
     const uint32_t code_size = kovimg::size_for_code(code);
     // The service path checks the file against the size code, the direct
@@ -146,12 +154,10 @@ Check identity_check(const Findings& f) {
     const IdentityFindings& id = f.identity;
     std::string sides;
     if (id.board)
-        sides = "board " + printable(id.board->identity) + " " + printable(id.board->digits) +
-                " (version " + std::to_string(id.board->version) +
-                ", tag at F000:" + kovimg::hex(id.board->offset, 4) + "), image " +
-                (id.image ? printable(id.image->identity) + " " + printable(id.image->digits) +
-                                " (version " + std::to_string(id.image->version) +
-                                ", at file offset " + kovimg::hex(id.image->offset, 5) + ")"
+        sides = "board " + identity_text(*id.board) +
+                " (tag at F000:" + kovimg::hex(id.board->offset, 4) + "), image " +
+                (id.image ? identity_text(*id.image) + " (at file offset " +
+                                kovimg::hex(id.image->offset, 5) + ")"
                           : std::string("without the board's identity"));
     else
         sides = "the board's firmware has no identity block";
@@ -269,9 +275,13 @@ Check changes_check(const Findings& f) {
         }
     }
     const bool offered = f.board.service.mode != sim::ServiceMode::none;
-    c.line = "kept " + kept_text(f.areas.kept) + " (" +
-             (offered ? "service path: " + kept_text(f.areas.kept_service) + "; " : std::string()) +
-             "direct path: " + kept_text(f.areas.kept_direct) + "); " +
+    const std::string other =
+        !offered ? std::string("there is no service path")
+        : f.areas.through_service
+            ? "the direct path would keep " + kept_text(f.areas.kept_direct)
+            : "the service path would keep " + kept_text(f.areas.kept_service);
+    c.line = "kept " + kept_text(f.areas.kept) + " on the " +
+             (f.areas.through_service ? "service" : "direct") + " path (" + other + "); " +
              (f.request->image.size() != size
                   ? std::string("the image is not the flash's size, no unit changes")
                   : std::to_string(boot + nvram + rest) + " units change: " + std::to_string(boot) +
@@ -402,11 +412,12 @@ bool part_refused(const Findings& f) {
                                 ? kovimg::size_for_code(f.f000[kovimg::size_code_offset])
                                 : f.board.flash_size;
     const bool erased = f.dry.machine.erase_operations > 0 || f.dry.machine.program_operations > 0;
-    if (!on_direct_path(f) || f.completed || erased || f.request->image.size() != wanted ||
-        f.dry.outcome.end_kind != "error")
+    // A refusal of /K ends the run before either path starts.
+    const bool refused_by_k = f.k_given && f.identity.outcome != IdentityOutcome::pass;
+    if (!on_direct_path(f) || f.completed || erased || refused_by_k ||
+        f.request->image.size() != wanted || f.dry.outcome.end_kind != "error")
         return false;
-    const std::string shown = console_field(f.dry.console, "Flash Part Vendor : ");
-    return shown.empty() || shown == unknown_part;
+    return f.part_shown.empty() || f.part_shown == unknown_part;
 }
 
 std::vector<Check> make_checks(const Findings& f) {
@@ -442,15 +453,25 @@ std::vector<Unit> unit_list(const Findings& f) {
     return units;
 }
 
-std::string console_field(const std::string& console, const std::string& label) {
-    const size_t at = console.rfind(label);
+namespace {
+
+std::string field_in(const std::string& text, const std::string& label) {
+    const size_t at = text.rfind(label);
     if (at == std::string::npos) return "";
     const size_t first = at + label.size();
-    size_t end = console.find_first_of("\r\n", first);
-    if (end == std::string::npos) end = console.size();
-    std::string field = console.substr(first, end - first);
+    size_t end = text.find_first_of("\r\n", first);
+    if (end == std::string::npos) end = text.size();
+    std::string field = text.substr(first, end - first);
     while (!field.empty() && (field.back() == ' ' || field.back() == '\0')) field.pop_back();
     return field;
+}
+
+}  // namespace
+
+std::string shown_field(const sim::SessionResult& run, const std::string& label) {
+    for (auto line = run.screen.rbegin(); line != run.screen.rend(); ++line)
+        if (line->find(label) != std::string::npos) return field_in(*line, label);
+    return field_in(run.console, label);
 }
 
 std::string size_text(uint64_t bytes) {

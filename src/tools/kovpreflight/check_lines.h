@@ -31,6 +31,10 @@ struct Findings {
     std::vector<uint32_t> unwritable;
     sim::SessionResult dry;
     bool completed = false;
+    // What the utility showed in the dry run: its chipset line, and the part
+    // (the vendor line of the direct path, the service's part name).
+    std::string chipset_line;
+    std::string part_shown;
     verdict::Verdict verdict;
     bool k_given = false;
     std::string k_message;  // the utility's refusal under /K; empty when it passes
@@ -51,9 +55,10 @@ std::vector<Unit> unit_list(const Findings& f);
 std::vector<Check> make_checks(const Findings& f);
 nlohmann::json findings_json(const Findings& f, const Preflight& p);
 
-// What the utility printed after `label` on its console in the dry run, up
-// to the line's end, trailing blanks cut; empty when it did not print it.
-std::string console_field(const std::string& console, const std::string& label);
+// What the run showed after `label`, up to the line's end, trailing blanks
+// cut: on its final screen (the firmware writes the service's part name
+// straight into video memory), else in its console bytes; empty when none.
+std::string shown_field(const sim::SessionResult& run, const std::string& label);
 
 // "256K", "1M", "12K", "3000 bytes".
 std::string size_text(uint64_t bytes);

@@ -173,10 +173,8 @@ json findings_json(const Findings& f, const Preflight& p) {
             chipset = std::string(id) + (fn.model.empty() ? "" : " (" + fn.model + ")");
             break;
         }
-    const std::string chipset_line = console_field(f.dry.console, "Chipset Vendor : ");
-    const std::string shown = f.areas.through_service
-                                  ? console_field(f.dry.console, "Flash Part Name: ")
-                                  : console_field(f.dry.console, "Flash Part Vendor : ");
+    const std::string& chipset_line = f.chipset_line;
+    const std::string& shown = f.part_shown;
     const uint8_t code = f.f000[kovimg::size_code_offset];
     d["parts"] = {
         {"chipset", or_null(chipset)},

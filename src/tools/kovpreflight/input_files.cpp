@@ -53,10 +53,9 @@ void check_options(const std::vector<std::string>& options, uint8_t dos_oem_numb
         case verdict::Job::update:
             return;
         case verdict::Job::usage:
-            throw InputError("the utility refuses the options '" +
-                             typed.substr(typed.empty() ? 0 : 1) +
-                             "' with its usage screen: each option is a slash, an optional "
-                             "minus and a letter, one blank between them");
+            throw InputError("the utility would refuse '" + typed.substr(typed.empty() ? 0 : 1) +
+                             "' and show its usage screen: its update options are /-B, /-N, "
+                             "/K, /C, /R, /O and /A, one blank between them");
         case verdict::Job::mac_error:
             throw InputError("the utility refuses '" + typed.substr(1) +
                              "': \"Incorrect MAC code.\"");

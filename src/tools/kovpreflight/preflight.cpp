@@ -153,6 +153,9 @@ Preflight run_preflight(const Request& r) {
     RunPlan plan{f.board, r.image, r.options, r.com, f.records.asks_before_writing ? "\r" : ""};
     f.dry = run_once(plan);
     f.completed = completed(f.dry);
+    f.chipset_line = shown_field(f.dry, "Chipset Vendor : ");
+    f.part_shown =
+        shown_field(f.dry, f.areas.through_service ? "Flash Part Name: " : "Flash Part Vendor : ");
     f.verdict = verdict::judge_run({f.board, f.before, f.dry.flash, r.image, f.tail, r.sizes});
     // What /K would have said, from the utility itself: the check ends the
     // run before anything is written when it refuses.
