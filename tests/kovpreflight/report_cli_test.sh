@@ -4,7 +4,9 @@
 #   junit    a safe, a risky and a will-fail preflight, each file against
 #            the --json document of the same run, the images named with the
 #            characters markup reads (< > & ' ");
-#   browser  the risky one's page in headless Chromium (browser_report_test.py).
+#   browser  the risky one's page in headless Chromium (browser_report_test.py);
+#   paths    an --html or --junit file that cannot be written: one line and
+#            exit status 2 before anything runs (no --json document either).
 # report_cli_test.sh KOVPREFLIGHT PYTHON TESTS_DIR DEMO_DIR CASE
 set -uo pipefail
 preflight=$1 python=$2 tests=$3 demo=$4 case=$5
@@ -61,6 +63,22 @@ browser)
   [ "$failures" -eq 0 ] || exit 1
   "$python" "$tests/browser_report_test.py" "$work/risky.html" "$work/risky.json" "$work/browser"
   exit $?
+  ;;
+paths)
+  mkdir "$work/folder"
+  for words in "--html $work/missing/p.html" "--junit $work/folder"; do
+    rm -f "$work/paths.json"
+    # shellcheck disable=SC2086
+    "$preflight" --cuts 4 --jobs 4 --json "$work/paths.json" $words -- "$image" > "$work/out.txt" 2> "$work/err.txt"
+    status=$?
+    option=${words%% *}
+    [ "$status" -eq 2 ] || fail "$option: exit status $status, expected 2"
+    [ "$(wc -l < "$work/err.txt")" -eq 1 ] && grep -q "^kovpreflight: $option '" "$work/err.txt" ||
+      { fail "$option: not one line naming the option"; cat "$work/err.txt"; }
+    [ -s "$work/out.txt" ] && fail "$option: the preflight ran: $(head -1 "$work/out.txt")"
+    [ -e "$work/paths.json" ] && fail "$option: a JSON document was written"
+  done
+  [ -e "$work/missing" ] && fail "a folder was made for --html"
   ;;
 *)
   echo "unknown case $case"; exit 2 ;;

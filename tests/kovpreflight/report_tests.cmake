@@ -13,7 +13,7 @@ gtest_discover_tests(test_kovpreflight_report DISCOVERY_TIMEOUT 60 PROPERTIES TI
 if(TARGET kovpreflight)
   find_program(KOVROM_REPORT_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
   find_program(KOVROM_REPORT_PYTHON python3)
-  foreach(case junit browser)
+  foreach(case junit browser paths)
     add_test(NAME kovpreflight_report.${case}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/report_cli_test.sh $<TARGET_FILE:kovpreflight>
                      ${KOVROM_REPORT_PYTHON} ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/demo
