@@ -25,10 +25,11 @@ printf '\xfa\xf4' >SMALL.COM
 # name|kovpreflight arguments|what the line says. Arguments split on blanks.
 while IFS='|' read -r name arguments says; do
     [ -n "$name" ] || continue
-    got=0 keep=(--keep kept)
+    got=0 keep=(--keep kept) json=(--json out.json)
     [[ $arguments != *--keep* ]] || keep=()
+    [[ $arguments != *--json* ]] || json=()
     # shellcheck disable=SC2086  # the table's words are split on purpose
-    timeout 20 "$kovpreflight" --json out.json "${keep[@]}" $arguments >out.txt 2>err.txt || got=$?
+    timeout 20 "$kovpreflight" "${json[@]}" "${keep[@]}" $arguments >out.txt 2>err.txt || got=$?
     [ "$got" -eq 2 ] || fail "$name: exit status $got, not 2: $(cat err.txt)"
     [ ! -s out.txt ] || fail "$name: wrote to stdout: $(cat out.txt)"
     [ "$(wc -l <err.txt)" -eq 1 ] || fail "$name: not one line: $(cat err.txt)"
@@ -61,6 +62,7 @@ odd_mac_digits|-- NEW.ROM /M00112|Incorrect MAC code.
 boot_block_not_whole_units|--boot-block 0x800 -- NEW.ROM /-B|whole 4K units
 areas_larger_than_flash|--boot-block 256K --nvram 4K -- NEW.ROM /-B|larger than the flash
 keep_is_a_file|--keep not_a_folder -- NEW.ROM|is not a folder
+json_in_no_folder|--json no_folder/out.json -- NEW.ROM|cannot be written
 unknown_preflight_option|--no-such-option -- NEW.ROM|--no-such-option
 ROWS
 

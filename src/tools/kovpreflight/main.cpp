@@ -184,6 +184,12 @@ int main(int argc, char** argv) {
                     "--boot-block and --nvram together are larger than the flash");
             request.sizes = verdict::AreaSizes{boot_block.value_or(0), nvram.value_or(0)};
         }
+        if (!json_file.empty() && json_file != "-") {
+            const std::filesystem::path folder = std::filesystem::path(json_file).parent_path();
+            if (std::filesystem::is_directory(json_file) ||
+                (!folder.empty() && !std::filesystem::is_directory(folder)))
+                throw kovpreflight::InputError("--json '" + json_file + "' cannot be written");
+        }
         for (const auto& [option, file] :
              {std::pair{"--html", &html_file}, {"--junit", &junit_file}})
             if (!file->empty())
