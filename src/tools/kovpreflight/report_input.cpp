@@ -25,16 +25,21 @@ CheckEffect effect_of(const std::string& status) {
 // The changed units of each region as stretches of neighbouring units, in
 // the order the page lists the regions.
 std::vector<RegionChange> changes_by_region(const json& changes) {
-    const std::pair<const char*, const char*> regions[] = {
-        {"boot-block", "boot block"}, {"nvram", "NVRAM"}, {"rest", "the rest"}};
+    struct Region {
+        const char* unit_region;  // as a unit names it
+        const char* count_key;    // in changed_units
+        const char* name;
+    };
+    constexpr Region regions[] = {{"boot-block", "boot_block", "boot block"},
+                                  {"nvram", "nvram", "NVRAM"},
+                                  {"rest", "rest", "the rest"}};
     const json& counts = changes.at("changed_units");
     std::vector<RegionChange> out;
-    for (const auto& [css, name] : regions) {
-        RegionChange change{name, 0, {}};
-        const char* count_key = css == std::string("boot-block") ? "boot_block" : css;
-        change.units = counts.at(count_key).get<unsigned>();
+    for (const Region& region : regions) {
+        RegionChange change{region.name, counts.at(region.count_key).get<unsigned>(), {}};
         for (const json& unit : changes.at("units")) {
-            if (!unit.at("changes").get<bool>() || unit.at("region").get<std::string>() != css)
+            if (!unit.at("changes").get<bool>() ||
+                unit.at("region").get<std::string>() != region.unit_region)
                 continue;
             const uint32_t first = address_of(unit.at("address"));
             if (!change.ranges.empty() && change.ranges.back().second + 1 == first)
