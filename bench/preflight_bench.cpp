@@ -13,8 +13,18 @@
 //
 // Run by hand: build/bench/preflight_bench [repetitions] [--jobs J] [--cuts N]
 //
-// Figures (5 repetitions, 15 jobs, 200 cuts):
-//   (to be filled in from a run)
+// Figures, 5 rounds each, 15 jobs, 200 drawn cuts, at a load of 4.4 to 6 on
+// 15 cores (the plain update's times are those of the same rounds):
+//   the preflight with phase-boundary and drawn cuts (214 cuts, each cut run
+//   from power-on to its cycle): plain 0.086 s min, 0.087 s median;
+//   preflight 1.426 s, 1.498 s; 16.6 and 17.3 plain updates. At a load of 5
+//   to 8 the same: 2.119 s, 2.250 s; 24.7 and 25.8 plain updates.
+//   With the campaign engine that forks every cut from one uninterrupted
+//   run and cuts at each unit's erase and program boundaries too (726 cuts):
+//   plain 0.087 s, 0.088 s; preflight 2.465 s, 2.498 s; 28.2 and 28.4 plain
+//   updates, over the target. kovcut alone takes as long for the same 726
+//   cuts (2.3 to 2.5 s), and more jobs barely help: 4.2 s on 1 job, 2.7 s
+//   on 4, 2.3 s on 15, with 9 s of user time on 15.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

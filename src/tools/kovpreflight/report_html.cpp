@@ -152,7 +152,7 @@ std::string html_report(const nlohmann::json& document, const ReportPictures& pi
          << "<h1>Preflight of " << e(in.image_name) << " on " << e(in.board) << "</h1>\n"
          << "<p class=\"meta\">command tail <code>" << e(in.command_tail) << "</code>, "
          << e(in.build) << " build; image SHA-256 <code>" << e(in.image_sha256) << "</code></p>\n"
-         << "<p>verdict: <span id=\"verdict\" class=\"verdict " << verdict_class(in.verdict)
+         << "<p>verdict: <span id=\"verdict\" class=\"verdict " << e(verdict_class(in.verdict))
          << "\">" << e(in.verdict) << "</span></p>\n";
     if (!in.reasons.empty()) {
         html << "<ul class=\"reasons\">\n";
