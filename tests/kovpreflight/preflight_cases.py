@@ -11,8 +11,12 @@ own bytes inside them.
   preflight_cases.py KOVPREFLIGHT KOVIMG KOVSIM DEMO_DIR WORK_DIR [--com KOVROM.COM]
 
 DEMO_DIR holds the build's BOARD.ROM (demo revision 1, identity KDMO 101) and
-DEMO.ROM (revision 2, KDMO 102). With --com every row runs on the shipped
-program on the emulated 386. Each row's document is kept in WORK_DIR as
+DEMO.ROM (revision 2, KDMO 102). With --com the rows run on the shipped
+program on the emulated 386: those whose update the utility refuses or stops
+(no campaign follows), the service path's (whose update is short), and one
+direct update with /-B; a campaign of a few hundred cuts of a direct update
+without /-B on the emulated processor takes minutes. Each row's document is
+kept in WORK_DIR as
 NAME.json for the schema's test. The first failing cut of a campaign is
 replayed by its own line, with kovsim found on PATH, on the copies --keep kept.
 """
@@ -177,22 +181,29 @@ def main(argv):
          {"mac": "warn"}, top16),
         ("mac_not_carried_on_direct_path", [], "DIRBOARD.ROM", "DIRIMAGE.ROM", ["/-B"], "risky",
          {"mac": "warn"}, top16),
+        # An update that does not complete rewrites no boot block on purpose.
         ("locked_down_block_in_the_way", ["--board", "ich4_fwh_locked_down"], None, "HUB.ROM", [],
-         "will-fail", {"changes": "fail", "boot-block": "warn", "dry-run": "fail"}, None),
+         "will-fail", {"changes": "fail", "dry-run": "fail"}, None),
         ("locked_down_block_kept", ["--board", "ich4_fwh_locked_down"], None, "HUB.ROM", ["/-B"],
          "risky", {"boot-block": "warn"}, top64),
         ("unknown_part_goes_on", ["--board", "ich5", "--part", "SST49LF040B"], None, "HUB.ROM", ["/-B"],
          "risky", {"parts": "warn", "boot-block": "warn"}, top64),
         ("part_not_supported", ["--board", "ich5", "--part", "EN29F040A"], None, "HUB.ROM", [],
-         "will-fail", {"parts": "fail", "boot-block": "warn", "dry-run": "fail"}, None),
+         "will-fail", {"parts": "fail", "dry-run": "fail"}, None),
     ]
     exit_for = {"safe": 0, "risky": 1, "will-fail": 3}
     problems = []
+    # The rows with no campaign: the utility refuses the image, or stops at
+    # its warning of an image without a MAC record.
+    without_campaign = lambda row: row[5] == "will-fail" or row[0] == "mac_missing_in_image"
+    com_campaigns = ("safe_with_minus_b", "mac_carried", "mac_placeholder_carried")
+    if com:
+        rows = [row for row in rows if without_campaign(row) or row[0] in com_campaigns]
     for row in rows:
         name, board_args, flash, image, options, verdict, reasons, kept_range = row[:8]
         carried_at = row[8] if len(row) > 8 else None
         out = work / f"{name}.json"
-        args = [kovpreflight, *board_args, "--cuts", "8", "--jobs", "2", "--json", str(out)]
+        args = [kovpreflight, *board_args, "--cuts", "8", "--jobs", "4" if com else "2", "--json", str(out)]
         if flash:
             args += ["--flash", str(work / flash)]
         if com:

@@ -137,7 +137,10 @@ Check parts_check(const Findings& f) {
                     (f.areas.through_service ? "size code names " : "part holds ") +
                     size_text(wanted) + ": the utility refuses it before it erases anything");
     if (part_refused(f)) {
-        if (shown.empty())
+        if (chipset.empty())
+            fail(c, "the utility does not get past the chipset: " +
+                        quoted(f.dry.outcome.end_message.value_or("")));
+        else if (shown.empty())
             fail(c, "the utility stops before it identifies the part: " +
                         quoted(f.dry.outcome.end_message.value_or("")));
         else if (shown == unknown_part)
@@ -326,8 +329,16 @@ Check boot_block_check(const Findings& f) {
         }
         return c;
     }
-    c.line = range + " rewritten by the update; the image's differs in " +
-             (differing.empty() ? std::string("no unit") : unit_ranges(differing));
+    const std::string differs =
+        "the image's differs in " +
+        (differing.empty() ? std::string("no unit") : unit_ranges(differing));
+    // An update the utility does not carry through rewrites no boot block
+    // on purpose; the dry run's check tells what it left.
+    if (!f.completed) {
+        c.line = range + " not kept, but the update does not complete; " + differs;
+        return c;
+    }
+    c.line = range + " rewritten by the update; " + differs;
     warn(c, "the update rewrites the boot block " + range +
                 ": a cut during it leaves the board unable to start");
     return c;
