@@ -355,7 +355,9 @@ Check dry_run_check(const Findings& f) {
         return c;
     }
     if (!f.completed) {
-        c.line = "ends with " + said + "; " + verdict::summary(f.verdict);
+        c.line = "ends with " + said + "; " +
+                 (f.verdict.flash_changed ? verdict::summary(f.verdict)
+                                          : std::string("the flash is as it was"));
         fail(c, "the utility ends with " + said +
                     (f.verdict.flash_changed ? ", the flash changed" : ""));
         return c;
