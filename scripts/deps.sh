@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config binutils libgtest-dev libbenchmark-dev libtomlplusplus-dev libcli11-dev
           nlohmann-json3-dev libunicorn-dev clang-format dosbox clang-14 libclang-rt-14-dev
-          python3-jsonschema)
+          python3-jsonschema chromium fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

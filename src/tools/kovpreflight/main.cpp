@@ -16,6 +16,9 @@
 #include "input_files.h"
 #include "kovimg/rom_layout.h"
 #include "preflight.h"
+#include "report_files.h"
+#include "report_html.h"
+#include "report_junit.h"
 #include "sim/board.h"
 #include "sim/session.h"
 #include "simcom/com_runner.h"
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
                          "show the versions of kovpreflight and of the utility and exit");
     app.footer(exit_statuses);
     kovpreflight::Request request;
-    std::string board = "default", flash_file, json_file;
+    std::string board = "default", flash_file, json_file, html_file, junit_file;
     std::optional<std::string> boot_block_text, nvram_text;
     std::vector<std::string> words;
     request.jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -105,6 +108,12 @@ int main(int argc, char** argv) {
     app.add_option("--json", json_file,
                    "write the document of kovrom/kovpreflight/1 to FILE "
                    "(- for standard output, the text then on stderr)")
+        ->option_text("FILE");
+    app.add_option("--html", html_file,
+                   "write a self-contained HTML report (the verdict, the checks, the flash maps "
+                   "and the run's timeline) to FILE")
+        ->option_text("FILE");
+    app.add_option("--junit", junit_file, "write JUnit XML, one test case per check, to FILE")
         ->option_text("FILE");
     app.add_option("--keep", request.keep_dir,
                    "keep the copies the replay lines of failing cuts name in DIR")
@@ -181,6 +190,11 @@ int main(int argc, char** argv) {
                 (!folder.empty() && !std::filesystem::is_directory(folder)))
                 throw kovpreflight::InputError("--json '" + json_file + "' cannot be written");
         }
+        for (const auto& [option, file] :
+             {std::pair{"--html", &html_file}, {"--junit", &junit_file}})
+            if (!file->empty())
+                if (const auto why = kovpreflight::report_path_refusal(option, *file))
+                    throw kovpreflight::InputError(*why);
         if (!request.keep_dir.empty() && std::filesystem::exists(request.keep_dir) &&
             !std::filesystem::is_directory(request.keep_dir))
             throw kovpreflight::InputError("--keep '" + request.keep_dir + "' is not a folder");
@@ -195,6 +209,14 @@ int main(int argc, char** argv) {
         (json_out ? std::cerr : std::cout)
             << kovpreflight::preflight_text(preflight, !json_out && colours_wanted());
         if (!json_file.empty()) write_json(json_file, kovpreflight::preflight_json(preflight));
+        if (!html_file.empty())
+            kovpreflight::write_report_file(
+                "--html", html_file,
+                kovpreflight::html_report(preflight.document,
+                                          {preflight.before, preflight.after, preflight.image}));
+        if (!junit_file.empty())
+            kovpreflight::write_report_file("--junit", junit_file,
+                                            kovpreflight::junit_xml(preflight.document));
         return kovpreflight::exit_status(preflight.verdict);
     } catch (const std::exception& e) {
         std::cerr << "kovpreflight: " << e.what() << "\n";
