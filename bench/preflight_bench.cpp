@@ -25,6 +25,9 @@
 //   updates, over the target. kovcut alone takes as long for the same 726
 //   cuts (2.3 to 2.5 s), and more jobs barely help: 4.2 s on 1 job, 2.7 s
 //   on 4, 2.3 s on 15, with 9 s of user time on 15.
+//   Once the parent of the forked cuts no longer waits for each child's
+//   key (726 cuts, load 3.4): plain 0.087 s, 0.087 s; preflight 1.156 s,
+//   1.166 s; 13.3 and 13.3 plain updates, within the target.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
