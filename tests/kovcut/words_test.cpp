@@ -15,6 +15,7 @@
 #include "kovcut/replay.h"
 #include "kovcut/shard_option.h"
 #include "kovcut/shell_words.h"
+#include "markup/xml_escape.h"
 
 namespace {
 
@@ -167,8 +168,8 @@ TEST(XmlText, MarkupBecomesEntitiesAndWhatXmlCannotHoldBecomesAReplacement) {
         std::string text, in_text, in_attribute;
     } cases[] = {
         {"a<b&c>d", "a&lt;b&amp;c&gt;d", "a&lt;b&amp;c&gt;d"},
-        {"ended with \"X\"; it's", "ended with &quot;X&quot;; it&apos;s",
-         "ended with &quot;X&quot;; it&apos;s"},
+        {"ended with \"X\"; it's", "ended with &quot;X&quot;; it&#39;s",
+         "ended with &quot;X&quot;; it&#39;s"},
         // Line breaks and tabs in an attribute would be read as blanks.
         {"one\ntwo\tthree\r", "one\ntwo\tthree\r", "one&#10;two&#9;three&#13;"},
         {std::string("nul\0bell\a", 9), "nul" + fffd + "bell" + fffd, "nul" + fffd + "bell" + fffd},
@@ -182,8 +183,8 @@ TEST(XmlText, MarkupBecomesEntitiesAndWhatXmlCannotHoldBecomesAReplacement) {
         {"\xEF\xBF\xBE", fffd + fffd + fffd, fffd + fffd + fffd},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(kovcut::xml_escaped(c.text, false), c.in_text) << c.text;
-        EXPECT_EQ(kovcut::xml_escaped(c.text, true), c.in_attribute) << c.text;
+        EXPECT_EQ(kovtools::xml_escaped(c.text, false), c.in_text) << c.text;
+        EXPECT_EQ(kovtools::xml_escaped(c.text, true), c.in_attribute) << c.text;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "flash_map_svg.h"
 
+#include "markup/xml_escape.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -19,26 +21,7 @@ constexpr int top_margin = 60;
 constexpr int legend_row = 22;
 
 std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return kovtools::xml_escaped(text, false);
 }
 
 }  // namespace
