@@ -119,3 +119,42 @@ TEST(UnitCuts, LeaveEachChangedUnitAsTheirBoundaryNamesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit whose bytes the image keeps but whose 64 KiB sector the update
+// erases is erased and written again with it: a cut in between leaves it
+// blank, which the firmware-start and second-run judgements weigh, but it
+// is not a unit the update leaves alone.
+TEST(UnitCuts, AnUnchangedUnitInAnErasedSectorIsNoUntouchedUnit) {
+    kovcut::CampaignSetup setup;
+    setup.board = sim::load_board("piix4_am29f040");
+    setup.options = {"/-B"};
+    // /-B keeps the Am29F040's top sector, 64 KiB, which it erases as one.
+    setup.boot_block = 0x10000;
+    setup.random_cuts = 0;
+    setup.at_units = true;
+    setup.jobs = 4;
+    std::vector<uint8_t> image = kovcut::update_image(setup);
+    const std::vector<uint8_t>& board = setup.board.flash_image;
+    // The sixth unit of the second 64 KiB sector, outside the kept top 64 KiB.
+    constexpr uint32_t same = 0x15000;
+    std::copy(board.begin() + same, board.begin() + same + unit, image.begin() + same);
+    ASSERT_NE(std::vector<uint8_t>(board.begin() + same + unit, board.begin() + same + 2 * unit),
+              std::vector<uint8_t>(image.begin() + same + unit, image.begin() + same + 2 * unit))
+        << "the sector's other units change, so the update erases it";
+    setup.image = image;
+    const kovcut::Campaign campaign = kovcut::run_campaign(setup);
+    // One cut leaves the unit blank: it was erased with its sector.
+    bool blank_once = false;
+    for (const kovcut::CutResult& cut : campaign.cuts) {
+        EXPECT_TRUE(cut.untouched_intact) << "cut at " << cut.cycle << ": " << cut.detail;
+        if (cut.unit == same && cut.kind == kovcut::CutKind::unit_program)
+            blank_once = blank_once || unit_of(flash_after_cut(setup, image, cut.cycle), same) ==
+                                           std::vector<uint8_t>(unit, 0xFF);
+    }
+    EXPECT_TRUE(blank_once) << "no cut caught the unit erased with its sector";
+    EXPECT_EQ(campaign.violations(), 0u);
+}
+
+}  // namespace

@@ -81,6 +81,10 @@ struct Reference {
     std::vector<uint8_t> after;  // the flash a complete run leaves
     KeptArea kept;
     std::vector<bool> changes;  // per 4 KiB unit: a complete run changes it
+    // Per 4 KiB unit: the uninterrupted run erased or wrote it. A unit whose
+    // bytes stay may still be erased and written again with the sector or
+    // block around it; such a unit is not one the run leaves alone.
+    std::vector<bool> reached;
     std::optional<MacTarget> mac;
     std::string done;           // the message a complete run ends with
     sim::ProgramRunner runner;  // the program every run runs
@@ -197,6 +201,7 @@ std::string untouched_change(const Reference& ref, const std::vector<uint8_t>& f
     for (uint32_t u = 0; u < ref.changes.size(); ++u) {
         const uint32_t first = u * unit_size;
         if (ref.changes[u] || in_kept(ref.kept, first)) continue;
+        if (u < ref.reached.size() && ref.reached[u]) continue;
         if (!std::equal(flash.begin() + first, flash.begin() + first + unit_size,
                         ref.before.begin() + first))
             return "unit at offset " + hex(first) + " changed, which the update leaves alone; ";
@@ -521,7 +526,7 @@ void add_unit_cuts(Campaign& campaign, const std::vector<FlashWork>& work) {
     }
 }
 
-Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
+Campaign plan_from(const CampaignSetup& c, Reference& ref) {
     Campaign campaign;
     campaign.part = c.board.flash.part.empty() ? "plain ROM" : c.board.flash.part;
     campaign.mac_update = ref.mac.has_value();
@@ -538,6 +543,7 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
         const TimedRun first =
             run_with_phases(session(c, drive, ref.before), ref.runner, c.at_units);
         check_first_run(c, first.result, ref, campaign.mac_update);
+        ref.reached = reached_units(first.result.report, static_cast<uint32_t>(ref.before.size()));
         campaign.phases = first.phases;
         campaign.run_cycles = first.result.machine.bus_cycles;
         campaign.run_us = first.result.machine.simulated_us;
@@ -585,14 +591,15 @@ Campaign plan_from(const CampaignSetup& c, const Reference& ref) {
 }  // namespace
 
 Campaign plan_campaign(const CampaignSetup& c) {
-    return plan_from(c, make_reference(c));
+    Reference ref = make_reference(c);
+    return plan_from(c, ref);
 }
 
 Campaign run_campaign(const CampaignSetup& c) {
     if (c.shard.count == 0 || c.shard.index == 0 || c.shard.index > c.shard.count)
         throw CampaignError("shard " + std::to_string(c.shard.index) + "/" +
                             std::to_string(c.shard.count) + " is not one of 1/N .. N/N");
-    const Reference ref = make_reference(c);
+    Reference ref = make_reference(c);
     Campaign campaign = plan_from(c, ref);
     std::erase_if(campaign.cuts, [&c](const CutResult& cut) {
         return cut.index % c.shard.count != c.shard.index - 1;
