@@ -107,9 +107,20 @@ ROWS
 KOVROM_BOARDS=empty-boards run builtin_default 0 exit "$source_dir/boards/default.toml" -- NEW.ROM
 # A run a person cut: SIGTERM during an update paced to the board's own
 # speed (about six simulated seconds) is a power cut at that cycle, exit 8.
+# SIGTERM goes once the program has written to the screen: a signal that
+# comes before the run has begun (a loaded machine can take a second to get
+# there) ends kovsim by that signal, with nothing to cut.
 cat >term_kovsim <<SH
 #!/usr/bin/env bash
-exec timeout --preserve-status -s TERM 1 "$kovsim" "\$@"
+"$kovsim" "\$@" >"$work/term_screen" &
+pid=\$!
+for _ in \$(seq 600); do
+    [ -s "$work/term_screen" ] && break
+    sleep 0.05
+done
+sleep 0.5
+kill -TERM "\$pid"
+wait "\$pid"
 SH
 chmod +x term_kovsim
 kovsim_itself=$kovsim
